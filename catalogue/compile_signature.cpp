@@ -1,0 +1,67 @@
+#include "catalogue/compile_signature.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/globals.h"
+#include "engine/messages.h"
+
+namespace vantrelo {
+namespace {
+
+bool IsWildcardText(const char* text) { return text[0] == '\0' || std::strcmp(text, "--") == 0; }
+
+}  // namespace
+
+bool ParseSignatureByte(const char* text, std::uint8_t* byte) {
+    if (IsWildcardText(text)) return false;
+    unsigned int value = 0;
+    // The result of the parse is not tested: no digit leaves the value 0.
+    if (std::sscanf(text, "%X", &value) != 1) value = 0;
+    *byte = static_cast<std::uint8_t>(value & 0xFF);
+    return true;
+}
+
+int CompileSignature(const FormatDefinition& entry, Host& dialog, SignaturePattern& pattern) {
+    pattern = SignaturePattern{};
+    bool anyFixed = false;
+    for (int k = 0; k < kSignatureLength; ++k) {
+        if (ParseSignatureByte(entry.header[k], &pattern.bytes[k])) {
+            pattern.isWildcard[k] = false;
+            anyFixed = true;
+        }
+    }
+    if (!anyFixed) {
+        dialog.ShowMessage(kInvalidFormatDefinition, kTitleError, MessageIcon::Error,
+                           MessageOwner::Dialog);
+        g_stopRequested = 1;
+        return 1;
+    }
+
+    if (!IsWildcardText(entry.sizeoffset)) {
+        int offset = 0;
+        if (std::sscanf(entry.sizeoffset, "%d", &offset) != 1) offset = 0;
+        pattern.sizeOffset = static_cast<std::uint32_t>(offset);
+        pattern.useBuiltInRule = false;
+    }
+
+    std::memcpy(pattern.extension, entry.extension, sizeof pattern.extension);
+    pattern.extension[sizeof pattern.extension - 1] = '\0';
+    for (char& c : pattern.extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+
+    // The extension becomes part of each output file's name; a separator in it would put
+    // the file outside the destination directory.
+    if (std::strchr(pattern.extension, '/') != nullptr) {
+        std::string message =
+            std::string("The extension '") + entry.extension + "' can't be used in a file name.";
+        dialog.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+        g_stopRequested = 1;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,33 @@
+// Turns a catalogue entry into its signature pattern, and tests a pattern at a position.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/format_table.h"
+#include "catalogue/signature_pattern.h"
+#include "engine/host.h"
+
+namespace vantrelo {
+
+// Returns 0 with the pattern filled, or 1 after telling the user why the entry cannot be
+// searched (all ten bytes wildcards, or an extension that is no file name) and setting
+// g_stopRequested.
+int CompileSignature(const FormatDefinition& entry, Host& dialog, SignaturePattern& pattern);
+
+// True when every fixed byte equals window[position + k]. The caller guarantees that the
+// nine bytes past the window's data are readable and hold 00.
+inline bool MatchAt(const SignaturePattern& pattern, const std::uint8_t* window,
+                    std::uint32_t position) {
+    for (int k = 0; k < kSignatureLength; ++k) {
+        if (!pattern.isWildcard[k] && window[position + static_cast<std::uint32_t>(k)] != pattern.bytes[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a signature byte as the catalogue writes it: empty or "--" is a wildcard;
+// anything else is a hexadecimal number whose low 8 bits are the byte (00 without digits).
+bool ParseSignatureByte(const char* text, std::uint8_t* byte);
+
+}  // namespace vantrelo

@@ -1,0 +1,40 @@
+// The catalogue's kinds as read: one fixed record of texts per section.
+#pragma once
+
+#include <cstddef>
+
+namespace vantrelo {
+
+// Field widths include the terminating NUL.
+inline constexpr std::size_t kTypeWidth = 20;
+inline constexpr std::size_t kNameWidth = 200;
+inline constexpr std::size_t kExtensionWidth = 5;
+inline constexpr std::size_t kHeaderWidth = 3;
+inline constexpr std::size_t kSizeOffsetWidth = 3;
+inline constexpr int kSignatureLength = 10;
+
+// Room in the table, and how many sections the loader reads at most.
+inline constexpr int kFormatTableCapacity = 100;
+inline constexpr int kMaxCatalogueSections = 50;
+
+struct FormatDefinition {
+    char type[kTypeWidth];
+    char name[kNameWidth];
+    char extension[kExtensionWidth];
+    char header[kSignatureLength][kHeaderWidth];
+    char sizeoffset[kSizeOffsetWidth];
+};
+
+enum FormatCategory : int { Graphics = 0, Audio = 1, Video = 2, Other = 3 };
+
+// Entry i describes list row i; the number in use is the list's row count.
+extern FormatDefinition FormatTable[kFormatTableCapacity];
+
+// Exact, case-sensitive comparison of the whole type text.
+FormatCategory CategoryOfType(const char* type);
+
+// Copies text into a fixed field: clears the field, then copies at most width - 1 bytes,
+// so an over-long value is cut and the field always ends with a NUL.
+void CopyIntoField(char* field, std::size_t width, const char* text);
+
+}  // namespace vantrelo

@@ -1,0 +1,85 @@
+#include "catalogue/load_format_definitions.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "catalogue/format_table.h"
+#include "catalogue/profile_reader.h"
+#include "engine/messages.h"
+
+namespace vantrelo {
+namespace {
+
+constexpr std::size_t kProfileBuffer = 2000;
+
+const char* const kHeaderKeys[kSignatureLength] = {"header_0", "header_1", "header_2", "header_3",
+                                                   "header_4", "header_5", "header_6", "header_7",
+                                                   "header_8", "header_9"};
+
+}  // namespace
+
+int SplitNullSeparatedList(const char* buffer, std::size_t length, char separator, char** names,
+                           int capacity) {
+    std::size_t start = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < length && count < capacity; ++i) {
+        if (buffer[i] != separator) continue;
+        if (i == start) break;
+        char* block = new char[kSectionNameBlock]();
+        std::size_t take = i - start;
+        if (take > kSectionNameBlock - 1) take = kSectionNameBlock - 1;
+        std::memcpy(block, buffer + start, take);
+        names[count++] = block;
+        start = i + 1;
+    }
+    return count;
+}
+
+void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
+    ProfileFile profile;
+    if (!profile.Load(cataloguePath)) {
+        std::string message = std::string("Couldn't load file '") + cataloguePath + "'.";
+        dialog.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error, MessageOwner::None);
+        dialog.EndDialog(0);
+        return;
+    }
+
+    char buffer[kProfileBuffer] = {};
+    bool cut = false;
+    std::size_t used = profile.GetSectionNames(buffer, sizeof buffer, &cut);
+    char* names[kMaxCatalogueSections] = {};
+    int count = SplitNullSeparatedList(buffer, sizeof buffer, '\0', names, kMaxCatalogueSections);
+    // When the list was cut inside a name, that fragment names no section: leave it out.
+    if (cut && used > 0 && buffer[used - 1] != '\0') {
+        std::size_t end = 0;
+        for (int i = 0; i < count; ++i) end += std::strlen(buffer + end) + 1;
+        if (count > 0 && end == used + 1) {
+            delete[] names[count - 1];
+            names[--count] = nullptr;
+        }
+    }
+
+    for (int i = 0; i < count; ++i) {
+        FormatDefinition& entry = FormatTable[i];
+        char value[kProfileBuffer];
+        profile.GetString(names[i], "type", value, sizeof value);
+        CopyIntoField(entry.type, sizeof entry.type, value);
+        profile.GetString(names[i], "name", value, sizeof value);
+        CopyIntoField(entry.name, sizeof entry.name, value);
+        for (int k = 0; k < kSignatureLength; ++k) {
+            profile.GetString(names[i], kHeaderKeys[k], value, sizeof value);
+            CopyIntoField(entry.header[k], sizeof entry.header[k], value);
+        }
+        profile.GetString(names[i], "sizeoffset", value, sizeof value);
+        CopyIntoField(entry.sizeoffset, sizeof entry.sizeoffset, value);
+        CopyIntoField(entry.extension, sizeof entry.extension, names[i]);
+        delete[] names[i];
+        names[i] = nullptr;
+
+        dialog.InsertListRow(i, entry.extension, CategoryOfType(entry.type), entry.type,
+                             entry.name);
+    }
+}
+
+}  // namespace vantrelo

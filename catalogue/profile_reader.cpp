@@ -1,0 +1,146 @@
+#include "catalogue/profile_reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace vantrelo {
+namespace {
+
+// A catalogue is a few kilobytes; anything this large is not one.
+constexpr long long kMaxProfileBytes = 64LL * 1024 * 1024;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+
+bool EqualIgnoringAsciiCase(const std::string& a, const char* b) {
+    std::size_t length = std::strlen(b);
+    if (a.size() != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string Unquote(const std::string& value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::size_t CopyCut(const std::string& text, char* buffer, std::size_t size) {
+    if (size == 0) return 0;
+    std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return length;
+}
+
+}  // namespace
+
+bool ProfileFile::Load(const char* path) {
+    sections_.clear();
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > kMaxProfileBytes) {
+        std::fclose(file);
+        return false;
+    }
+    std::string text;
+    char block[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        text.append(block, got);
+        if (static_cast<long long>(text.size()) > kMaxProfileBytes) break;
+    }
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return false;
+    Parse(text);
+    return true;
+}
+
+void ProfileFile::Parse(const std::string& text) {
+    Section* current = nullptr;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", position);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(position, end - position));
+        position = end + 1;
+        if (end < text.size() && text[end] == '\r' && position < text.size() &&
+            text[position] == '\n') {
+            ++position;
+        }
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            std::size_t close = line.rfind(']');
+            std::string name = close == std::string::npos || close == 0
+                                   ? line.substr(1)
+                                   : line.substr(1, close - 1);
+            sections_.push_back(Section{Trim(name), {}});
+            current = &sections_.back();
+            continue;
+        }
+        if (current == nullptr) continue;  // lines before the first section belong to none
+        std::size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            current->entries.push_back(Entry{line, std::string()});
+        } else {
+            current->entries.push_back(
+                Entry{Trim(line.substr(0, equals)), Unquote(Trim(line.substr(equals + 1)))});
+        }
+    }
+}
+
+const ProfileFile::Section* ProfileFile::FindSection(const char* name) const {
+    for (const Section& section : sections_) {
+        if (EqualIgnoringAsciiCase(section.name, name)) return &section;
+    }
+    return nullptr;
+}
+
+std::size_t ProfileFile::GetSectionNames(char* buffer, std::size_t size, bool* cut) const {
+    std::string list;
+    for (const Section& section : sections_) {
+        list.append(section.name);
+        list.push_back('\0');
+    }
+    if (cut != nullptr) *cut = false;
+    if (list.size() + 1 <= size) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        return list.size();
+    }
+    if (cut != nullptr) *cut = true;
+    std::memcpy(buffer, list.data(), size - 2);
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    return size - 2;
+}
+
+std::size_t ProfileFile::GetString(const char* section, const char* key, char* buffer,
+                                   std::size_t size) const {
+    const Section* found = FindSection(section);
+    if (found != nullptr) {
+        for (const Entry& entry : found->entries) {
+            if (EqualIgnoringAsciiCase(entry.key, key)) return CopyCut(entry.value, buffer, size);
+        }
+    }
+    return CopyCut(std::string(), buffer, size);
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,22 @@
+// A kind's signature as the scan uses it: ten bytes, each fixed or a wildcard, and the
+// rule that sizes each hit.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/format_table.h"
+
+namespace vantrelo {
+
+struct SignaturePattern {
+    std::uint8_t bytes[kSignatureLength] = {};
+    bool isWildcard[kSignatureLength] = {true, true, true, true, true,
+                                         true, true, true, true, true};
+    bool useBuiltInRule = true;
+    // Distance of the 32-bit size field from the hit, taken as unsigned.
+    std::uint32_t sizeOffset = 0;
+    // The section name with A to Z lowered; names the output files and picks the rule.
+    char extension[kExtensionWidth] = {};
+};
+
+}  // namespace vantrelo

@@ -1,0 +1,54 @@
+// The engine's window, for the command line: messages on stderr, status and a progress bar
+// on stderr when it is a terminal, and the format list as a plain table of rows.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+
+namespace vantrelo {
+
+struct CliRow {
+    std::string extension;
+    FormatCategory category = Other;
+    std::string type;
+    std::string name;
+    bool selected = false;
+};
+
+class CliHost : public Host {
+public:
+    explicit CliHost(std::FILE* errors, bool showProgress)
+        : errors_(errors), showProgress_(showProgress) {}
+
+    void ShowMessage(const char* text, const char* title, MessageIcon icon,
+                     MessageOwner owner) override;
+    void SetStatusText(const char* text) override;
+    void SetProgress(int percent) override;
+    void PumpMessages() override {}
+    int ListRowCount() override { return static_cast<int>(rows_.size()); }
+    bool IsRowSelected(int row) override;
+    void InsertListRow(int row, const char* extension, FormatCategory category, const char* type,
+                       const char* name) override;
+    void EndDialog(int result) override;
+
+    std::vector<CliRow>& rows() { return rows_; }
+    bool dialogEnded() const { return dialogEnded_; }
+    // Removes the progress line so that what follows starts on a clean line.
+    void ClearProgress();
+
+private:
+    void DrawProgress();
+
+    std::FILE* errors_;
+    bool showProgress_;
+    std::vector<CliRow> rows_;
+    bool dialogEnded_ = false;
+    std::string status_;
+    int percent_ = -1;
+    bool drawn_ = false;
+};
+
+}  // namespace vantrelo

@@ -1,0 +1,139 @@
+// vantrelo-cli: the search from the command line, for scripts.
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "catalogue/load_format_definitions.h"
+#include "cli/cli_host.h"
+#include "cli/cli_options.h"
+#include "engine/globals.h"
+#include "engine/output_naming.h"
+#include "engine/path_text.h"
+#include "engine/scan_driver.h"
+
+#ifndef VANTRELO_VERSION
+#define VANTRELO_VERSION "1.5"
+#endif
+
+namespace {
+
+using namespace vantrelo;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+// Ctrl-C is Cancel. A second Ctrl-C ends the program at once (SA_RESETHAND), for a size
+// rule that walks a huge source without looking at the stop flag.
+void OnInterrupt(int) {
+    g_interrupted = 1;
+    g_stopRequested = 1;
+}
+
+void InstallInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+std::string CatalogueBesideExecutable() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return kCatalogueFileName;
+    path[length] = '\0';
+    std::string text(path);
+    std::size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string(kCatalogueFileName)
+                                      : text.substr(0, slash + 1) + kCatalogueFileName;
+}
+
+int UsageError(const std::string& why) {
+    std::fprintf(stderr, "vantrelo-cli: %s\nTry 'vantrelo-cli --help' for more.\n", why.c_str());
+    return kExitUsage;
+}
+
+bool StorePath(const std::string& text, char16_t* buffer, const char* what) {
+    if (BytesToPathUnits(text.c_str(), buffer, kPathUnits)) return true;
+    std::fprintf(stderr, "vantrelo-cli: the %s path is too long (at most %d characters): %s\n",
+                 what, kPathUnits - 1, text.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    std::string error = ParseCliOptions(argc, argv, options);
+    if (!error.empty()) return UsageError(error);
+    if (options.action == CliAction::Help) {
+        std::fputs(kCliUsage, stdout);
+        return 0;
+    }
+    if (options.action == CliAction::Version) {
+        std::printf("vantrelo-cli %s\n", VANTRELO_VERSION);
+        return 0;
+    }
+
+    g_osMajorVersion = QueryOsMajorVersion();
+    std::string catalogue =
+        options.catalogue.empty() ? CatalogueBesideExecutable() : options.catalogue;
+    CliHost host(stderr, isatty(STDERR_FILENO) == 1);
+    LoadFormatDefinitions(host, catalogue.c_str());
+    if (host.dialogEnded()) return kExitFailure;
+
+    if (options.action == CliAction::List) {
+        for (const CliRow& row : host.rows()) {
+            std::printf("%s\t%s\t%s\n", row.extension.c_str(), row.type.c_str(),
+                        row.name.c_str());
+        }
+        return 0;
+    }
+
+    error = SelectRows(options, host.rows());
+    if (!error.empty()) return UsageError(error);
+
+    if (!StorePath(options.source, g_sourcePath, "source")) return kExitUsage;
+    if (!StorePath(options.destination, g_destinationPath, "destination")) return kExitUsage;
+    if (PathUnitsLength(g_destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
+        std::fprintf(stderr,
+                     "vantrelo-cli: the destination path is too long (at most %d characters)\n",
+                     kMaxDestinationUnits);
+        return kExitUsage;
+    }
+    std::error_code failure;
+    std::filesystem::path destination(options.destination);
+    if (!std::filesystem::is_directory(destination, failure)) {
+        if (std::filesystem::exists(destination, failure)) {
+            std::fprintf(stderr, "vantrelo-cli: '%s' is not a directory\n",
+                         options.destination.c_str());
+            return kExitUsage;
+        }
+        if (!std::filesystem::create_directories(destination, failure) && failure) {
+            std::fprintf(stderr, "vantrelo-cli: couldn't create the directory '%s': %s\n",
+                         options.destination.c_str(), failure.message().c_str());
+            return kExitFailure;
+        }
+    }
+
+    InstallInterruptHandler();
+    g_stopRequested = 0;
+    g_filesFound = 0;
+    g_scanRunning = 1;
+    int result = ScanSelectedFormats(host, g_sourcePath, g_destinationPath);
+    host.ClearProgress();
+    g_scanRunning = 0;
+    g_stopRequested = 0;
+    if (result != 0) return kExitFailure;
+    std::printf("Operation finished.\nFound: %d file(s).\n", g_filesFound);
+    std::fflush(stdout);
+    return g_interrupted ? kExitInterrupted : 0;
+}

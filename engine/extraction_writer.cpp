@@ -1,0 +1,56 @@
+#include "engine/extraction_writer.h"
+
+#include <cstring>
+
+#include "engine/file_services.h"
+#include "engine/globals.h"
+#include "engine/messages.h"
+#include "engine/read_at.h"
+
+namespace vantrelo {
+
+void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t size) {
+    std::uint64_t freeBytes = 0;
+    // Unknown free space says nothing of a full disk: report the plain write error then.
+    bool full = QueryFreeSpace(outputPath, &freeBytes) &&
+                (size >= 0 && static_cast<std::uint64_t>(size) >= freeBytes);
+    dialog.ShowMessage(full ? kNotEnoughFreeSpace : kWriteError, kTitleError, MessageIcon::Error,
+                       MessageOwner::Dialog);
+    g_stopRequested = 1;
+}
+
+int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath,
+               std::int64_t size, int& fileCounter, CopyBlock& block) {
+    FileHandle output = CreateForWriting(outputPath);
+    if (!output.IsOpen()) {
+        ReportWriteFailure(dialog, outputPath, size);
+        return 1;
+    }
+    if (size <= 0) {
+        CloseFile(output);
+        --fileCounter;
+        --g_filesFound;
+        DeleteFileAt(outputPath);
+        return 0;
+    }
+    auto total = static_cast<std::uint64_t>(size);
+    for (std::uint64_t position = 0; position < total; position += kCopyBlockSize) {
+        PumpMessages(dialog);
+        std::uint64_t remaining = total - position;
+        std::size_t count = remaining >= kCopyBlockSize ? kCopyBlockSize
+                                                        : static_cast<std::size_t>(remaining);
+        // Bytes the source no longer has (it shrank) are written as 00.
+        std::size_t delivered = ReadAt(hit.source, hit.hitOffset + position, count, block.data);
+        if (delivered < count) std::memset(block.data + delivered, 0, count - delivered);
+        if (!WriteFileAt(output, position, block.data, count)) {
+            CloseFile(output);
+            ReportWriteFailure(dialog, outputPath, size);
+            return 1;
+        }
+        if (g_stopRequested == 1) break;
+    }
+    CloseFile(output);
+    return 0;
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,27 @@
+// Writes a hit's bytes into its output file, or gives the hit back when its size is 0.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/host.h"
+#include "engine/scan_window.h"
+
+namespace vantrelo {
+
+inline constexpr std::uint32_t kCopyBlockSize = 65535;
+
+// The copy block, set up with the kind's scan so that no hit allocates.
+struct CopyBlock {
+    std::uint8_t data[kCopyBlockSize];
+};
+
+// Returns 0 when the hit is finished (written, discarded, or cut short by Cancel) and 1
+// after a failure to create or write, which has been reported and has set g_stopRequested.
+int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath,
+               std::int64_t size, int& fileCounter, CopyBlock& block);
+
+// Shows "Not enough disk free space." when the hit's size is at least the destination's
+// free bytes, "Write error." otherwise, and sets g_stopRequested.
+void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t size);
+
+}  // namespace vantrelo

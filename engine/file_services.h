@@ -1,0 +1,42 @@
+// The engine's only way to files: open, size, read and write by 64-bit offset, create,
+// delete, and the free space of a file system. Paths are the UTF-16 buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vantrelo {
+
+struct FileHandle {
+    int fd = -1;
+    bool IsOpen() const { return fd >= 0; }
+};
+
+// Opens an existing regular file or block device for reading; fails for anything else
+// (a directory, a pipe), which the callers count as "cannot be opened".
+FileHandle OpenExistingForReading(const char16_t* path);
+
+// Creates a new empty file, or empties an existing one. Never follows a symbolic link and
+// never waits on a pipe: those fail.
+FileHandle CreateForWriting(const char16_t* path);
+
+// The size of an open file in bytes (a block device's size too).
+std::uint64_t GetFileSize64(FileHandle file);
+
+// Reads up to count bytes at offset into buffer and returns how many were delivered. Bytes
+// not delivered (past the end, or after an error) leave the buffer as it was.
+std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count);
+
+// Writes all count bytes at offset; false when any could not be written.
+bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t count);
+
+void CloseFile(FileHandle& file);
+
+// The result is not needed by any caller.
+void DeleteFileAt(const char16_t* path);
+
+// Total free bytes of the file system that holds path (not only those the caller may use).
+// False when it cannot be told.
+bool QueryFreeSpace(const char16_t* path, std::uint64_t* freeBytes);
+
+}  // namespace vantrelo

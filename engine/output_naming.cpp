@@ -1,0 +1,42 @@
+#include "engine/output_naming.h"
+
+#include <cstdio>
+
+#include "engine/file_services.h"
+#include "engine/path_text.h"
+
+namespace vantrelo {
+namespace {
+
+void FormOutputPath(const char16_t* destinationPath, int fileCounter, const char* extension,
+                    char16_t* outputPath) {
+    char name[kMaxOutputNameLength + 1];
+    std::snprintf(name, sizeof name, "File%04d.%s", fileCounter, extension);
+    std::size_t used = 0;
+    for (; destinationPath[used] != 0 && used < kMaxDestinationUnits; ++used) {
+        outputPath[used] = destinationPath[used];
+    }
+    if (used == 0 || outputPath[used - 1] != u'/') outputPath[used++] = u'/';
+    for (const char* c = name; *c != '\0' && used < kPathUnits - 1; ++c) {
+        // Bytes from 0x80 up keep their value as escaped units, so they reach the file name.
+        auto byte = static_cast<unsigned char>(*c);
+        outputPath[used++] = byte < 0x80 ? static_cast<char16_t>(byte)
+                                         : static_cast<char16_t>(0xDC00 + byte);
+    }
+    outputPath[used] = 0;
+}
+
+}  // namespace
+
+void ChooseOutputPath(const char16_t* destinationPath, int& fileCounter, const char* extension,
+                      char16_t* outputPath) {
+    for (;;) {
+        FormOutputPath(destinationPath, fileCounter, extension, outputPath);
+        FileHandle existing = OpenExistingForReading(outputPath);
+        if (!existing.IsOpen()) return;
+        CloseFile(existing);
+        ++fileCounter;
+    }
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,19 @@
+// Names each hit's output file: the next File%04d.<extension> not yet in the destination.
+#pragma once
+
+#include "engine/globals.h"
+
+namespace vantrelo {
+
+// Longest output name: "File" + a 32-bit count + "." + a four-character extension.
+inline constexpr int kMaxOutputNameLength = 19;
+// Longest destination path (in UTF-16 units) that leaves room for every output name.
+inline constexpr int kMaxDestinationUnits = kPathUnits - 1 - 1 - kMaxOutputNameLength;
+
+// Writes into outputPath the destination, a '/' unless the destination ends with one, and
+// "File%04d.<extension>" for fileCounter, moving fileCounter past names that can be opened
+// for reading. The destination must be at most kMaxDestinationUnits long.
+void ChooseOutputPath(const char16_t* destinationPath, int& fileCounter, const char* extension,
+                      char16_t* outputPath);
+
+}  // namespace vantrelo

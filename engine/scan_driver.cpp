@@ -1,0 +1,136 @@
+#include "engine/scan_driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "catalogue/compile_signature.h"
+#include "catalogue/format_table.h"
+#include "engine/extraction_writer.h"
+#include "engine/file_services.h"
+#include "engine/globals.h"
+#include "engine/messages.h"
+#include "engine/output_naming.h"
+#include "engine/path_text.h"
+#include "engine/scan_window.h"
+#include "engine/signature_search.h"
+#include "engine/size_resolution.h"
+
+namespace vantrelo {
+namespace {
+
+// Everything one kind's scan reads into, set up once per kind.
+struct ScanBuffers {
+    ScanWindow window;
+    CopyBlock copy;
+    ProbeBuffers probes;
+};
+
+}  // namespace
+
+int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
+    return static_cast<int>(static_cast<double>(windowStart) /
+                            (static_cast<double>(sourceSize) * 0.01));
+}
+
+int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath,
+                        const char16_t* destinationPath) {
+    if (PathUnitsLength(destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
+        char message[128];
+        std::snprintf(message, sizeof message,
+                      "The destination path is too long (at most %d characters).",
+                      kMaxDestinationUnits);
+        dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+        return 1;
+    }
+    int rows = dialog.ListRowCount();
+    if (rows > kFormatTableCapacity) rows = kFormatTableCapacity;
+    for (int row = 0; row < rows; ++row) {
+        if (dialog.IsRowSelected(row) && g_stopRequested == 0) {
+            if (ScanForFormat(dialog, row, sourcePath, destinationPath) != 0) return 1;
+        }
+    }
+    return 0;
+}
+
+int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
+                  const char16_t* destinationPath) {
+    const FormatDefinition& entry = FormatTable[row];
+    SignaturePattern pattern;
+    if (CompileSignature(entry, dialog, pattern) != 0) return 1;
+
+    char status[64];
+    std::snprintf(status, sizeof status, "Searching *.%s files...", entry.extension);
+    dialog.SetStatusText(status);
+
+    FileHandle source = OpenExistingForReading(sourcePath);
+    if (!source.IsOpen()) {
+        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                           MessageOwner::Dialog);
+        return 1;
+    }
+    const std::uint64_t sourceSize = GetFileSize64(source);
+    if (sourceSize == 0) {
+        CloseFile(source);
+        return 0;
+    }
+
+    SignatureSearch search;
+    PrepareSignatureSearch(pattern, search);
+    auto buffers = std::make_unique<ScanBuffers>();
+    ScanWindow& window = buffers->window;
+    window.start = 0;
+    window.length = kWindowSize;
+    int fileCounter = 0;
+    char16_t outputPath[kPathUnits];
+
+    HitContext hit;
+    hit.source = source;
+    hit.sourceSize = sourceSize;
+    hit.window = window.data;
+    hit.extension = pattern.extension;
+    hit.useBuiltInRule = pattern.useBuiltInRule;
+    hit.sizeOffset = pattern.sizeOffset;
+    hit.buffers = &buffers->probes;
+
+    for (;;) {
+        dialog.SetProgress(ProgressPercent(window.start, sourceSize));
+        PumpMessages(dialog);
+        if (window.start + window.length > sourceSize) {
+            window.length = static_cast<std::uint32_t>(sourceSize - window.start);
+        }
+        // Clearing only what the read leaves untouched gives the same window as clearing
+        // all of it first: the bytes past the data read as 00.
+        std::size_t delivered = ReadFileAt(source, window.start, window.data, window.length);
+        std::memset(window.data + delivered, 0, sizeof window.data - delivered);
+
+        if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
+            hit.windowStart = window.start;
+            hit.windowLength = window.length;
+            for (std::uint32_t p = FindNextMatch(search, window.data, 0, window.length);
+                 p < window.length; p = FindNextMatch(search, window.data, p + 1, window.length)) {
+                ++fileCounter;
+                ++g_filesFound;
+                hit.hitIndex = p;
+                hit.hitOffset = window.start + p;
+                ChooseOutputPath(destinationPath, fileCounter, pattern.extension, outputPath);
+                std::int64_t size = ResolveHitSize(hit);
+                if (ExtractHit(dialog, hit, outputPath, size, fileCounter, buffers->copy) != 0) {
+                    CloseFile(source);
+                    return 1;
+                }
+            }
+        }
+        if (g_stopRequested == 1) {
+            CloseFile(source);
+            return 0;
+        }
+        window.start += window.length;
+        if (window.start >= sourceSize) {
+            CloseFile(source);
+            return 0;
+        }
+    }
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,38 @@
+// Finds the positions of a window where a signature matches, fast.
+//
+// The answer is exactly MatchAt's at every position: a vector filter tests a few of the
+// signature's fixed bytes at many positions at once, and MatchAt confirms each candidate.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/signature_pattern.h"
+
+namespace vantrelo {
+
+enum class SearchLevel { Portable, Sse2, Avx2 };
+
+inline constexpr int kMaxAnchors = 4;
+
+struct SignatureSearch {
+    SignaturePattern pattern;
+    // Fixed bytes the filter tests, rarest first.
+    int anchorCount = 0;
+    int anchorIndex[kMaxAnchors] = {};
+    std::uint8_t anchorByte[kMaxAnchors] = {};
+};
+
+// Picks the anchors of pattern, which must have at least one fixed byte.
+void PrepareSignatureSearch(const SignaturePattern& pattern, SignatureSearch& search);
+
+// The first position p with from <= p < length where the pattern matches, or length when
+// there is none. window must hold length bytes followed by kWindowPadding bytes of 00.
+std::uint32_t FindNextMatch(const SignatureSearch& search, const std::uint8_t* window,
+                            std::uint32_t from, std::uint32_t length);
+
+// The best level this processor runs; tests force a lower one to cover every path.
+SearchLevel BestSearchLevel();
+void ForceSearchLevel(SearchLevel level);
+SearchLevel CurrentSearchLevel();
+
+}  // namespace vantrelo
