@@ -1,0 +1,98 @@
+// The writer: block counts and sizes, discarded hits, and a source that no longer has
+// the bytes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "engine/extraction_writer.h"
+#include "engine/file_services.h"
+#include "support/search_fixture.h"
+
+namespace vantrelo::testing {
+namespace {
+
+class ExtractionWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_stopRequested = 0;
+        g_filesFound = 0;
+        sourceBytes.resize(200000);
+        for (std::size_t i = 0; i < sourceBytes.size(); ++i) {
+            sourceBytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+        }
+        WriteBytes(dir / "source.bin", sourceBytes);
+        char16_t units[kPathUnits];
+        ASSERT_TRUE(BytesToPathUnits((dir / "source.bin").c_str(), units, kPathUnits));
+        hit.source = OpenExistingForReading(units);
+        hit.sourceSize = sourceBytes.size();
+        ASSERT_TRUE(BytesToPathUnits((dir / "File0001.bin").c_str(), output, kPathUnits));
+    }
+    void TearDown() override { CloseFile(hit.source); }
+
+    int Extract(std::int64_t size) {
+        int counter = 1;
+        g_filesFound = 1;
+        int result = ExtractHit(host, hit, output, size, counter, block);
+        counterAfter = counter;
+        return result;
+    }
+
+    TempDir dir;
+    RecordingHost host;
+    Bytes sourceBytes;
+    HitContext hit;
+    char16_t output[kPathUnits];
+    CopyBlock block;
+    int counterAfter = 0;
+};
+
+struct BlockCase {
+    std::int64_t size;
+    int blocks;
+};
+
+TEST_F(ExtractionWriterTest, CopiesTheHitsBytesInBlocksOf65535) {
+    const BlockCase cases[] = {{1, 1}, {65535, 1}, {65536, 2}, {131071, 3}};
+    hit.hitOffset = 1234;
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        host.pumps = 0;
+        EXPECT_EQ(Extract(c.size), 0);
+        EXPECT_EQ(host.pumps, c.blocks);
+        Bytes expected(sourceBytes.begin() + 1234, sourceBytes.begin() + 1234 + c.size);
+        EXPECT_EQ(ReadBytes(dir / "File0001.bin"), expected);
+        EXPECT_EQ(counterAfter, 1);
+        EXPECT_EQ(g_filesFound, 1);
+    }
+}
+
+TEST_F(ExtractionWriterTest, AHitEndingAtTheSourcesEndWritesExactlyWhatRemains) {
+    hit.hitOffset = sourceBytes.size() - 70000;
+    EXPECT_EQ(Extract(70000), 0);
+    Bytes expected(sourceBytes.end() - 70000, sourceBytes.end());
+    EXPECT_EQ(ReadBytes(dir / "File0001.bin"), expected);
+}
+
+TEST_F(ExtractionWriterTest, ASizeOfZeroOrLessLeavesNoFileAndGivesTheNumberBack) {
+    for (std::int64_t size : {0LL, -1LL, -655355LL}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Extract(size), 0);
+        EXPECT_FALSE(std::filesystem::exists(dir / "File0001.bin"));
+        EXPECT_EQ(counterAfter, 0);
+        EXPECT_EQ(g_filesFound, 0);
+        EXPECT_EQ(host.pumps, 0);
+    }
+}
+
+TEST_F(ExtractionWriterTest, BytesTheSourceNoLongerHasAreWrittenAsZeros) {
+    // The source shrank after its size was taken: the copy still has the size it was given.
+    ASSERT_EQ(truncate((dir / "source.bin").c_str(), 100), 0);
+    hit.hitOffset = 90;
+    EXPECT_EQ(Extract(30), 0);
+    Bytes expected(sourceBytes.begin() + 90, sourceBytes.begin() + 100);
+    expected.resize(30, 0);
+    EXPECT_EQ(ReadBytes(dir / "File0001.bin"), expected);
+}
+
+}  // namespace
+}  // namespace vantrelo::testing

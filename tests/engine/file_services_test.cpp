@@ -1,0 +1,106 @@
+// The file layer and path text: what the engine relies on from the system.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/file_services.h"
+#include "engine/globals.h"
+#include "engine/path_text.h"
+#include "support/temp_dir.h"
+
+namespace vantrelo::testing {
+namespace {
+
+std::u16string Units(const std::string& bytes) {
+    char16_t units[kPathUnits];
+    EXPECT_TRUE(BytesToPathUnits(bytes.c_str(), units, kPathUnits));
+    return std::u16string(units);
+}
+
+TEST(PathTextTest, EveryFileNameSurvivesTheRoundTrip) {
+    const std::string names[] = {
+        "/tmp/plain.bin",
+        "/tmp/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.iso",       // UTF-8, two and three bytes
+        "/tmp/\xF0\x9F\x92\xBE.img",                           // beyond the BMP: a surrogate pair
+        "/tmp/latin1-\xE9t\xE9.bin",                           // not UTF-8 at all
+        "/tmp/\xC3",                                           // a sequence cut short
+        "/tmp/\xED\xA0\x80.bin",                               // an encoded surrogate
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::u16string units = Units(name);
+        EXPECT_EQ(PathUnitsToString(units.c_str()), name);
+    }
+    EXPECT_EQ(Units("/tmp/caf\xC3\xA9"), u"/tmp/caf\u00E9");
+    EXPECT_EQ(Units("/x/\xF0\x9F\x92\xBE").size(), 5u);
+}
+
+TEST(PathTextTest, APathLongerThanTheBufferIsRefusedNotCut) {
+    char16_t units[kPathUnits];
+    EXPECT_TRUE(BytesToPathUnits(std::string(259, 'a').c_str(), units, kPathUnits));
+    EXPECT_FALSE(BytesToPathUnits(std::string(260, 'a').c_str(), units, kPathUnits));
+    EXPECT_EQ(units[0], 0);
+    // Three bytes of UTF-8 are one unit: 259 such characters still fit.
+    std::string wide;
+    for (int i = 0; i < 259; ++i) wide += "\xE2\x82\xAC";
+    EXPECT_TRUE(BytesToPathUnits(wide.c_str(), units, kPathUnits));
+}
+
+TEST(FileServicesTest, OnlyRegularFilesAndDevicesOpenForReading) {
+    TempDir dir;
+    WriteText(dir / "file", "abc");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    FileHandle file = OpenExistingForReading(Units(dir / "file").c_str());
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(GetFileSize64(file), 3u);
+    CloseFile(file);
+    // A pipe must neither be taken nor hold the open until a writer comes.
+    EXPECT_FALSE(OpenExistingForReading(Units(dir / "pipe").c_str()).IsOpen());
+    EXPECT_FALSE(OpenExistingForReading(Units(dir.path()).c_str()).IsOpen());
+    EXPECT_FALSE(OpenExistingForReading(Units(dir / "missing").c_str()).IsOpen());
+}
+
+TEST(FileServicesTest, CreatingNeverWritesThroughALinkOrWaitsOnAPipe) {
+    TempDir dir;
+    WriteText(dir / "target", "keep");
+    std::filesystem::create_symlink(dir / "target", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(CreateForWriting(Units(dir / "link").c_str()).IsOpen());
+    EXPECT_EQ(ReadBytes(dir / "target").size(), 4u);
+    EXPECT_FALSE(CreateForWriting(Units(dir / "pipe").c_str()).IsOpen());
+    WriteText(dir / "old", "old contents");
+    FileHandle emptied = CreateForWriting(Units(dir / "old").c_str());
+    ASSERT_TRUE(emptied.IsOpen());
+    CloseFile(emptied);
+    EXPECT_TRUE(ReadBytes(dir / "old").empty());
+}
+
+TEST(FileServicesTest, ReadsAndWritesReachPast4GiB) {
+    TempDir dir;
+    const std::uint64_t far = (5ULL << 30) + 17;
+    FileHandle out = CreateForWriting(Units(dir / "sparse").c_str());
+    ASSERT_TRUE(out.IsOpen());
+    ASSERT_TRUE(WriteFileAt(out, far, "far", 3));
+    CloseFile(out);
+    FileHandle in = OpenExistingForReading(Units(dir / "sparse").c_str());
+    EXPECT_EQ(GetFileSize64(in), far + 3);
+    char got[8] = "xxxxxxx";
+    EXPECT_EQ(ReadFileAt(in, far, got, 8), 3u);
+    EXPECT_EQ(std::string(got, 7), "farxxxx");  // bytes not delivered stay as they were
+    EXPECT_EQ(ReadFileAt(in, far + 3, got, 8), 0u);
+    EXPECT_EQ(ReadFileAt(in, ~0ULL - 2, got, 8), 0u);
+    CloseFile(in);
+}
+
+TEST(FileServicesTest, FreeSpaceIsTheFileSystemsAndUnknownWhereThereIsNone) {
+    TempDir dir;
+    std::uint64_t freeBytes = 0;
+    EXPECT_TRUE(QueryFreeSpace(Units(dir / "File0001.bmp").c_str(), &freeBytes));
+    EXPECT_GT(freeBytes, 0u);
+    EXPECT_FALSE(QueryFreeSpace(Units(dir / "gone" / "File0001.bmp").c_str(), &freeBytes));
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
