@@ -1,0 +1,133 @@
+// From catalogue texts to a signature pattern, and what it means to match.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "catalogue/compile_signature.h"
+#include "engine/globals.h"
+#include "engine/messages.h"
+#include "support/recording_host.h"
+
+namespace vantrelo::testing {
+namespace {
+
+FormatDefinition Entry(const char* extension, std::initializer_list<const char*> headers,
+                       const char* sizeoffset) {
+    FormatDefinition entry{};
+    CopyIntoField(entry.extension, sizeof entry.extension, extension);
+    int k = 0;
+    for (const char* header : headers) {
+        CopyIntoField(entry.header[k], sizeof entry.header[k], header);
+        ++k;
+    }
+    CopyIntoField(entry.sizeoffset, sizeof entry.sizeoffset, sizeoffset);
+    return entry;
+}
+
+struct ByteCase {
+    const char* text;
+    bool wildcard;
+    std::uint8_t byte;
+};
+
+TEST(CompileSignatureTest, HeaderTextsGiveTheirBytes) {
+    const ByteCase cases[] = {
+        {"", true, 0},      {"--", true, 0},     {"42", false, 0x42}, {"4d", false, 0x4D},
+        {"4D", false, 0x4D}, {"4G", false, 0x04}, {"7", false, 0x07},  {"zz", false, 0x00},
+        {"G4", false, 0x00}, {"-", false, 0x00},  {"-1", false, 0xFF}, {"+A", false, 0x0A},
+        {" 5", false, 0x05}, {"0x", false, 0x00},
+    };
+    for (const ByteCase& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        RecordingHost host;
+        SignaturePattern pattern;
+        ASSERT_EQ(CompileSignature(Entry("BIN", {"01", c.text}, "--"), host, pattern), 0);
+        EXPECT_EQ(pattern.isWildcard[1], c.wildcard);
+        EXPECT_EQ(pattern.bytes[1], c.byte);
+    }
+}
+
+struct SizeRuleCase {
+    const char* text;
+    bool builtIn;
+    std::uint32_t offset;
+};
+
+TEST(CompileSignatureTest, SizeOffsetTextsGiveTheirRule) {
+    const SizeRuleCase cases[] = {
+        {"", true, 0},  {"--", true, 0},  {"0", false, 0},  {"2", false, 2},
+        {"99", false, 99}, {"zz", false, 0}, {"-4", false, 4294967292u}, {"-", false, 0},
+    };
+    for (const SizeRuleCase& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        RecordingHost host;
+        SignaturePattern pattern;
+        ASSERT_EQ(CompileSignature(Entry("BIN", {"01"}, c.text), host, pattern), 0);
+        EXPECT_EQ(pattern.useBuiltInRule, c.builtIn);
+        EXPECT_EQ(pattern.sizeOffset, c.offset);
+    }
+}
+
+TEST(CompileSignatureTest, TheExtensionIsLoweredForAToZOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"JPG", "jpg"}, {"MP3", "mp3"}, {"Tif", "tif"}, {"A_b.", "a_b."}, {"\xC9T", "\xC9t"}};
+    for (const auto& [written, lowered] : cases) {
+        RecordingHost host;
+        SignaturePattern pattern;
+        ASSERT_EQ(CompileSignature(Entry(written, {"01"}, "--"), host, pattern), 0);
+        EXPECT_STREQ(pattern.extension, lowered);
+    }
+}
+
+TEST(CompileSignatureTest, TenWildcardsAreRefusedAndStopTheSearch) {
+    for (auto headers : {std::initializer_list<const char*>{},
+                         {"--", "--", "--", "--", "--", "--", "--", "--", "--", "--"}}) {
+        RecordingHost host;
+        SignaturePattern pattern;
+        g_stopRequested = 0;
+        EXPECT_EQ(CompileSignature(Entry("ANY", headers, "--"), host, pattern), 1);
+        EXPECT_EQ(g_stopRequested, 1);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, kInvalidFormatDefinition);
+        EXPECT_EQ(host.messages[0].title, kTitleError);
+        EXPECT_EQ(host.messages[0].owner, MessageOwner::Dialog);
+    }
+    g_stopRequested = 0;
+}
+
+TEST(CompileSignatureTest, AnExtensionWithASeparatorIsRefused) {
+    for (const char* extension : {"../x", "a/b", "/"}) {
+        SCOPED_TRACE(extension);
+        RecordingHost host;
+        SignaturePattern pattern;
+        g_stopRequested = 0;
+        EXPECT_EQ(CompileSignature(Entry(extension, {"01"}, "--"), host, pattern), 1);
+        EXPECT_EQ(g_stopRequested, 1);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].text.find("can't be used in a file name"), std::string::npos);
+    }
+    g_stopRequested = 0;
+}
+
+TEST(MatchAtTest, FixedBytesMustEqualAndWildcardsTakeAnything) {
+    RecordingHost host;
+    SignaturePattern bmp;
+    ASSERT_EQ(CompileSignature(Entry("BMP", {"42", "4D"}, "2"), host, bmp), 0);
+    SignaturePattern last;
+    ASSERT_EQ(CompileSignature(Entry("X", {"--", "--", "--", "--", "--", "--", "--", "--", "--",
+                                           "FF"}, "--"),
+                               host, last),
+              0);
+    SignaturePattern zero3;
+    ASSERT_EQ(CompileSignature(Entry("X", {"41", "--", "--", "zz"}, "--"), host, zero3), 0);
+    std::uint8_t window[32] = {0x42, 0x4D, 1, 2, 3, 4, 5, 6, 7, 0xFF, 0x41, 9, 9, 0, 0x41, 9, 9, 7};
+    EXPECT_TRUE(MatchAt(bmp, window, 0));
+    EXPECT_FALSE(MatchAt(bmp, window, 1));
+    EXPECT_TRUE(MatchAt(last, window, 0));
+    EXPECT_FALSE(MatchAt(last, window, 1));
+    EXPECT_TRUE(MatchAt(zero3, window, 10));
+    EXPECT_FALSE(MatchAt(zero3, window, 14));
+}
+
+}  // namespace
+}  // namespace vantrelo::testing

@@ -1,0 +1,140 @@
+// Loading the catalogue into the format table and the list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "catalogue/format_table.h"
+#include "catalogue/load_format_definitions.h"
+#include "engine/messages.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+namespace vantrelo::testing {
+namespace {
+
+class LoadFormatDefinitionsTest : public ::testing::Test {
+protected:
+    void Load(const std::string& text) {
+        WriteText(dir / "Vantrelo.ini", text);
+        LoadFormatDefinitions(host, (dir / "Vantrelo.ini").c_str());
+    }
+    TempDir dir;
+    RecordingHost host;
+};
+
+TEST_F(LoadFormatDefinitionsTest, RowsAndEntriesFollowTheSectionsInFileOrder) {
+    Load("[WAV]\ntype=Audio\nname=Wave\nheader_0=52\nsizeoffset=4\n"
+         "[BMP]\ntype=Graphics\nname=Bitmap\nheader_1=4D\n"
+         "[MID]\ntype=Video\n");
+    ASSERT_EQ(host.rows.size(), 3u);
+    const char* order[] = {"WAV", "BMP", "MID"};
+    const FormatCategory categories[] = {Audio, Graphics, Video};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(host.rows[static_cast<std::size_t>(i)].extension, order[i]);
+        EXPECT_STREQ(FormatTable[i].extension, order[i]);
+        EXPECT_EQ(host.rows[static_cast<std::size_t>(i)].category, categories[i]);
+        EXPECT_FALSE(host.rows[static_cast<std::size_t>(i)].selected);
+    }
+    EXPECT_EQ(host.rows[0].name, "Wave");
+    EXPECT_STREQ(FormatTable[0].header[0], "52");
+    EXPECT_STREQ(FormatTable[0].header[1], "");
+    EXPECT_STREQ(FormatTable[0].sizeoffset, "4");
+    EXPECT_STREQ(FormatTable[1].header[1], "4D");
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(LoadFormatDefinitionsTest, TheCategoryComparesTheWholeTypeExactly) {
+    Load("[A]\ntype=Graphics\n[B]\ntype=graphics\n[C]\ntype=GRAPHICS\n[D]\ntype=Graphics files\n"
+         "[E]\n[F]\ntype=Audio\n[G]\ntype=Video\n[H]\ntype=Other\n");
+    std::vector<FormatCategory> got;
+    for (const ListedRow& row : host.rows) got.push_back(row.category);
+    EXPECT_EQ(got, (std::vector<FormatCategory>{Graphics, Other, Other, Other, Other, Audio,
+                                                Video, Other}));
+    EXPECT_EQ(host.rows[4].type, "");
+    EXPECT_EQ(host.rows[4].name, "");
+}
+
+TEST_F(LoadFormatDefinitionsTest, AMissingCatalogueIsReportedWithNoOwnerAndEndsTheDialog) {
+    LoadFormatDefinitions(host, (dir / "Vantrelo.ini").c_str());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Couldn't load file '" + (dir / "Vantrelo.ini").string() + "'.");
+    EXPECT_EQ(host.messages[0].title, kTitleError);
+    EXPECT_EQ(host.messages[0].owner, MessageOwner::None);
+    EXPECT_EQ(host.endedWith, std::vector<int>{0});
+    EXPECT_TRUE(host.rows.empty());
+}
+
+TEST_F(LoadFormatDefinitionsTest, OverLongValuesAreCutToTheirFields) {
+    std::string longName(5000, 'n');
+    Load("[ABCD]\ntype=" + std::string(50, 't') + "\nname=" + longName +
+         "\nheader_0=4D5\nsizeoffset=123\n");
+    ASSERT_EQ(host.rows.size(), 1u);
+    EXPECT_EQ(std::strlen(FormatTable[0].type), 19u);
+    EXPECT_EQ(std::strlen(FormatTable[0].name), 199u);
+    EXPECT_STREQ(FormatTable[0].header[0], "4D");
+    EXPECT_STREQ(FormatTable[0].sizeoffset, "12");
+    // A section name longer than 49 characters is cut, so its keys are not found; the
+    // extension keeps its first four characters.
+    host.rows.clear();
+    Load("[ABCDEFGH" + std::string(60, 'x') + "]\ntype=Audio\nheader_0=4D\n");
+    ASSERT_EQ(host.rows.size(), 1u);
+    EXPECT_STREQ(FormatTable[0].extension, "ABCD");
+    EXPECT_STREQ(FormatTable[0].type, "");
+    EXPECT_STREQ(FormatTable[0].header[0], "");
+}
+
+TEST_F(LoadFormatDefinitionsTest, AtMostFiftySectionsAndNoNameCutByTheBuffer) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "[K" + std::to_string(i) + "]\ntype=Audio\n";
+    Load(text);
+    EXPECT_EQ(host.rows.size(), 50u);
+    EXPECT_EQ(host.rows[49].extension, "K49");
+    // 45 names of 45 characters overflow the 2,000-byte list inside the 44th name.
+    host.rows.clear();
+    text.clear();
+    for (int i = 0; i < 45; ++i) {
+        std::string name = std::to_string(100 + i) + std::string(42, 'q');
+        text += "[" + name + "]\n";
+    }
+    Load(text);
+    EXPECT_EQ(host.rows.size(), 43u);
+}
+
+TEST_F(LoadFormatDefinitionsTest, ACatalogueWithoutSectionsGivesAnEmptyList) {
+    Load("; nothing here\nkey=value\n");
+    EXPECT_TRUE(host.rows.empty());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.endedWith.empty());
+}
+
+TEST(SplitNullSeparatedListTest, SplitsAtEachSeparatorAndStopsAtAnEmptyName) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {std::string("ab\0c\0\0", 6), {"ab", "c"}},
+        {std::string("\0ab\0", 4), {}},
+        {std::string("ab\0\0c\0", 6), {"ab"}},
+        {std::string("ab\0cd", 5), {"ab"}},  // bytes after the last separator are no name
+        {std::string(60, 'z') + std::string("\0", 1), {std::string(49, 'z')}},
+    };
+    for (const Case& c : cases) {
+        char* names[50] = {};
+        int count = SplitNullSeparatedList(c.bytes.data(), c.bytes.size(), '\0', names, 50);
+        std::vector<std::string> got;
+        for (int i = 0; i < count; ++i) {
+            got.emplace_back(names[i]);
+            delete[] names[i];
+        }
+        EXPECT_EQ(got, c.names);
+    }
+    char* two[2] = {};
+    std::string three("a\0b\0c\0", 6);
+    EXPECT_EQ(SplitNullSeparatedList(three.data(), three.size(), '\0', two, 2), 2);
+    delete[] two[0];
+    delete[] two[1];
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
