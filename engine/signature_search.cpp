@@ -25,6 +25,22 @@ int Commonness(std::uint8_t value) {
     return 4;
 }
 
+// Confirms the candidates in mask (bit i stands for position base + i) in rising order
+// and returns the first real match, or length. Positions before from or at and past
+// length are dropped first.
+std::uint32_t ConfirmCandidates(const SignatureSearch& search, const std::uint8_t* window,
+                                std::uint32_t base, std::uint64_t mask, std::uint32_t from,
+                                std::uint32_t length) {
+    if (base < from) mask &= ~std::uint64_t{0} << (from - base);
+    if (length - base < 64) mask &= (std::uint64_t{1} << (length - base)) - 1;
+    while (mask != 0) {
+        std::uint32_t p = base + static_cast<std::uint32_t>(__builtin_ctzll(mask));
+        if (MatchAt(search.pattern, window, p)) return p;
+        mask &= mask - 1;
+    }
+    return length;
+}
+
 std::uint32_t FindPortable(const SignatureSearch& search, const std::uint8_t* window,
                            std::uint32_t from, std::uint32_t length) {
     const int lead = search.anchorIndex[0];
@@ -42,64 +58,73 @@ std::uint32_t FindPortable(const SignatureSearch& search, const std::uint8_t* wi
 
 #ifdef VANTRELO_X86
 
+// Both vector levels test 64 positions per step: for each anchor a, the bytes at
+// base + anchorIndex[a] .. + 63 against anchorByte[a]. A step reads at most 63 + 9 bytes
+// past base, which the window's padding covers. N is the number of anchors tested, a
+// constant so that the wanted bytes stay in registers.
+
+inline __m128i Equal16(const std::uint8_t* at, __m128i wanted) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
+}
+
+__attribute__((target("avx2"))) inline __m256i Equal32(const std::uint8_t* at, __m256i wanted) {
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), wanted);
+}
+
+template <std::size_t N>
 std::uint32_t FindSse2(const SignatureSearch& search, const std::uint8_t* window,
                        std::uint32_t from, std::uint32_t length) {
-    __m128i wanted[kMaxAnchors];
-    for (int a = 0; a < search.anchorCount; ++a) {
+    __m128i wanted[N];
+    const std::uint8_t* lane[N];
+    for (std::size_t a = 0; a < N; ++a) {
         wanted[a] = _mm_set1_epi8(static_cast<char>(search.anchorByte[a]));
+        lane[a] = window + search.anchorIndex[a];
     }
-    for (std::uint32_t base = from & ~15u; base < length; base += 16) {
-        const std::uint8_t* at = window + base;
-        __m128i hit = _mm_cmpeq_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + search.anchorIndex[0])),
-            wanted[0]);
-        for (int a = 1; a < search.anchorCount; ++a) {
-            hit = _mm_and_si128(
-                hit, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                        at + search.anchorIndex[a])),
-                                    wanted[a]));
+    for (std::uint32_t base = from & ~63u; base < length; base += 64) {
+        __m128i hit[4];
+        for (std::size_t v = 0; v < 4; ++v) hit[v] = Equal16(lane[0] + base + 16 * v, wanted[0]);
+        for (std::size_t a = 1; a < N; ++a) {
+            for (std::size_t v = 0; v < 4; ++v) {
+                hit[v] = _mm_and_si128(hit[v], Equal16(lane[a] + base + 16 * v, wanted[a]));
+            }
         }
-        std::uint32_t mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
-        if (mask == 0) continue;
-        if (base < from) mask &= ~0u << (from - base);
-        if (length - base < 16) mask &= (1u << (length - base)) - 1;
-        while (mask != 0) {
-            std::uint32_t p = base + static_cast<std::uint32_t>(__builtin_ctz(mask));
-            if (MatchAt(search.pattern, window, p)) return p;
-            mask &= mask - 1;
+        __m128i any = _mm_or_si128(_mm_or_si128(hit[0], hit[1]), _mm_or_si128(hit[2], hit[3]));
+        if (_mm_movemask_epi8(any) == 0) continue;
+        std::uint64_t mask = 0;
+        for (std::size_t v = 0; v < 4; ++v) {
+            auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(hit[v]));
+            mask |= static_cast<std::uint64_t>(bits) << (16 * v);
         }
+        std::uint32_t p = ConfirmCandidates(search, window, base, mask, from, length);
+        if (p < length) return p;
     }
     return length;
 }
 
+template <std::size_t N>
 __attribute__((target("avx2"))) std::uint32_t FindAvx2(const SignatureSearch& search,
                                                        const std::uint8_t* window,
-                                                       std::uint32_t from,
-                                                       std::uint32_t length) {
-    __m256i wanted[kMaxAnchors];
-    for (int a = 0; a < search.anchorCount; ++a) {
+                                                       std::uint32_t from, std::uint32_t length) {
+    __m256i wanted[N];
+    const std::uint8_t* lane[N];
+    for (std::size_t a = 0; a < N; ++a) {
         wanted[a] = _mm256_set1_epi8(static_cast<char>(search.anchorByte[a]));
+        lane[a] = window + search.anchorIndex[a];
     }
-    for (std::uint32_t base = from & ~31u; base < length; base += 32) {
-        const std::uint8_t* at = window + base;
-        __m256i hit = _mm256_cmpeq_epi8(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + search.anchorIndex[0])),
-            wanted[0]);
-        for (int a = 1; a < search.anchorCount; ++a) {
-            hit = _mm256_and_si256(
-                hit, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                           at + search.anchorIndex[a])),
-                                       wanted[a]));
+    for (std::uint32_t base = from & ~63u; base < length; base += 64) {
+        __m256i low = Equal32(lane[0] + base, wanted[0]);
+        __m256i high = Equal32(lane[0] + base + 32, wanted[0]);
+        for (std::size_t a = 1; a < N; ++a) {
+            low = _mm256_and_si256(low, Equal32(lane[a] + base, wanted[a]));
+            high = _mm256_and_si256(high, Equal32(lane[a] + base + 32, wanted[a]));
         }
-        std::uint32_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
-        if (mask == 0) continue;
-        if (base < from) mask &= ~0u << (from - base);
-        if (length - base < 32) mask &= (1u << (length - base)) - 1;
-        while (mask != 0) {
-            std::uint32_t p = base + static_cast<std::uint32_t>(__builtin_ctz(mask));
-            if (MatchAt(search.pattern, window, p)) return p;
-            mask &= mask - 1;
-        }
+        __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any)) continue;
+        auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+        auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(high));
+        std::uint64_t mask = lowBits | static_cast<std::uint64_t>(highBits) << 32;
+        std::uint32_t p = ConfirmCandidates(search, window, base, mask, from, length);
+        if (p < length) return p;
     }
     return length;
 }
@@ -121,12 +146,16 @@ SearchLevel g_level = DetectLevel();
 
 }  // namespace
 
-SearchLevel BestSearchLevel() { return DetectLevel(); }
-void ForceSearchLevel(SearchLevel level) {
-    g_level = static_cast<int>(level) > static_cast<int>(BestSearchLevel()) ? BestSearchLevel()
-                                                                             : level;
+SearchLevel BestSearchLevel() {
+    return DetectLevel();
 }
-SearchLevel CurrentSearchLevel() { return g_level; }
+void ForceSearchLevel(SearchLevel level) {
+    g_level =
+        static_cast<int>(level) > static_cast<int>(BestSearchLevel()) ? BestSearchLevel() : level;
+}
+SearchLevel CurrentSearchLevel() {
+    return g_level;
+}
 
 void PrepareSignatureSearch(const SignaturePattern& pattern, SignatureSearch& search) {
     search = SignatureSearch{};
@@ -151,12 +180,31 @@ void PrepareSignatureSearch(const SignaturePattern& pattern, SignatureSearch& se
 std::uint32_t FindNextMatch(const SignatureSearch& search, const std::uint8_t* window,
                             std::uint32_t from, std::uint32_t length) {
     if (from >= length) return length;
+    const int tested = search.anchorCount < kFilterAnchors ? search.anchorCount : kFilterAnchors;
     switch (g_level) {
 #ifdef VANTRELO_X86
         case SearchLevel::Avx2:
-            return FindAvx2(search, window, from, length);
+            switch (tested) {
+                case 1:
+                    return FindAvx2<1>(search, window, from, length);
+                case 2:
+                    return FindAvx2<2>(search, window, from, length);
+                case 3:
+                    return FindAvx2<3>(search, window, from, length);
+                default:
+                    return FindAvx2<4>(search, window, from, length);
+            }
         case SearchLevel::Sse2:
-            return FindSse2(search, window, from, length);
+            switch (tested) {
+                case 1:
+                    return FindSse2<1>(search, window, from, length);
+                case 2:
+                    return FindSse2<2>(search, window, from, length);
+                case 3:
+                    return FindSse2<3>(search, window, from, length);
+                default:
+                    return FindSse2<4>(search, window, from, length);
+            }
 #endif
         default:
             return FindPortable(search, window, from, length);

@@ -13,6 +13,8 @@ namespace vantrelo {
 enum class SearchLevel { Portable, Sse2, Avx2 };
 
 inline constexpr int kMaxAnchors = 4;
+// How many of the anchors the vector filter tests; MatchAt checks the rest.
+inline constexpr int kFilterAnchors = 2;
 
 struct SignatureSearch {
     SignaturePattern pattern;
