@@ -1,0 +1,257 @@
+// vantrelo-cli end to end: real files carved byte for byte, every failure with its exit
+// code, Ctrl-C, progress on a terminal, and nothing written outside the destination.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "engine/messages.h"
+#include "support/run_program.h"
+#include "support/search_fixture.h"
+
+namespace vantrelo::testing {
+namespace {
+
+const std::filesystem::path kFixtures = std::filesystem::path(VANTRELO_FIXTURES) / "engine";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        catalogue = dir / "catalogue.ini";
+        std::filesystem::copy_file(VANTRELO_SHIPPED_CATALOGUE, catalogue);
+        source = dir / "source.bin";
+        destination = dir / "out";
+    }
+    ProgramResult Cli(std::vector<std::string> args, const std::string& cwd = {}) {
+        args.insert(args.begin(), {"--catalogue", catalogue.string()});
+        return RunProgram(VANTRELO_CLI, args, cwd);
+    }
+    // What the temporary directory holds besides what a test put there itself.
+    std::vector<std::string> Others(std::initializer_list<std::string> expected) {
+        std::vector<std::string> names = ListNames(dir.path());
+        for (const std::string& name : expected) std::erase(names, name);
+        return names;
+    }
+    TempDir dir;
+    std::filesystem::path catalogue;
+    std::filesystem::path source;
+    std::filesystem::path destination;
+};
+
+const std::string kReport3 = "Operation finished.\nFound: 3 file(s).\n";
+
+TEST_F(CliTest, CarvesTheRealFilesOfATarArchiveByteForByte) {
+    ProgramResult run = Cli({"--kinds", "wav,BMP", (kFixtures / "sample.tar").string(),
+                             destination.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kReport3);
+    EXPECT_EQ(run.err, "");  // not a terminal: no progress
+    EXPECT_EQ(ListNames(destination),
+              (std::vector<std::string>{"File0001.bmp", "File0001.wav", "File0002.bmp"}));
+    EXPECT_EQ(ReadBytes(destination / "File0001.bmp"), ReadBytes(kFixtures / "picture.bmp"));
+    EXPECT_EQ(ReadBytes(destination / "File0002.bmp"), ReadBytes(kFixtures / "tiny.bmp"));
+    EXPECT_EQ(ReadBytes(destination / "File0001.wav"), ReadBytes(kFixtures / "tone.wav"));
+    EXPECT_EQ(Others({"catalogue.ini", "out"}), std::vector<std::string>{});
+
+    // A second search into the same directory goes on after the first one's files.
+    run = Cli({"--kinds", "bmp", (kFixtures / "sample.tar").string(), destination.string()});
+    EXPECT_EQ(run.out, "Operation finished.\nFound: 2 file(s).\n");
+    EXPECT_EQ(ReadBytes(destination / "File0003.bmp"), ReadBytes(kFixtures / "picture.bmp"));
+}
+
+TEST_F(CliTest, RelativePathsAndAMissingDestinationTree) {
+    std::filesystem::copy_file(kFixtures / "sample.tar", dir / "sample.tar");
+    ProgramResult run = Cli({"--audio", "sample.tar", "nested/out"}, dir.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Operation finished.\nFound: 1 file(s).\n");
+    EXPECT_EQ(ListNames(dir / "nested" / "out"), std::vector<std::string>{"File0001.wav"});
+}
+
+TEST_F(CliTest, ListsTheCatalogueInRowOrder) {
+    WriteText(catalogue, "[WAV]\ntype=Audio\nname=Wave sound\n[bmp]\ntype=Graphics\n[X]\n");
+    ProgramResult run = Cli({"--list"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "WAV\tAudio\tWave sound\nbmp\tGraphics\t\nX\t\t\n");
+}
+
+TEST_F(CliTest, TheDefaultCatalogueIsTheOneBesideTheProgram) {
+    std::filesystem::create_directory(dir / "bin");
+    std::filesystem::copy_file(VANTRELO_CLI, dir / "bin" / "vantrelo-cli");
+    WriteText(dir / "bin" / "Vantrelo.ini", "[ONLY]\ntype=Video\n");
+    ProgramResult run = RunProgram((dir / "bin" / "vantrelo-cli").string(), {"--list"}, "/");
+    EXPECT_EQ(run.out, "ONLY\tVideo\t\n");
+    std::filesystem::remove(dir / "bin" / "Vantrelo.ini");
+    run = RunProgram((dir / "bin" / "vantrelo-cli").string(), {"--list"}, "/");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Couldn't load file '" + (dir / "bin" / "Vantrelo.ini").string() + "'.\n");
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
+    WriteBytes(source, Bytes(100, 0));
+    WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\n[WAV]\ntype=Audio\nheader_0=52\n");
+    const std::string s = source.string();
+    const std::string d = destination.string();
+    const UsageCase cases[] = {
+        {{}, "choose the kinds"},
+        {{"--kinds"}, "--kinds needs a value"},
+        {{"--kinds", "bmp,", s, d}, "empty extension"},
+        {{"--kinds", "bmp,mid", s, d}, "no kind 'mid'"},
+        {{"--video", s, d}, "no kind in the catalogue is selected"},
+        {{"--all", s}, "give a SOURCE file and a DESTINATION"},
+        {{"--all", s, d, d}, "too many arguments"},
+        {{"--all", "--audio", s, d}, "choose the kinds once"},
+        {{"--frobnicate"}, "unknown option"},
+        {{"--all", s, s}, "is not a directory"},
+        {{"--all", s, d + "/" + std::string(300, 'x')}, "too long"},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(c.says);
+        ProgramResult run = Cli(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    ProgramResult help = Cli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: vantrelo-cli"), std::string::npos);
+    ProgramResult version = Cli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "vantrelo-cli 1.5\n");
+}
+
+struct FailureCase {
+    const char* what;
+    std::string catalogueText;
+    bool sourceExists;
+    bool directoryInTheWay;
+    std::string message;
+};
+
+TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
+    const std::string bmp = "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n";
+    const FailureCase cases[] = {
+        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, false, kInvalidFormatDefinition},
+        {"no source", bmp, false, false, kCouldNotReadSource},
+        {"write error", bmp, true, true, kWriteError},
+        {"a separator in the extension", "[A/B]\nheader_0=42\n", true, false,
+         "The extension 'A/B' can't be used in a file name."},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(destination);
+        std::filesystem::create_directory(destination);
+        std::filesystem::remove(source);
+        if (c.sourceExists) WriteBytes(source, Lay(100, {{10, {0x42, 0x4D, 8, 0, 0, 0}}}));
+        if (c.directoryInTheWay) std::filesystem::create_directory(destination / "File0001.bmp");
+        WriteText(catalogue, c.catalogueText);
+        ProgramResult run = Cli({"--all", source.string(), destination.string()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    // The bitmap was written before the invalid kind stopped the search.
+    std::filesystem::remove_all(destination);
+    WriteBytes(source, Lay(100, {{10, {0x42, 0x4D, 8, 0, 0, 0}}}));
+    WriteText(catalogue, cases[0].catalogueText);
+    Cli({"--all", source.string(), destination.string()});
+    EXPECT_EQ(ListNames(destination), std::vector<std::string>{"File0001.bmp"});
+
+    std::filesystem::remove(catalogue);
+    ProgramResult run = Cli({"--all", source.string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Couldn't load file '" + catalogue.string() + "'.\n");
+}
+
+TEST_F(CliTest, AFullDiskIsReportedAndKeepsWhatWasWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    std::filesystem::create_directory(destination);
+    if (mount("tmpfs", destination.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "tmpfs could not be mounted here";
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{destination};
+    Bytes big = Concat({{0x42, 0x4D}, LittleEndian32(400000), Bytes(399994, 0x5A)});
+    WriteBytes(source, Lay(500000, {{100, big}}));
+    WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n");
+    ProgramResult run = Cli({"--all", source.string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, std::string(kNotEnoughFreeSpace) + "\n");
+    auto kept = std::filesystem::file_size(destination / "File0001.bmp");
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 400000u);
+    Bytes part = ReadBytes(destination / "File0001.bmp");
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), big.begin()));
+}
+
+// Whether pid has path open: it has started scanning it.
+bool HasOpen(pid_t pid, const std::filesystem::path& path) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator(
+             "/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+    }
+    return false;
+}
+
+TEST_F(CliTest, CtrlCStopsLikeCancelAndStillReports) {
+    // A terabyte of holes takes far longer to scan than the test waits.
+    std::filesystem::create_directory(destination);
+    Bytes hit = {0x42, 0x4D, 8, 0, 0, 0, 1, 2};
+    WriteBytes(source, Lay(64, {{0, hit}}));
+    ASSERT_EQ(truncate(source.c_str(), 1LL << 40), 0);
+    WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n"
+                         "[WAV]\ntype=Audio\nheader_0=52\nsizeoffset=4\n");
+    ProgramResult run = RunProgram(VANTRELO_CLI, {"--catalogue", catalogue.string(), "--all",
+                                                  source.string(), destination.string()},
+                                   {}, [&](pid_t child) {
+                                       for (int i = 0; i < 2000 && !HasOpen(child, source); ++i) {
+                                           usleep(5000);
+                                       }
+                                       kill(child, SIGINT);
+                                   });
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_EQ(run.out, "Operation finished.\nFound: 1 file(s).\n");
+    EXPECT_EQ(ReadBytes(destination / "File0001.bmp"), hit);
+    EXPECT_EQ(ListNames(destination).size(), 1u);
+}
+
+TEST_F(CliTest, ATerminalShowsTheKindAndAProgressBar) {
+    WriteBytes(source, Lay(300000, {{10, {0x42, 0x4D, 8, 0, 0, 0}}}));
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(VANTRELO_CLI, VANTRELO_CLI, "--catalogue", catalogue.c_str(), "--kinds", "bmp",
+              source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(terminal, buffer, sizeof buffer)) > 0) {
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(seen.find("Searching *.BMP files..."), std::string::npos) << seen;
+    EXPECT_NE(seen.find("%"), std::string::npos);
+    EXPECT_NE(seen.find(" 65%"), std::string::npos);  // the third of five windows
+    EXPECT_NE(seen.find("Found: 1 file(s)."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
