@@ -1,0 +1,25 @@
+#include "ui/program_start_up.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "engine/globals.h"
+#include "ui/main_dialog.h"
+
+namespace vantrelo {
+
+QString ProgramDirectoryFromCommandLine() {
+    return QCoreApplication::applicationDirPath();
+}
+
+int RunStartUp() {
+    // A failed change is silent: the catalogue is then looked for where the program was
+    // started, and its absence is reported there.
+    const QString directory = ProgramDirectoryFromCommandLine();
+    if (!directory.isEmpty()) QDir::setCurrent(directory);
+    g_osMajorVersion = QueryOsMajorVersion();
+    RunMainDialog();
+    return 0;
+}
+
+}  // namespace vantrelo
