@@ -33,7 +33,9 @@ void CliHost::InsertListRow(int row, const char* extension, FormatCategory categ
     rows_.insert(rows_.begin() + row, entry);
 }
 
-void CliHost::EndDialog(int /*result*/) { dialogEnded_ = true; }
+void CliHost::EndDialog(int /*result*/) {
+    dialogEnded_ = true;
+}
 
 void CliHost::DrawProgress() {
     if (!showProgress_) return;

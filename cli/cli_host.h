@@ -19,7 +19,7 @@ struct CliRow {
 };
 
 class CliHost : public Host {
-public:
+  public:
     explicit CliHost(std::FILE* errors, bool showProgress)
         : errors_(errors), showProgress_(showProgress) {}
 
@@ -39,7 +39,7 @@ public:
     // Removes the progress line so that what follows starts on a clean line.
     void ClearProgress();
 
-private:
+  private:
     void DrawProgress();
 
     std::FILE* errors_;

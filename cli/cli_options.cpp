@@ -108,8 +108,7 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
                 if (kind.empty()) return "--kinds: an empty extension in '" + value + "'";
                 options.kinds.push_back(kind);
             }
-        } else if (arg == "--all" || arg == "--graphics" || arg == "--audio" ||
-                   arg == "--video") {
+        } else if (arg == "--all" || arg == "--graphics" || arg == "--audio" || arg == "--video") {
             if (hasInlineValue) return arg + " takes no value";
             CliSelection selection = arg == "--all"        ? CliSelection::All
                                      : arg == "--graphics" ? CliSelection::Graphics
@@ -136,7 +135,8 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
         return positional.size() < 2 ? "give a SOURCE file and a DESTINATION directory"
                                      : "too many arguments: give one SOURCE and one DESTINATION";
     }
-    if (positional[0].empty() || positional[1].empty()) return "SOURCE and DESTINATION can't be empty";
+    if (positional[0].empty() || positional[1].empty())
+        return "SOURCE and DESTINATION can't be empty";
     options.source = positional[0];
     options.destination = positional[1];
     return {};

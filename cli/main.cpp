@@ -1,4 +1,5 @@
 // vantrelo-cli: the search from the command line, for scripts.
+#include <unistd.h>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -6,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "catalogue/load_format_definitions.h"
 #include "cli/cli_host.h"
@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
 
     if (options.action == CliAction::List) {
         for (const CliRow& row : host.rows()) {
-            std::printf("%s\t%s\t%s\n", row.extension.c_str(), row.type.c_str(),
-                        row.name.c_str());
+            std::printf("%s\t%s\t%s\n", row.extension.c_str(), row.type.c_str(), row.name.c_str());
         }
         return 0;
     }

@@ -1,11 +1,11 @@
 #include "engine/file_services.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/path_text.h"
 
@@ -44,9 +44,8 @@ FileHandle OpenExistingForReading(const char16_t* path) {
 FileHandle CreateForWriting(const char16_t* path) {
     char bytes[kNativePathBytes];
     if (!NativePath(path, bytes)) return {};
-    int fd = open(bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
-                             O_NOCTTY,
-                  0666);
+    int fd = open(
+        bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return {};
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -85,8 +84,8 @@ bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     const auto* in = static_cast<const unsigned char*>(buffer);
     std::size_t written = 0;
     while (written < count) {
-        ssize_t put = pwrite(file.fd, in + written, count - written,
-                             static_cast<off_t>(offset + written));
+        ssize_t put =
+            pwrite(file.fd, in + written, count - written, static_cast<off_t>(offset + written));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         written += static_cast<std::size_t>(put);

@@ -1,7 +1,7 @@
 #include "engine/globals.h"
 
-#include <cstdlib>
 #include <sys/utsname.h>
+#include <cstdlib>
 
 namespace vantrelo {
 

@@ -13,7 +13,7 @@ enum class MessageIcon { Error, Information };
 enum class MessageOwner { Dialog, None };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     virtual void ShowMessage(const char* text, const char* title, MessageIcon icon,
@@ -37,6 +37,8 @@ public:
 };
 
 // Runs the window's waiting events between blocks of work.
-inline void PumpMessages(Host& dialog) { dialog.PumpMessages(); }
+inline void PumpMessages(Host& dialog) {
+    dialog.PumpMessages();
+}
 
 }  // namespace vantrelo

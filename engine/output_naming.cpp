@@ -20,8 +20,8 @@ void FormOutputPath(const char16_t* destinationPath, int fileCounter, const char
     for (const char* c = name; *c != '\0' && used < kPathUnits - 1; ++c) {
         // Bytes from 0x80 up keep their value as escaped units, so they reach the file name.
         auto byte = static_cast<unsigned char>(*c);
-        outputPath[used++] = byte < 0x80 ? static_cast<char16_t>(byte)
-                                         : static_cast<char16_t>(0xDC00 + byte);
+        outputPath[used++] =
+            byte < 0x80 ? static_cast<char16_t>(byte) : static_cast<char16_t>(0xDC00 + byte);
     }
     outputPath[used] = 0;
 }

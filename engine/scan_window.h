@@ -22,9 +22,9 @@ struct ScanWindow {
 // set up with it, so nothing is allocated per hit.
 inline constexpr std::uint32_t kOggPageBufferSize = 66000;
 struct ProbeBuffers {
-    std::uint8_t walk[kWindowSize];           // PCX line walk
+    std::uint8_t walk[kWindowSize];             // PCX line walk
     std::uint8_t oggPages[kOggPageBufferSize];  // Ogg page walk
-    std::uint8_t asf[kWindowSize];            // ASF header search
+    std::uint8_t asf[kWindowSize];              // ASF header search
 };
 
 // One hit, as size resolution and the size rules see it. All read-only: nothing a hit

@@ -16,7 +16,9 @@ const SizeCap SizeCapTable[5] = {
 
 namespace {
 
-bool Is(const char* extension, const char* name) { return std::strcmp(extension, name) == 0; }
+bool Is(const char* extension, const char* name) {
+    return std::strcmp(extension, name) == 0;
+}
 
 using Probe = std::int64_t (*)(const HitContext&, ProbeScratch&);
 

@@ -32,7 +32,7 @@ struct ByteCase {
 
 TEST(CompileSignatureTest, HeaderTextsGiveTheirBytes) {
     const ByteCase cases[] = {
-        {"", true, 0},      {"--", true, 0},     {"42", false, 0x42}, {"4d", false, 0x4D},
+        {"", true, 0},       {"--", true, 0},     {"42", false, 0x42}, {"4d", false, 0x4D},
         {"4D", false, 0x4D}, {"4G", false, 0x04}, {"7", false, 0x07},  {"zz", false, 0x00},
         {"G4", false, 0x00}, {"-", false, 0x00},  {"-1", false, 0xFF}, {"+A", false, 0x0A},
         {" 5", false, 0x05}, {"0x", false, 0x00},
@@ -55,8 +55,14 @@ struct SizeRuleCase {
 
 TEST(CompileSignatureTest, SizeOffsetTextsGiveTheirRule) {
     const SizeRuleCase cases[] = {
-        {"", true, 0},  {"--", true, 0},  {"0", false, 0},  {"2", false, 2},
-        {"99", false, 99}, {"zz", false, 0}, {"-4", false, 4294967292u}, {"-", false, 0},
+        {"", true, 0},
+        {"--", true, 0},
+        {"0", false, 0},
+        {"2", false, 2},
+        {"99", false, 99},
+        {"zz", false, 0},
+        {"-4", false, 4294967292u},
+        {"-", false, 0},
     };
     for (const SizeRuleCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
@@ -114,9 +120,9 @@ TEST(MatchAtTest, FixedBytesMustEqualAndWildcardsTakeAnything) {
     SignaturePattern bmp;
     ASSERT_EQ(CompileSignature(Entry("BMP", {"42", "4D"}, "2"), host, bmp), 0);
     SignaturePattern last;
-    ASSERT_EQ(CompileSignature(Entry("X", {"--", "--", "--", "--", "--", "--", "--", "--", "--",
-                                           "FF"}, "--"),
-                               host, last),
+    ASSERT_EQ(CompileSignature(
+                  Entry("X", {"--", "--", "--", "--", "--", "--", "--", "--", "--", "FF"}, "--"),
+                  host, last),
               0);
     SignaturePattern zero3;
     ASSERT_EQ(CompileSignature(Entry("X", {"41", "--", "--", "zz"}, "--"), host, zero3), 0);

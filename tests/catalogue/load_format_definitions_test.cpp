@@ -13,7 +13,7 @@ namespace vantrelo::testing {
 namespace {
 
 class LoadFormatDefinitionsTest : public ::testing::Test {
-protected:
+  protected:
     void Load(const std::string& text) {
         WriteText(dir / "Vantrelo.ini", text);
         LoadFormatDefinitions(host, (dir / "Vantrelo.ini").c_str());
@@ -23,9 +23,10 @@ protected:
 };
 
 TEST_F(LoadFormatDefinitionsTest, RowsAndEntriesFollowTheSectionsInFileOrder) {
-    Load("[WAV]\ntype=Audio\nname=Wave\nheader_0=52\nsizeoffset=4\n"
-         "[BMP]\ntype=Graphics\nname=Bitmap\nheader_1=4D\n"
-         "[MID]\ntype=Video\n");
+    Load(
+        "[WAV]\ntype=Audio\nname=Wave\nheader_0=52\nsizeoffset=4\n"
+        "[BMP]\ntype=Graphics\nname=Bitmap\nheader_1=4D\n"
+        "[MID]\ntype=Video\n");
     ASSERT_EQ(host.rows.size(), 3u);
     const char* order[] = {"WAV", "BMP", "MID"};
     const FormatCategory categories[] = {Audio, Graphics, Video};
@@ -44,12 +45,13 @@ TEST_F(LoadFormatDefinitionsTest, RowsAndEntriesFollowTheSectionsInFileOrder) {
 }
 
 TEST_F(LoadFormatDefinitionsTest, TheCategoryComparesTheWholeTypeExactly) {
-    Load("[A]\ntype=Graphics\n[B]\ntype=graphics\n[C]\ntype=GRAPHICS\n[D]\ntype=Graphics files\n"
-         "[E]\n[F]\ntype=Audio\n[G]\ntype=Video\n[H]\ntype=Other\n");
+    Load(
+        "[A]\ntype=Graphics\n[B]\ntype=graphics\n[C]\ntype=GRAPHICS\n[D]\ntype=Graphics files\n"
+        "[E]\n[F]\ntype=Audio\n[G]\ntype=Video\n[H]\ntype=Other\n");
     std::vector<FormatCategory> got;
     for (const ListedRow& row : host.rows) got.push_back(row.category);
-    EXPECT_EQ(got, (std::vector<FormatCategory>{Graphics, Other, Other, Other, Other, Audio,
-                                                Video, Other}));
+    EXPECT_EQ(got, (std::vector<FormatCategory>{Graphics, Other, Other, Other, Other, Audio, Video,
+                                                Other}));
     EXPECT_EQ(host.rows[4].type, "");
     EXPECT_EQ(host.rows[4].name, "");
 }
@@ -57,7 +59,8 @@ TEST_F(LoadFormatDefinitionsTest, TheCategoryComparesTheWholeTypeExactly) {
 TEST_F(LoadFormatDefinitionsTest, AMissingCatalogueIsReportedWithNoOwnerAndEndsTheDialog) {
     LoadFormatDefinitions(host, (dir / "Vantrelo.ini").c_str());
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, "Couldn't load file '" + (dir / "Vantrelo.ini").string() + "'.");
+    EXPECT_EQ(host.messages[0].text,
+              "Couldn't load file '" + (dir / "Vantrelo.ini").string() + "'.");
     EXPECT_EQ(host.messages[0].title, kTitleError);
     EXPECT_EQ(host.messages[0].owner, MessageOwner::None);
     EXPECT_EQ(host.endedWith, std::vector<int>{0});

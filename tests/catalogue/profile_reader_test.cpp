@@ -11,7 +11,7 @@ namespace vantrelo::testing {
 namespace {
 
 class ProfileReaderTest : public ::testing::Test {
-protected:
+  protected:
     void Load(const std::string& text) {
         WriteText(dir / "p.ini", text);
         ASSERT_TRUE(profile.Load((dir / "p.ini").c_str()));
@@ -25,7 +25,8 @@ protected:
         char buffer[2000];
         std::size_t used = profile.GetSectionNames(buffer, sizeof buffer);
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < used; i += names.back().size() + 1) names.emplace_back(buffer + i);
+        for (std::size_t i = 0; i < used; i += names.back().size() + 1)
+            names.emplace_back(buffer + i);
         return names;
     }
     TempDir dir;
@@ -62,8 +63,10 @@ TEST_F(ProfileReaderTest, ValuesAreTrimmedUnquotedAndFoundIgnoringCase) {
 }
 
 TEST_F(ProfileReaderTest, LineEndsOfEveryKindAndTheFirstOccurrenceAnswers) {
-    Load("stray=1\r\n[BMP]\r\ntype=Graphics\r\ntype=Audio\r\n\r\n[ WAV ]\rname=w\r[bmp]\ntype=Video\n"
-         "name=second\n[MID]");
+    Load(
+        "stray=1\r\n[BMP]\r\ntype=Graphics\r\ntype=Audio\r\n\r\n[ WAV "
+        "]\rname=w\r[bmp]\ntype=Video\n"
+        "name=second\n[MID]");
     EXPECT_EQ(Names(), (std::vector<std::string>{"BMP", "WAV", "bmp", "MID"}));
     EXPECT_EQ(Get("BMP", "type"), "Graphics");
     EXPECT_EQ(Get("bmp", "name"), "");  // the second [bmp] is never looked at

@@ -16,7 +16,7 @@ namespace {
 const std::filesystem::path kFixtures = std::filesystem::path(VANTRELO_FIXTURES) / "engine";
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         catalogue = dir / "catalogue.ini";
         std::filesystem::copy_file(VANTRELO_SHIPPED_CATALOGUE, catalogue);
@@ -42,8 +42,8 @@ protected:
 const std::string kReport3 = "Operation finished.\nFound: 3 file(s).\n";
 
 TEST_F(CliTest, CarvesTheRealFilesOfATarArchiveByteForByte) {
-    ProgramResult run = Cli({"--kinds", "wav,BMP", (kFixtures / "sample.tar").string(),
-                             destination.string()});
+    ProgramResult run =
+        Cli({"--kinds", "wav,BMP", (kFixtures / "sample.tar").string(), destination.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, kReport3);
     EXPECT_EQ(run.err, "");  // not a terminal: no progress
@@ -198,8 +198,8 @@ TEST_F(CliTest, AFullDiskIsReportedAndKeepsWhatWasWritten) {
 // Whether pid has path open: it has started scanning it.
 bool HasOpen(pid_t pid, const std::filesystem::path& path) {
     std::error_code error;
-    for (const auto& fd : std::filesystem::directory_iterator(
-             "/proc/" + std::to_string(pid) + "/fd", error)) {
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
     }
     return false;
@@ -211,16 +211,18 @@ TEST_F(CliTest, CtrlCStopsLikeCancelAndStillReports) {
     Bytes hit = {0x42, 0x4D, 8, 0, 0, 0, 1, 2};
     WriteBytes(source, Lay(64, {{0, hit}}));
     ASSERT_EQ(truncate(source.c_str(), 1LL << 40), 0);
-    WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n"
-                         "[WAV]\ntype=Audio\nheader_0=52\nsizeoffset=4\n");
-    ProgramResult run = RunProgram(VANTRELO_CLI, {"--catalogue", catalogue.string(), "--all",
-                                                  source.string(), destination.string()},
-                                   {}, [&](pid_t child) {
-                                       for (int i = 0; i < 2000 && !HasOpen(child, source); ++i) {
-                                           usleep(5000);
-                                       }
-                                       kill(child, SIGINT);
-                                   });
+    WriteText(catalogue,
+              "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n"
+              "[WAV]\ntype=Audio\nheader_0=52\nsizeoffset=4\n");
+    ProgramResult run = RunProgram(
+        VANTRELO_CLI,
+        {"--catalogue", catalogue.string(), "--all", source.string(), destination.string()}, {},
+        [&](pid_t child) {
+            for (int i = 0; i < 2000 && !HasOpen(child, source); ++i) {
+                usleep(5000);
+            }
+            kill(child, SIGINT);
+        });
     EXPECT_EQ(run.exitCode, 130);
     EXPECT_EQ(run.out, "Operation finished.\nFound: 1 file(s).\n");
     EXPECT_EQ(ReadBytes(destination / "File0001.bmp"), hit);

@@ -12,7 +12,7 @@ namespace vantrelo::testing {
 namespace {
 
 class ExtractionWriterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_stopRequested = 0;
         g_filesFound = 0;

@@ -22,11 +22,11 @@ std::u16string Units(const std::string& bytes) {
 TEST(PathTextTest, EveryFileNameSurvivesTheRoundTrip) {
     const std::string names[] = {
         "/tmp/plain.bin",
-        "/tmp/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.iso",       // UTF-8, two and three bytes
-        "/tmp/\xF0\x9F\x92\xBE.img",                           // beyond the BMP: a surrogate pair
-        "/tmp/latin1-\xE9t\xE9.bin",                           // not UTF-8 at all
-        "/tmp/\xC3",                                           // a sequence cut short
-        "/tmp/\xED\xA0\x80.bin",                               // an encoded surrogate
+        "/tmp/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.iso",  // UTF-8, two and three bytes
+        "/tmp/\xF0\x9F\x92\xBE.img",                      // beyond the BMP: a surrogate pair
+        "/tmp/latin1-\xE9t\xE9.bin",                      // not UTF-8 at all
+        "/tmp/\xC3",                                      // a sequence cut short
+        "/tmp/\xED\xA0\x80.bin",                          // an encoded surrogate
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

@@ -24,7 +24,8 @@ TEST_F(OutputNamingTest, NamesJoinTheDestinationWithOneSeparator) {
     EXPECT_EQ(Chosen(destination.string() + "/", counter, "bmp"),
               destination.string() + "/File0001.bmp");
     counter = 10000;
-    EXPECT_EQ(Chosen(destination.string(), counter, "bmp"), destination.string() + "/File10000.bmp");
+    EXPECT_EQ(Chosen(destination.string(), counter, "bmp"),
+              destination.string() + "/File10000.bmp");
     EXPECT_EQ(counter, 10000);
 }
 

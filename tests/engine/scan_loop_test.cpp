@@ -13,7 +13,9 @@ namespace {
 const Bytes kTen = {0x13, 0x57, 0x9B, 0xDF, 0x24, 0x68, 0xAC, 0xE0, 0x35, 0x79};
 const std::string kTenText = "13 57 9B DF 24 68 AC E0 35 79";
 
-Bytes TenWithSize(std::uint32_t size) { return Concat({kTen, LittleEndian32(size)}); }
+Bytes TenWithSize(std::uint32_t size) {
+    return Concat({kTen, LittleEndian32(size)});
+}
 
 using ScanLoopTest = SearchTest;
 
@@ -92,8 +94,8 @@ TEST_F(ScanLoopTest, AHitInsideAnExtractedFileGivesAFileOfItsOwn) {
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));
     host.SelectAll();
     Bytes inner = Concat({{0x42, 0x4D}, LittleEndian32(16), Bytes(10, 0x22)});
-    Bytes outer = Concat({{0x42, 0x4D}, LittleEndian32(44), Bytes(10, 0x33), inner,
-                          Bytes(12, 0x44)});
+    Bytes outer =
+        Concat({{0x42, 0x4D}, LittleEndian32(44), Bytes(10, 0x33), inner, Bytes(12, 0x44)});
     WriteBytes(source, Lay(100, {{30, outer}}));
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Output("File0001.bmp"), outer);
@@ -105,8 +107,8 @@ TEST_F(ScanLoopTest, KindsRunInRowOrderEachWithItsOwnNumbering) {
                   Section("WAV", "Audio", "52 49 46 46 -- -- -- -- 57 41", "4") +
                   Section("MID", "Audio", "4D 54 68 64", "--"));
     host.SelectOnly({1, 0});
-    Bytes wav = Concat({{0x52, 0x49, 0x46, 0x46}, LittleEndian32(12), {0x57, 0x41, 0x56, 0x45},
-                        Bytes(8, 0x01)});
+    Bytes wav = Concat(
+        {{0x52, 0x49, 0x46, 0x46}, LittleEndian32(12), {0x57, 0x41, 0x56, 0x45}, Bytes(8, 0x01)});
     Bytes bmp = Concat({{0x42, 0x4D}, LittleEndian32(12), Bytes(6, 0x02)});
     WriteBytes(source, Lay(300, {{10, wav}, {100, bmp}, {200, {0x4D, 0x54, 0x68, 0x64}}}));
     EXPECT_EQ(Run(), 0);

@@ -12,7 +12,7 @@ namespace vantrelo::testing {
 namespace {
 
 class SizeResolutionTest : public ::testing::Test {
-protected:
+  protected:
     // A source of length bytes (sparse past the bytes given) and a hit at hitOffset.
     HitContext Hit(const Bytes& bytes, std::uint64_t length, std::uint64_t hitOffset,
                    const char* extension, bool builtIn, std::uint32_t sizeOffset = 0) {
@@ -46,15 +46,22 @@ struct FieldCase {
 
 TEST_F(SizeResolutionTest, FixedOffsetRuleReadsTheFieldAndAddsTheKindsConstant) {
     const FieldCase cases[] = {
-        {"wav", 0, 0},          {"avi", 0, 0},           {"bik", 0, 0},
-        {"bmp", 1234, 1234},    {"wav", 1234, 1242},     {"avi", 1234, 4234},
-        {"bik", 1234, 1242},    {"xyz", 1234, 1234},     {"WAV", 1234, 1234},
-        {"wav", 0xFFFFFFFF, 4294967303LL},               {"avi", 0xFFFFFFFF, 4294970295LL},
+        {"wav", 0, 0},
+        {"avi", 0, 0},
+        {"bik", 0, 0},
+        {"bmp", 1234, 1234},
+        {"wav", 1234, 1242},
+        {"avi", 1234, 4234},
+        {"bik", 1234, 1242},
+        {"xyz", 1234, 1234},
+        {"WAV", 1234, 1234},
+        {"wav", 0xFFFFFFFF, 4294967303LL},
+        {"avi", 0xFFFFFFFF, 4294970295LL},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.field));
-        HitContext hit = Hit(Lay(64, {{12, LittleEndian32(c.field)}}), 64, 8, c.extension,
-                             false, 4);
+        HitContext hit =
+            Hit(Lay(64, {{12, LittleEndian32(c.field)}}), 64, 8, c.extension, false, 4);
         EXPECT_EQ(FixedOffsetSize(hit), c.fixedOffsetSize);
     }
 }
@@ -66,8 +73,8 @@ TEST_F(SizeResolutionTest, AFieldPastTheEndReadsOnlyTheBytesThatExist) {
     HitContext beyond = Hit(Lay(20, {}), 20, 2, "bmp", false, 40);
     EXPECT_EQ(FixedOffsetSize(beyond), 0);
     // A negative catalogue offset points about 4 GiB past the hit.
-    HitContext negative = Hit(Lay(20, {{0, LittleEndian32(5)}}), 20, 4, "bmp", false,
-                              static_cast<std::uint32_t>(-4));
+    HitContext negative =
+        Hit(Lay(20, {{0, LittleEndian32(5)}}), 20, 4, "bmp", false, static_cast<std::uint32_t>(-4));
     EXPECT_EQ(FixedOffsetSize(negative), 0);
 }
 
@@ -79,13 +86,24 @@ struct CapCase {
 
 TEST_F(SizeResolutionTest, ASizeAboveItsKindsLimitBecomesZero) {
     const CapCase cases[] = {
-        {"bmp", 50000000, 50000000}, {"bmp", 50000001, 0}, {"tif", 50000001, 0},
-        {"jpg", 50000001, 0},        {"wav", 100000000, 100000000},
-        {"wav", 100000001, 0},       {"mp3", 30000001, 0}, {"ogg", 30000000, 30000000},
-        {"wma", 30000001, 0},        {"mid", 1000001, 0},  {"xm", 2000001, 0},
-        {"xm", 2000000, 2000000},    {"avi", 9000000000LL, 9000000000LL},
-        {"jpeg", 60000000, 60000000}, {"wmv", 4294967296LL, 4294967296LL},
-        {"bmp", 4294967296LL, 0},    {"bmp", -5, -5},      {"wav", -655355, -655355},
+        {"bmp", 50000000, 50000000},
+        {"bmp", 50000001, 0},
+        {"tif", 50000001, 0},
+        {"jpg", 50000001, 0},
+        {"wav", 100000000, 100000000},
+        {"wav", 100000001, 0},
+        {"mp3", 30000001, 0},
+        {"ogg", 30000000, 30000000},
+        {"wma", 30000001, 0},
+        {"mid", 1000001, 0},
+        {"xm", 2000001, 0},
+        {"xm", 2000000, 2000000},
+        {"avi", 9000000000LL, 9000000000LL},
+        {"jpeg", 60000000, 60000000},
+        {"wmv", 4294967296LL, 4294967296LL},
+        {"bmp", 4294967296LL, 0},
+        {"bmp", -5, -5},
+        {"wav", -655355, -655355},
     };
     for (const CapCase& c : cases) {
         SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.size));

@@ -25,7 +25,7 @@ struct ListedRow {
 };
 
 class RecordingHost : public Host {
-public:
+  public:
     void ShowMessage(const char* text, const char* title, MessageIcon icon,
                      MessageOwner owner) override {
         messages.push_back({text, title, icon, owner});

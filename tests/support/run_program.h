@@ -64,7 +64,8 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
                 --open;
                 continue;
             }
-            (fd.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
+            (fd.fd == outPipe[0] ? result.out : result.err)
+                .append(buffer, static_cast<std::size_t>(got));
         }
     }
     int status = 0;

@@ -38,7 +38,7 @@ inline std::string Section(const std::string& extension, const std::string& type
 }
 
 class SearchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_stopRequested = 0;
         g_filesFound = 0;
