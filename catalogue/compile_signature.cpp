@@ -10,7 +10,9 @@
 namespace vantrelo {
 namespace {
 
-bool IsWildcardText(const char* text) { return text[0] == '\0' || std::strcmp(text, "--") == 0; }
+bool IsWildcardText(const char* text) {
+    return text[0] == '\0' || std::strcmp(text, "--") == 0;
+}
 
 }  // namespace
 

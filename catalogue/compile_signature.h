@@ -19,7 +19,8 @@ int CompileSignature(const FormatDefinition& entry, Host& dialog, SignaturePatte
 inline bool MatchAt(const SignaturePattern& pattern, const std::uint8_t* window,
                     std::uint32_t position) {
     for (int k = 0; k < kSignatureLength; ++k) {
-        if (!pattern.isWildcard[k] && window[position + static_cast<std::uint32_t>(k)] != pattern.bytes[k]) {
+        if (!pattern.isWildcard[k] &&
+            window[position + static_cast<std::uint32_t>(k)] != pattern.bytes[k]) {
             return false;
         }
     }

@@ -1,8 +1,8 @@
 #include "catalogue/profile_reader.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace vantrelo {
 namespace {
@@ -10,7 +10,9 @@ namespace {
 // A catalogue is a few kilobytes; anything this large is not one.
 constexpr long long kMaxProfileBytes = 64LL * 1024 * 1024;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string& text) {
     std::size_t first = 0;
@@ -20,7 +22,9 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
+}
 
 bool EqualIgnoringAsciiCase(const std::string& a, const char* b) {
     std::size_t length = std::strlen(b);
@@ -88,9 +92,8 @@ void ProfileFile::Parse(const std::string& text) {
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             std::size_t close = line.rfind(']');
-            std::string name = close == std::string::npos || close == 0
-                                   ? line.substr(1)
-                                   : line.substr(1, close - 1);
+            std::string name = close == std::string::npos || close == 0 ? line.substr(1)
+                                                                        : line.substr(1, close - 1);
             sections_.push_back(Section{Trim(name), {}});
             current = &sections_.back();
             continue;

@@ -11,7 +11,7 @@
 namespace vantrelo {
 
 class ProfileFile {
-public:
+  public:
     // Reads and parses the whole file. False when it cannot be opened or read as a
     // regular file (missing, a directory, unreadable, unreasonably large).
     bool Load(const char* path);
@@ -27,7 +27,7 @@ public:
     std::size_t GetString(const char* section, const char* key, char* buffer,
                           std::size_t size) const;
 
-private:
+  private:
     struct Entry {
         std::string key;
         std::string value;
