@@ -1,0 +1,165 @@
+// The two choosers themselves: the file chooser's filter shows every file, names without a
+// dot too, and confirms only existing files; the folder chooser confirms only existing
+// directories that are not on an optical disc.
+#include <QApplication>
+#include <QComboBox>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/choosers.h"
+
+using namespace vantrelo;
+using namespace vantrelo::testing;
+
+namespace {
+
+// Mount points in mountinfo have blanks and backslashes escaped.
+QByteArray EscapedMountPoint(const QString& path) {
+    QByteArray bytes = QFile::encodeName(path);
+    bytes.replace("\\", "\\134");
+    bytes.replace(" ", "\\040");
+    return bytes;
+}
+
+QStringList ShownNames(QFileDialog& chooser) {
+    auto* view = chooser.findChild<QListView*>(QStringLiteral("listView"));
+    if (view == nullptr) return {};
+    QStringList names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if ((view->model()->flags(index) & Qt::ItemIsEnabled) != 0) {
+            names << index.data().toString();
+        }
+    }
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+class ChoosersTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { ResetSharedState(); }
+
+    void fileSystemTypeOfTheMountThatHoldsAPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("root") << "/home/user"
+                              << "ext4";
+        QTest::newRow("cd mount point") << "/media/cd"
+                                        << "iso9660";
+        QTest::newRow("inside the cd") << "/media/cd/photos"
+                                       << "iso9660";
+        QTest::newRow("same prefix, other name") << "/media/cdrom2"
+                                                 << "ext4";
+        QTest::newRow("escaped blank") << "/media/my disc/x"
+                                       << "udf";
+        QTest::newRow("later mount hides earlier") << "/mnt/over"
+                                                   << "tmpfs";
+        QTest::newRow("mounted below the cd") << "/media/cd/inner/y"
+                                              << "vfat";
+    }
+    void fileSystemTypeOfTheMountThatHoldsAPath() {
+        QFETCH(QString, path);
+        QFETCH(QString, type);
+        const std::string mountInfo =
+            "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+            "40 22 11:0 / /media/cd ro,relatime shared:9 - iso9660 /dev/sr0 ro\n"
+            "41 22 11:1 / /media/my\\040disc ro - udf /dev/sr1 ro\n"
+            "42 22 0:40 / /mnt/over rw - iso9660 /dev/sr2 ro\n"
+            "43 22 0:41 / /mnt/over rw - tmpfs tmpfs rw\n"
+            "44 40 8:17 / /media/cd/inner rw - vfat /dev/sdb1 rw\n"
+            "garbage line\n";
+        QCOMPARE(QString::fromStdString(FileSystemTypeFromMountInfo(path.toStdString(), mountInfo)),
+                 type);
+    }
+
+    void folderRuleNeedsAnExistingDirectoryOffTheDisc() {
+        QTemporaryDir directory;
+        const QString file = directory.filePath(QStringLiteral("file"));
+        QVERIFY(WriteAll(file, "x"));
+        QVERIFY(BrowseFolderAccepts(directory.path()));
+        QVERIFY(!BrowseFolderAccepts(file));
+        QVERIFY(!BrowseFolderAccepts(directory.filePath(QStringLiteral("missing"))));
+        QVERIFY(!BrowseFolderAccepts(QString()));
+        QVERIFY(IsOpticalFileSystemType("iso9660"));
+        QVERIFY(IsOpticalFileSystemType("udf"));
+        QVERIFY(!IsOpticalFileSystemType("ext4"));
+    }
+
+    // The folder chooser keeps itself open on a directory of a disc, and on its root.
+    void folderChooserRefusesDirectoriesOnADisc() {
+        QTemporaryDir directory;
+        const QString disc = QDir(directory.path()).canonicalPath() + QStringLiteral("/my disc");
+        const QString plain = directory.filePath(QStringLiteral("plain"));
+        QVERIFY(QDir().mkpath(disc + QStringLiteral("/photos")));
+        QVERIFY(QDir().mkpath(plain));
+        const QString mountInfo = directory.filePath(QStringLiteral("mountinfo"));
+        QVERIFY(WriteAll(mountInfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n50 22 11:0 / " +
+                                        EscapedMountPoint(disc) + " ro - iso9660 /dev/sr0 ro\n"));
+        const QByteArray mountInfoPath = QFile::encodeName(mountInfo);
+        for (const QString& chosen : {disc, disc + QStringLiteral("/photos"), plain}) {
+            DestinationChooser chooser(nullptr, mountInfoPath.constData());
+            QCOMPARE(chooser.windowTitle(), QStringLiteral("Select destination directory"));
+            chooser.setDirectory(chosen);
+            chooser.show();
+            chooser.accept();
+            const bool confirmed = chooser.result() == QDialog::Accepted;
+            QCOMPARE(confirmed, chosen == plain);
+            QCOMPARE(chooser.isVisible(), !confirmed);
+            if (confirmed) QCOMPARE(chooser.selectedFiles(), QStringList{chosen});
+        }
+    }
+
+    void fileChooserShowsEveryFile() {
+        QTemporaryDir directory;
+        for (const char* name : {"README", "disk.img", "archive.tar.gz"}) {
+            QVERIFY(WriteAll(directory.filePath(QString::fromLatin1(name)), "x"));
+        }
+        QFileDialog chooser;
+        SetUpSourceChooser(chooser);
+        QCOMPARE(chooser.windowTitle(), QStringLiteral("Select source file"));
+        chooser.setDirectory(directory.path());
+        chooser.show();
+        auto* filter = chooser.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(filter != nullptr);
+        QCOMPARE(filter->count(), 1);
+        QCOMPARE(filter->currentText(), QStringLiteral("All files (*.*)"));
+        QTRY_COMPARE(ShownNames(chooser), (QStringList{"README", "archive.tar.gz", "disk.img"}));
+    }
+
+    // Confirming a name that does not exist only brings the chooser's own warning.
+    void fileChooserConfirmsOnlyExistingFiles() {
+        QTemporaryDir directory;
+        const QString present = directory.filePath(QStringLiteral("present"));
+        QVERIFY(WriteAll(present, "x"));
+        for (const QString& name : {directory.filePath(QStringLiteral("absent")), present}) {
+            QFileDialog chooser;
+            SetUpSourceChooser(chooser);
+            chooser.setDirectory(directory.path());
+            chooser.selectFile(name);
+            chooser.show();
+            int warnings = 0;
+            QTimer::singleShot(0, [&warnings] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    ++warnings;
+                    box->reject();
+                }
+            });
+            QMetaObject::invokeMethod(&chooser, "accept");
+            QCoreApplication::processEvents();
+            const bool confirmed = chooser.result() == QDialog::Accepted;
+            QCOMPARE(confirmed, name == present);
+            QCOMPARE(warnings, confirmed ? 0 : 1);
+            if (confirmed) QCOMPARE(chooser.selectedFiles(), QStringList{present});
+        }
+    }
+};
+
+QTEST_MAIN(ChoosersTest)
+#include "choosers_test.moc"

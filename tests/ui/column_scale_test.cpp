@@ -1,0 +1,70 @@
+// The format list's column widths for each screen density of the table, as computed and
+// as the real window sets them on a screen of that density (VANTRELO_TEST_DPI names it;
+// without it the screen is taken as it comes).
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+#include <bit>
+#include <cstdint>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/column_scale.h"
+
+using namespace vantrelo;
+using namespace vantrelo::testing;
+
+namespace {
+
+struct DensityRow {
+    int dpi;
+    float scale;
+    int widths[3];
+};
+
+const DensityRow kDensities[] = {
+    {72, 0.75F, {67, 67, 165}},         {96, 1.0F, {90, 90, 221}},
+    {97, 1.0710417F, {96, 96, 236}},    {120, 1.3250000F, {119, 119, 292}},
+    {144, 1.5900000F, {143, 143, 351}}, {192, 2.1199999F, {190, 190, 468}},
+};
+
+const DensityRow* RowFor(int dpi) {
+    for (const DensityRow& row : kDensities) {
+        if (row.dpi == dpi) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class ColumnScaleTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void scaleAndWidthsForEachDensity() {
+        for (const DensityRow& row : kDensities) {
+            const float scale = ColumnScaleForDpi(row.dpi);
+            // Bit for bit: the widths hang on the last digit.
+            QCOMPARE(std::bit_cast<std::uint32_t>(scale), std::bit_cast<std::uint32_t>(row.scale));
+            for (int column = 0; column < kColumnCount; ++column) {
+                QCOMPARE(ScaledColumnWidth(scale, kColumnBaseWidths[column]), row.widths[column]);
+            }
+        }
+    }
+
+    void windowSetsTheColumnsForItsScreen() {
+        ResetSharedState();
+        const QByteArray wanted = qgetenv("VANTRELO_TEST_DPI");
+        MainDialog dialog(VANTRELO_SHIPPED_CATALOGUE);
+        const int dpi = qRound(dialog.screen()->logicalDotsPerInchX());
+        if (!wanted.isEmpty()) QCOMPARE(dpi, wanted.toInt());
+        const DensityRow* row = RowFor(dpi);
+        if (row == nullptr) QSKIP("the screen's density is not one of the table");
+        QCOMPARE(g_columnScale, row->scale);
+        for (int column = 0; column < kColumnCount; ++column) {
+            QCOMPARE(dialog.FormatList()->columnWidth(column), row->widths[column]);
+        }
+    }
+};
+
+QTEST_MAIN(ColumnScaleTest)
+#include "column_scale_test.moc"

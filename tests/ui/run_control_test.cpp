@@ -1,0 +1,234 @@
+// Start, Cancel and the closing report, driven through the real window: the checks before
+// a search, real searches over real files, Cancel during a long search, the locking of the
+// window meanwhile, Close refused, and a search that fails.
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/run_control.h"
+
+using namespace vantrelo;
+using namespace vantrelo::testing;
+
+namespace {
+
+constexpr int kBmpRow = 0;  // the shipped catalogue's first kind
+
+const char* const kBrowseFirst = "Browse source file and destination directory first.";
+const char* const kSelectOne = "Select minimum one file format in the list.";
+
+QString Report(int count) {
+    return QStringLiteral("Operation finished.\nFound: %1 file(s).").arg(count);
+}
+
+void SelectRow(MainDialog& dialog, int row) {
+    QTableWidget* list = dialog.FormatList();
+    list->selectionModel()->select(list->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// What must hold of the window while a search and its report last, or once it is idle.
+void VerifyLocked(MainDialog& dialog, bool locked) {
+    for (int id : kLockedControls) {
+        QVERIFY2(dialog.Control(id)->isEnabled() != locked,
+                 qPrintable(dialog.Control(id)->objectName()));
+    }
+    for (int id : {IDC_SOURCE_PATH, IDC_DESTINATION_PATH, IDC_WEB_LINK, IDC_STATUS, IDC_PROGRESS,
+                   IDC_CANCEL_SEARCH}) {
+        QVERIFY2(dialog.Control(id)->isEnabled(), qPrintable(dialog.Control(id)->objectName()));
+    }
+    QCOMPARE(dialog.Control(IDC_CANCEL_SEARCH)->isVisible(), locked);
+    QCOMPARE((dialog.windowFlags() & Qt::WindowCloseButtonHint) == 0, locked);
+    QCOMPARE(g_scanRunning, locked ? 1 : 0);
+}
+
+void VerifyIdleAfterSearch(MainDialog& dialog) {
+    VerifyLocked(dialog, false);
+    QCOMPARE(dialog.StatusLine()->text(), QStringLiteral("Ready..."));
+    QCOMPARE(dialog.ProgressBar()->value(), 0);
+    QCOMPARE(g_stopRequested, 0);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.HasEnded());
+}
+
+// A source of 8 MiB of zeros with a small bitmap at the start of each MiB: one hit in the
+// first window, eight in all.
+QByteArray LongSource() {
+    const QByteArray bitmap = ReadAll(Fixture("engine/tiny.bmp"));
+    QByteArray bytes(8 << 20, '\0');
+    for (int mib = 0; mib < 8; ++mib) bytes.replace(mib << 20, bitmap.size(), bitmap);
+    return bytes;
+}
+
+}  // namespace
+
+class RunControlTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> directory_;
+    std::unique_ptr<MainDialog> dialog_;
+    QString output_;
+
+    MainDialog& Dialog() { return *dialog_; }
+
+  private slots:
+    void init() {
+        ResetSharedState();
+        directory_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(directory_->isValid());
+        output_ = directory_->filePath(QStringLiteral("found"));
+        QVERIFY(QDir().mkpath(output_));
+        dialog_ = std::make_unique<MainDialog>(VANTRELO_SHIPPED_CATALOGUE);
+        QVERIFY(!dialog_->HasEnded());
+        dialog_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    }
+    void cleanup() {
+        dialog_.reset();
+        directory_.reset();
+        ResetSharedState();
+    }
+
+    void startChecksPathsThenSelection_data() {
+        QTest::addColumn<bool>("source");
+        QTest::addColumn<bool>("destination");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing") << false << false << false << kBrowseFirst;
+        QTest::newRow("rows only") << false << false << true << kBrowseFirst;
+        QTest::newRow("source only") << true << false << true << kBrowseFirst;
+        QTest::newRow("destination only") << false << true << true << kBrowseFirst;
+        QTest::newRow("paths, no row") << true << true << false << kSelectOne;
+    }
+    void startChecksPathsThenSelection() {
+        QFETCH(bool, source);
+        QFETCH(bool, destination);
+        QFETCH(bool, selection);
+        QFETCH(QString, message);
+        if (source) AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, Fixture("engine/sample.tar"));
+        if (destination) AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        if (selection) SelectRow(Dialog(), kBmpRow);
+        MessageRecorder recorder;
+        Dialog().Button(IDC_START)->click();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text, message);
+        QCOMPARE(recorder.messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(recorder.messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&Dialog()));
+        VerifyLocked(Dialog(), false);
+        QVERIFY(FilesIn(output_).isEmpty());
+    }
+
+    // The shipped catalogue, every kind, over a tar holding two bitmaps and a sound.
+    void searchReportsWhatItWrote() {
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, Fixture("engine/sample.tar"));
+        AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        Dialog().Button(IDC_SELECT_ALL)->click();
+        MessageRecorder recorder;
+        QString statusAtReport;
+        recorder.onMessage = [&](const ShownMessage&) {
+            // The report comes while the window is still locked.
+            VerifyLocked(Dialog(), true);
+            statusAtReport = Dialog().StatusLine()->text();
+        };
+        Dialog().Button(IDC_START)->click();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text, Report(3));
+        QCOMPARE(recorder.messages[0].title, QStringLiteral("Vantrelo"));
+        QCOMPARE(recorder.messages[0].icon, QMessageBox::Information);
+        QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&Dialog()));
+        QVERIFY(statusAtReport.startsWith(QLatin1String("Searching *.")));
+        QCOMPARE(FilesIn(output_), (QStringList{"File0001.bmp", "File0001.wav", "File0002.bmp"}));
+        const QList<QByteArray> fixtures = {ReadAll(Fixture("engine/picture.bmp")),
+                                            ReadAll(Fixture("engine/tiny.bmp"))};
+        QVERIFY(fixtures.contains(ReadAll(output_ + QStringLiteral("/File0001.bmp"))));
+        QVERIFY(fixtures.contains(ReadAll(output_ + QStringLiteral("/File0002.bmp"))));
+        QCOMPARE(ReadAll(output_ + QStringLiteral("/File0001.wav")),
+                 ReadAll(Fixture("engine/tone.wav")));
+        VerifyIdleAfterSearch(Dialog());
+    }
+
+    // Cancel, pressed when the engine first lets the window run, ends the search after the
+    // first window; the window is locked until then and Close is refused.
+    void cancelDuringALongSearch() {
+        const QString source = directory_->filePath(QStringLiteral("long.img"));
+        QVERIFY(WriteAll(source, LongSource()));
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, source);
+        AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        SelectRow(Dialog(), kBmpRow);
+        QList<QUrl> opened;
+        SetOpenUrlHook([&opened](const QUrl& address) { opened << address; });
+
+        bool duringSearch = false;
+        bool closeRefused = false;
+        std::function<void()> pressCancel = [&] {
+            if (g_scanRunning == 0) {
+                QTimer::singleShot(0, pressCancel);
+                return;
+            }
+            duringSearch = true;
+            VerifyLocked(Dialog(), true);
+            closeRefused = !Dialog().close() && Dialog().isVisible() && !Dialog().HasEnded();
+            // The link label is never locked.
+            QTest::mouseClick(Dialog().Control(IDC_WEB_LINK), Qt::LeftButton);
+            QTest::mouseClick(Dialog().Control(IDC_CANCEL_SEARCH), Qt::LeftButton);
+        };
+        QTimer::singleShot(0, pressCancel);
+        MessageRecorder recorder;
+        Dialog().Button(IDC_START)->click();
+        QVERIFY(duringSearch);
+        QVERIFY(closeRefused);
+        QCOMPARE(opened.size(), qsizetype{1});
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        const QStringList written = FilesIn(output_);
+        QCOMPARE(recorder.messages[0].text, Report(static_cast<int>(written.size())));
+        QCOMPARE(written, QStringList{"File0001.bmp"});
+        VerifyIdleAfterSearch(Dialog());
+
+        // The next search starts afresh: all eight, numbered past the file already there.
+        recorder.messages.clear();
+        Dialog().Button(IDC_START)->click();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text, Report(8));
+        QCOMPARE(FilesIn(output_).size(), qsizetype{9});
+        VerifyIdleAfterSearch(Dialog());
+    }
+
+    // The engine's own message, no report, and the window idle again.
+    void failingSearchShowsOnlyTheEnginesMessage() {
+        const QString source = directory_->filePath(QStringLiteral("gone.img"));
+        QVERIFY(WriteAll(source, "BM"));
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, source);
+        AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        QVERIFY(QFile::remove(source));
+        SelectRow(Dialog(), kBmpRow);
+        MessageRecorder recorder;
+        Dialog().Button(IDC_START)->click();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text, QStringLiteral("Couldn't read file to scan."));
+        QCOMPARE(recorder.messages[0].title, QStringLiteral("Vantrelo"));
+        QCOMPARE(recorder.messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&Dialog()));
+        VerifyIdleAfterSearch(Dialog());
+    }
+
+    void searchThatFindsNothingReportsZero() {
+        const QString source = directory_->filePath(QStringLiteral("zeros.img"));
+        QVERIFY(WriteAll(source, QByteArray(100000, '\0')));
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, source);
+        AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        SelectRow(Dialog(), kBmpRow);
+        MessageRecorder recorder;
+        Dialog().Button(IDC_START)->click();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text, Report(0));
+        VerifyIdleAfterSearch(Dialog());
+    }
+};
+
+QTEST_MAIN(RunControlTest)
+#include "run_control_test.moc"
