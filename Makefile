@@ -6,7 +6,7 @@ PRESET ?= default
 BUILD_DIR := build
 
 # Debian packages the build and the tests need.
-PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev
+PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev
 
 .PHONY: all deps build test run clean
 
@@ -30,12 +30,22 @@ build: deps
 test: build
 	ctest --preset $(PRESET)
 
-# Carves the bundled sample (a tar archive holding a bitmap and a sound) into
-# ./vantrelo-output and shows what came out.
+# Starts the desktop program. Without a display it says so, and shows the command-line
+# program instead on the bundled sample (a tar archive holding two bitmaps and a sound).
 run: build
-	rm -rf vantrelo-output
-	$(BUILD_DIR)/vantrelo-cli --all tests/fixtures/engine/sample.tar vantrelo-output
-	ls -l vantrelo-output
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+	  exec $(BUILD_DIR)/vantrelo; \
+	fi; \
+	echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): the desktop program needs one."; \
+	echo "vantrelo-cli runs the same search from the command line, for example:"; \
+	echo; \
+	echo "  $(BUILD_DIR)/vantrelo-cli --all tests/fixtures/engine/sample.tar vantrelo-output"; \
+	echo; \
+	rm -rf vantrelo-output; \
+	$(BUILD_DIR)/vantrelo-cli --all tests/fixtures/engine/sample.tar vantrelo-output; \
+	ls -l vantrelo-output; \
+	echo; \
+	echo "Its kinds: $(BUILD_DIR)/vantrelo-cli --list; everything else: $(BUILD_DIR)/vantrelo-cli --help"
 
 clean:
 	rm -rf build build-debug build-sanitize vantrelo-output
