@@ -55,8 +55,12 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             edit->setReadOnly(true);
             return edit;
         }
-        case ControlKind::PushButton:
-            return new QPushButton(text, parent);
+        case ControlKind::PushButton: {
+            // No button is the default: Enter presses only the focused one.
+            auto* button = new QPushButton(text, parent);
+            button->setAutoDefault(false);
+            return button;
+        }
         case ControlKind::Text:
             return new QLabel(text, parent);
         case ControlKind::Link: {
@@ -248,13 +252,18 @@ void MainDialog::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Esc and Enter end dialogs by default; here they do nothing. A focused button still takes
-// Enter and Space itself.
+// Esc and Enter end dialogs by default; here Esc does nothing, and Enter presses the focused
+// button, if a button has the focus, and otherwise does nothing.
 void MainDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Escape:
+            event->accept();
+            return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+                if (button->isEnabled() && button->isVisible()) button->click();
+            }
             event->accept();
             return;
         default:
