@@ -42,8 +42,23 @@ inline Bytes Source(std::size_t length, const Pieces& pieces, std::uint8_t fille
     return bytes;
 }
 
+// A hit and the size its rule must give, before the caps and the clamp.
+struct RuleCase {
+    const char* what;
+    Bytes source;
+    std::uint64_t hitOffset;
+    std::int64_t size;
+};
+
 class ProbeTest : public ::testing::Test {
   protected:
+    void ExpectSizes(const char* extension, const std::vector<RuleCase>& cases) {
+        for (const RuleCase& c : cases) {
+            SCOPED_TRACE(std::string(extension) + ": " + c.what);
+            EXPECT_EQ(RuleSize(c.source, c.hitOffset, extension), c.size);
+        }
+    }
+
     void TearDown() override { CloseFile(file_); }
 
     // The size the built-in rule of extension gives a hit at hitOffset of source, before the

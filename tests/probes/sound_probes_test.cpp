@@ -5,22 +5,7 @@
 namespace vantrelo::testing {
 namespace {
 
-struct RuleCase {
-    const char* what;
-    Bytes source;
-    std::uint64_t hitOffset;
-    std::int64_t size;  // before the caps and the clamp
-};
-
-class SoundRuleTest : public ProbeTest {
-  protected:
-    void ExpectSizes(const char* extension, const std::vector<RuleCase>& cases) {
-        for (const RuleCase& c : cases) {
-            SCOPED_TRACE(std::string(extension) + ": " + c.what);
-            EXPECT_EQ(RuleSize(c.source, c.hitOffset, extension), c.size);
-        }
-    }
-};
+using SoundRuleTest = ProbeTest;
 
 // An Ogg page of the header type and lacing values given: 27 + segments + payload bytes.
 Bytes OggPage(std::uint8_t headerType, const std::vector<std::uint8_t>& lacing) {
@@ -131,14 +116,14 @@ TEST_F(SoundRuleTest, AsfTakesTheFileSizeAfterTheLastOccurrenceInTheFirstBlock) 
              {{100, kAsfHeader}, {130, FileProperties(1000)}, {100 + 65532, FileProperties(777)}}),
          100, 777},
         {"one at 65,533 does not: its 68 lies past the block",
-         Source(70000, {{100, kAsfHeader},
-                        {130, FileProperties(1000)},
-                        {100 + 65533, FileProperties(777)}}),
+         Source(
+             70000,
+             {{100, kAsfHeader}, {130, FileProperties(1000)}, {100 + 65533, FileProperties(777)}}),
          100, 1000},
         {"nor one at 65,534",
-         Source(70000, {{100, kAsfHeader},
-                        {130, FileProperties(1000)},
-                        {100 + 65534, FileProperties(778)}}),
+         Source(
+             70000,
+             {{100, kAsfHeader}, {130, FileProperties(1000)}, {100 + 65534, FileProperties(778)}}),
          100, 1000},
     };
     ExpectSizes("wma", cases);

@@ -5,22 +5,7 @@
 namespace vantrelo::testing {
 namespace {
 
-struct RuleCase {
-    const char* what;
-    Bytes source;
-    std::uint64_t hitOffset;
-    std::int64_t size;  // before the caps and the clamp
-};
-
-class StillImageRuleTest : public ProbeTest {
-  protected:
-    void ExpectSizes(const char* extension, const std::vector<RuleCase>& cases) {
-        for (const RuleCase& c : cases) {
-            SCOPED_TRACE(c.what);
-            EXPECT_EQ(RuleSize(c.source, c.hitOffset, extension), c.size);
-        }
-    }
-};
+using StillImageRuleTest = ProbeTest;
 
 // A baseline start-of-frame segment: FF C0, length, precision, height, width.
 Bytes Sof0(std::uint16_t height, std::uint16_t width) {
