@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Makes the benchmark sources and measures every figure of docs/performance.md.
+#
+#   bench/run_benchmarks.sh [BUILD_DIR [WORK_DIR]]
+#
+# BUILD_DIR (default build) holds vantrelo-cli and bench/vantrelo-bench, built as usual
+# (cmake --preset default && cmake --build --preset default). WORK_DIR (default
+# /tmp/vantrelo-bench) receives the sources: about 6 GiB of real data plus two sparse
+# files, kept between runs. The sources must fit in the page cache (16 GiB of memory or
+# more), since every figure is for a page-cached source. Needs hyperfine, GNU time, dd, cp,
+# python3, sox and ImageMagick's convert.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+work=${2:-/tmp/vantrelo-bench}
+runs=${RUNS:-15}
+cli=$build/vantrelo-cli
+bench=$build/bench/vantrelo-bench
+catalogue=$here/catalogue.ini
+shipped=$here/../Vantrelo.ini
+GiB=1073741824
+
+for tool in hyperfine /usr/bin/time dd cp python3 sox convert; do
+  command -v "$tool" >/dev/null || { echo "run_benchmarks.sh: $tool is missing" >&2; exit 2; }
+done
+[ -x "$cli" ] && [ -x "$bench" ] || { echo "run_benchmarks.sh: build first ($cli, $bench)" >&2; exit 2; }
+mkdir -p "$work"
+cd "$work"
+
+section() { printf '\n## %s\n\n' "$*"; }
+
+echo "# Vantrelo benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
+section "Machine"
+echo "CPU: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores available"
+echo "Kernel: $(uname -sr); memory: $(free -g | awk '/^Mem:/ {print $2}') GiB"
+echo "File system of $work: $(findmnt -n -o FSTYPE -T "$work")"
+echo "Search level: $("$bench" level)"
+echo "Tools: $(hyperfine --version), $(cp --version | head -1), $(g++ --version | head -1)"
+
+# --- Sources (made once; none is committed) ---------------------------------------------
+make_once() { local file=$1; shift; [ -s "$file" ] || "$@"; }
+make_once random-1g.bin "$bench" random random-1g.bin $GiB 1
+make_once random-100m.bin "$bench" random random-100m.bin 100000000 2
+make_once random-2g.bin "$bench" random random-2g.bin 2000000000 3
+make_once zeros30-1g.bin "$bench" zeros zeros30-1g.bin $GiB 30 4
+make_once tiles-1g.bin "$bench" tiles tiles-1g.bin $GiB 262144 5
+
+mkdir -p media
+( cd media
+  [ -s small.ogg ] || sox -n -r 8000 -c 1 small.ogg synth 0.3 sine 440
+  [ -s small.wav ] || sox -n -r 8000 -c 1 -b 16 small.wav synth 0.3 sine 440
+  [ -s small.au ] || sox -n -r 8000 -c 1 small.au synth 0.3 sine 523
+  for ext in bmp png gif pcx jpg; do
+    [ -s small.$ext ] || convert -size 64x48 gradient:red-blue small.$ext
+  done )
+make_once walk-ogg-1g.bin "$bench" lay walk-ogg-1g.bin $GiB 10000 media/small.ogg
+make_once walk-pcx-1g.bin "$bench" lay walk-pcx-1g.bin $GiB 10000 media/small.pcx
+# Eight kinds whose rules give these files a bounded size. (The aif rule reads its field
+# where sox's AIFF has other bytes and would size each hit at most of the rest of the source.)
+scale_media=(media/small.bmp media/small.png media/small.gif media/small.jpg media/small.pcx
+             media/small.wav media/small.ogg media/small.au)
+make_once scale-100m.bin "$bench" lay scale-100m.bin 100000000 40 "${scale_media[@]}"
+make_once scale-6g.bin "$bench" lay scale-6g.bin $((6 * GiB)) 4000 "${scale_media[@]}"
+
+warm() { for f in "$@"; do cat "$f" >/dev/null; done; }
+
+# Runs dd and vantrelo-cli side by side with hyperfine and prints both means and the ratio
+# of the search's throughput to the plain read's (mean dd time / mean search time).
+side_by_side() {
+  local name=$1 source=$2 kinds=$3 out=$work/out-$1
+  warm "$source"
+  rm -rf "$out"
+  hyperfine -N --style basic -w 3 -r "$runs" --export-json "$work/$name.json" \
+    --prepare "rm -rf $out" \
+    -n "dd bs=65535" "dd if=$source of=/dev/null bs=65535 status=none" \
+    -n "vantrelo-cli" "$cli --catalogue $catalogue --kinds $kinds $source $out" >/dev/null
+  python3 - "$work/$name.json" <<'EOF'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+read, search = results[0], results[1]
+print(f"hyperfine, {len(read['times'])} runs each: dd {read['mean']:.3f} s (median {read['median']:.3f}), "
+      f"vantrelo-cli {search['mean']:.3f} s (median {search['median']:.3f}); "
+      f"ratio {read['mean'] / search['mean']:.2f} by means, {read['median'] / search['median']:.2f} by medians")
+EOF
+  "$bench" scan --reps "$runs" "$catalogue" "$kinds" "$source" "$out"
+}
+
+section "1. One kind, ten fixed bytes, random data (goal: 0.80)"
+side_by_side ten random-1g.bin ten
+
+section "2. First fixed byte 00, data 30% zeros (goal: 0.60)"
+side_by_side zer zeros30-1g.bin zer
+echo
+echo "The hard case, TGA-shaped 00 00 02 00 00 00 00 00 (every whole hit yields no file):"
+side_by_side tga zeros30-1g.bin xm
+
+section "3. Ten kinds, ten passes, random data"
+side_by_side ten-kinds random-1g.bin k0,k1,k2,k3,k4,k5,k6,k7,k8,k9
+
+section "4. Peak memory (maximum resident set of vantrelo-cli, ten kinds)"
+for source in random-100m.bin random-2g.bin; do
+  warm $source
+  /usr/bin/time -f "$source: %M KiB peak, %e s" \
+    "$cli" --catalogue "$catalogue" --kinds k0,k1,k2,k3,k4,k5,k6,k7,k8,k9 $source "$work/out-memory"
+done 2>&1 | grep -v '^Operation finished\|^Found'
+
+section "5. Copying out: 4,096 hits of 256 KiB, 1 GiB written, against cp"
+warm tiles-1g.bin
+hyperfine -N --style basic -w 1 -r 5 --export-json "$work/copy.json" \
+  --prepare "rm -rf $work/out-copy $work/copy-of-tiles.bin" \
+  -n "cp" "cp tiles-1g.bin $work/copy-of-tiles.bin" \
+  -n "vantrelo-cli" "$cli --catalogue $catalogue --kinds blk tiles-1g.bin $work/out-copy" \
+  -n "scan only" "$cli --catalogue $catalogue --kinds ten tiles-1g.bin $work/out-copy" >/dev/null
+python3 - "$work/copy.json" <<'EOF'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+mib = 1024
+cp, cli, scan = r["cp"]["mean"], r["vantrelo-cli"]["mean"], r["scan only"]["mean"]
+print(f"cp: {cp:.3f} s, {mib / cp:.0f} MiB/s")
+print(f"vantrelo-cli (scan and copy): {cli:.3f} s, {mib / cli:.0f} MiB/s written, {cp / cli:.2f} of cp")
+print(f"the same scan without hits: {scan:.3f} s; the copying alone: {cli - scan:.3f} s, "
+      f"{mib / (cli - scan):.0f} MiB/s, {cp / (cli - scan):.2f} of cp")
+EOF
+cat "$work"/out-copy/File*.blk | cmp - tiles-1g.bin && echo "the 4,096 files together equal the source"
+
+section "6. Walking kinds: 10,000 hits each in 1 GiB (sparse gaps)"
+for kind in ogg pcx; do
+  source=walk-$kind-1g.bin
+  warm $source
+  "$bench" probe --reps 5 "$catalogue" $kind $source
+  "$bench" scan --reps 5 "$catalogue" $kind $source "$work/out-walk"
+  "$bench" scan --reps 5 "$catalogue" ten $source "$work/out-walk" | grep '^  search'
+done
+
+section "7. Scale: all kinds of the shipped catalogue, sparse sources"
+for source in scale-100m.bin scale-6g.bin; do
+  rm -rf "$work/out-scale"
+  /usr/bin/time -f "$source: %M KiB peak, %e s" \
+    "$cli" --catalogue "$shipped" --all $source "$work/out-scale" 2>&1
+  echo "  $(ls "$work/out-scale" | wc -l) files written, $(du -sh "$work/out-scale" | cut -f1)"
+done
