@@ -145,31 +145,27 @@ void MainDialog::CreateControls() {
     }
 }
 
+// In this order: the catalogue comes last, once the list can take its rows.
 void MainDialog::InitialiseMainDialog(const char* cataloguePath) {
-    // 1. Window icon.
     setWindowIcon(ProgramIcon());
 
-    // 2. Column scale from the screen's density.
+    // Qt's logical dpi: 96 on most screens, since Qt scales by the device pixel ratio.
     const QScreen* display = screen();
     const int dpi = display != nullptr ? qRound(display->logicalDotsPerInchX()) : 96;
     g_columnScale = ColumnScaleForDpi(dpi);
 
-    // 3. The hand over the link label.
     Control(IDC_WEB_LINK)->setCursor(Qt::PointingHandCursor);
 
-    // 4. The prompts in the path edits; the paths themselves stay empty until chosen.
+    // Prompts in the path edits; the paths themselves stay empty until chosen.
     PathEdit(IDC_SOURCE_PATH)->setText(QString::fromLatin1(kSourcePrompt));
     PathEdit(IDC_DESTINATION_PATH)->setText(QString::fromLatin1(kDestinationPrompt));
 
-    // 5. Idle.
     g_scanRunning = 0;
     StatusLine()->setText(QString::fromLatin1(kStatusReady));
 
-    // 6. Progress 0 of 100.
     ProgressBar()->setRange(0, 100);
     ProgressBar()->setValue(0);
 
-    // 7. and 8. The list's look and columns.
     QTableWidget* list = FormatList();
     SetUpFormatListLook(list);
     QStringList titles;
@@ -179,10 +175,10 @@ void MainDialog::InitialiseMainDialog(const char* cataloguePath) {
         list->setColumnWidth(column, ScaledColumnWidth(g_columnScale, kColumnBaseWidths[column]));
     }
 
-    // 9. One image per category, in category order.
+    // One image per category, in category order.
     host_.SetRowImages(CategoryIcons());
 
-    // 10. Last, the catalogue: one row per kind, or the end of the window.
+    // One row per kind, or, without a catalogue, the end of the window.
     LoadFormatDefinitions(host_, cataloguePath);
 }
 
