@@ -161,7 +161,11 @@ void PrepareSignatureSearch(const SignaturePattern& pattern, SignatureSearch& se
     search = SignatureSearch{};
     search.pattern = pattern;
     bool taken[kSignatureLength] = {};
-    while (search.anchorCount < kMaxAnchors) {
+    // Each anchor costs two loads per 64 positions; a third pays only when the second lets
+    // many positions through.
+    constexpr int kFillerCommonness = 40;
+    int wanted = 2;
+    while (search.anchorCount < wanted) {
         int best = -1;
         for (int k = 0; k < kSignatureLength; ++k) {
             if (pattern.isWildcard[k] || taken[k]) continue;
@@ -174,36 +178,34 @@ void PrepareSignatureSearch(const SignaturePattern& pattern, SignatureSearch& se
         search.anchorIndex[search.anchorCount] = best;
         search.anchorByte[search.anchorCount] = pattern.bytes[best];
         ++search.anchorCount;
+        if (search.anchorCount == 2 && Commonness(pattern.bytes[best]) >= kFillerCommonness) {
+            wanted = kMaxAnchors;
+        }
     }
 }
 
 std::uint32_t FindNextMatch(const SignatureSearch& search, const std::uint8_t* window,
                             std::uint32_t from, std::uint32_t length) {
     if (from >= length) return length;
-    const int tested = search.anchorCount < kFilterAnchors ? search.anchorCount : kFilterAnchors;
     switch (g_level) {
 #ifdef VANTRELO_X86
         case SearchLevel::Avx2:
-            switch (tested) {
+            switch (search.anchorCount) {
                 case 1:
                     return FindAvx2<1>(search, window, from, length);
                 case 2:
                     return FindAvx2<2>(search, window, from, length);
-                case 3:
-                    return FindAvx2<3>(search, window, from, length);
                 default:
-                    return FindAvx2<4>(search, window, from, length);
+                    return FindAvx2<3>(search, window, from, length);
             }
         case SearchLevel::Sse2:
-            switch (tested) {
+            switch (search.anchorCount) {
                 case 1:
                     return FindSse2<1>(search, window, from, length);
                 case 2:
                     return FindSse2<2>(search, window, from, length);
-                case 3:
-                    return FindSse2<3>(search, window, from, length);
                 default:
-                    return FindSse2<4>(search, window, from, length);
+                    return FindSse2<3>(search, window, from, length);
             }
 #endif
         default:

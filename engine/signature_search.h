@@ -12,13 +12,12 @@ namespace vantrelo {
 
 enum class SearchLevel { Portable, Sse2, Avx2 };
 
-inline constexpr int kMaxAnchors = 4;
-// How many of the anchors the vector filter tests; MatchAt checks the rest.
-inline constexpr int kFilterAnchors = 2;
+inline constexpr int kMaxAnchors = 3;
 
 struct SignatureSearch {
     SignaturePattern pattern;
-    // Fixed bytes the filter tests, rarest first.
+    // Fixed bytes the filter tests, rarest first; MatchAt checks the rest. Two are enough
+    // unless the second is a byte that fills whole areas (00, FF, blanks): then three.
     int anchorCount = 0;
     int anchorIndex[kMaxAnchors] = {};
     std::uint8_t anchorByte[kMaxAnchors] = {};

@@ -97,7 +97,8 @@ const char* const kPatterns[] = {
     "-- -- -- -- -- -- -- -- -- FF",  // only the tenth byte fixed
     "-- -- -- -- -- -- -- -- 00 00",  // only 00 past eight wildcards
     "57 -- 57 -- 57 -- 57 -- 57 --",  // one value, repeated
-    "FF D8 FF",                       // a common real one
+    "FF D8 FF",                       // a common real one, FF a filler byte
+    "00 00 02 00 00 00 00 00",        // one rare byte among 00
     "13 57 -- FF 00 -- -- 13 00 00",  // mixed, ending in 00
 };
 
