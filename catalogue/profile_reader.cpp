@@ -1,14 +1,17 @@
 #include "catalogue/profile_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <cstdio>
+#include <unistd.h>
+#include <cerrno>
 #include <cstring>
 
 namespace vantrelo {
 namespace {
 
-// A catalogue is a few kilobytes; anything this large is not one.
-constexpr long long kMaxProfileBytes = 64LL * 1024 * 1024;
+// A catalogue is a few kilobytes. Parsed, a file takes some thirty times its size, and
+// every lookup walks all its sections: past this size it is not one.
+constexpr long long kMaxProfileBytes = 1024 * 1024;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -55,23 +58,31 @@ std::size_t CopyCut(const std::string& text, char* buffer, std::size_t size) {
 
 bool ProfileFile::Load(const char* path) {
     sections_.clear();
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
+    // Non-blocking, so that a named pipe of that name cannot hold the program at its start;
+    // anything but a regular file is refused below.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > kMaxProfileBytes) {
-        std::fclose(file);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes) {
+        close(fd);
         return false;
     }
     std::string text;
     char block[8192];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-        text.append(block, got);
-        if (static_cast<long long>(text.size()) > kMaxProfileBytes) break;
+    bool failed = false;
+    for (;;) {
+        ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failed = true;
+        if (got <= 0) break;
+        text.append(block, static_cast<std::size_t>(got));
+        // The file may have grown since it was measured.
+        if (static_cast<long long>(text.size()) > kMaxProfileBytes) {
+            failed = true;
+            break;
+        }
     }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    close(fd);
     if (failed) return false;
     Parse(text);
     return true;

@@ -13,7 +13,7 @@ namespace vantrelo {
 class ProfileFile {
   public:
     // Reads and parses the whole file. False when it cannot be opened or read as a
-    // regular file (missing, a directory, unreadable, unreasonably large).
+    // regular file (missing, a directory, a pipe, unreadable, over 1 MiB).
     bool Load(const char* path);
 
     // All section names in file order, each ending with a NUL, the list ending with a
