@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <type_traits>
 
 #include "catalogue/compile_signature.h"
 #include "catalogue/format_table.h"
@@ -26,6 +26,19 @@ struct ScanBuffers {
     ProbeBuffers probes;
 };
 
+// The buffers for a kind's scan, all zeros as a fresh set would be. One set serves every
+// kind: with a heap block per kind, glibc did not reuse the freed (over-aligned) block for
+// the next kind, and a search's memory grew by some 320 KiB per kind. Searches never run
+// at the same time, nor inside one another.
+ScanBuffers& ClearedScanBuffers() {
+    static ScanBuffers buffers;
+    std::memset(buffers.window.data, 0, sizeof buffers.window.data);
+    std::memset(buffers.copy.data, 0, sizeof buffers.copy.data);
+    static_assert(std::is_trivial_v<ProbeBuffers>);
+    std::memset(&buffers.probes, 0, sizeof buffers.probes);
+    return buffers;
+}
+
 }  // namespace
 
 int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
@@ -33,8 +46,7 @@ int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSiz
                             (static_cast<double>(sourceSize) * 0.01));
 }
 
-int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath,
-                        const char16_t* destinationPath) {
+int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t* destinationPath) {
     if (PathUnitsLength(destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
         char message[128];
         std::snprintf(message, sizeof message,
@@ -77,8 +89,8 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
 
     SignatureSearch search;
     PrepareSignatureSearch(pattern, search);
-    auto buffers = std::make_unique<ScanBuffers>();
-    ScanWindow& window = buffers->window;
+    ScanBuffers& buffers = ClearedScanBuffers();
+    ScanWindow& window = buffers.window;
     window.start = 0;
     window.length = kWindowSize;
     int fileCounter = 0;
@@ -91,7 +103,7 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
     hit.extension = pattern.extension;
     hit.useBuiltInRule = pattern.useBuiltInRule;
     hit.sizeOffset = pattern.sizeOffset;
-    hit.buffers = &buffers->probes;
+    hit.buffers = &buffers.probes;
 
     for (;;) {
         dialog.SetProgress(ProgressPercent(window.start, sourceSize));
@@ -115,7 +127,7 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
                 hit.hitOffset = window.start + p;
                 ChooseOutputPath(destinationPath, fileCounter, pattern.extension, outputPath);
                 std::int64_t size = ResolveHitSize(hit);
-                if (ExtractHit(dialog, hit, outputPath, size, fileCounter, buffers->copy) != 0) {
+                if (ExtractHit(dialog, hit, outputPath, size, fileCounter, buffers.copy) != 0) {
                     CloseFile(source);
                     return 1;
                 }
