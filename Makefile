@@ -1,14 +1,20 @@
 # Set-up, build, test and run in one command each, on Debian 12.
 #   make run    installs what is missing, builds, starts the program
 #   make test   installs what is missing, builds, runs every test
+#   make test-sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS
 
 PRESET ?= default
 BUILD_DIR := build
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev
+# And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+# How long each fuzz target runs in `make fuzz`, in seconds.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test run clean
+.PHONY: all deps build test test-sanitize fuzz-deps fuzz run clean
 
 all: build
 
@@ -29,6 +35,22 @@ build: deps
 
 test: build
 	ctest --preset $(PRESET)
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+fuzz-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+
+# Bounded fuzzing by hand: each target for FUZZ_SECONDS; a finding fails the run and its
+# input lands in build-fuzz/findings/.
+fuzz: fuzz-deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
 # Starts the desktop program. Without a display it says so, and shows the command-line
 # program instead on the bundled sample (a tar archive holding two bitmaps and a sound).
