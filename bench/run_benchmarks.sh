@@ -32,7 +32,9 @@ section() { printf '\n## %s\n\n' "$*"; }
 
 echo "# Vantrelo benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
 section "Machine"
-echo "CPU: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores available"
+cpu_field() { lscpu | sed -n "s/^$1: *//p" | head -1; }
+echo "CPU: $(cpu_field 'Model name') (family $(cpu_field 'CPU family'), model $(cpu_field Model)), $(nproc) cores available"
+echo "Caches: L1d $(cpu_field 'L1d cache'), L2 $(cpu_field 'L2 cache'), L3 $(cpu_field 'L3 cache'); hypervisor: $(cpu_field 'Hypervisor vendor')"
 echo "Kernel: $(uname -sr); memory: $(free -g | awk '/^Mem:/ {print $2}') GiB"
 echo "File system of $work: $(findmnt -n -o FSTYPE -T "$work")"
 echo "Search level: $("$bench" level)"
@@ -109,9 +111,9 @@ section "5. Copying out: 4,096 hits of 256 KiB, 1 GiB written, against cp"
 warm tiles-1g.bin
 hyperfine -N --style basic -w 1 -r 5 --export-json "$work/copy.json" \
   --prepare "rm -rf $work/out-copy $work/copy-of-tiles.bin" \
+  -n "scan only" "$cli --catalogue $catalogue --kinds ten tiles-1g.bin $work/out-copy" \
   -n "cp" "cp tiles-1g.bin $work/copy-of-tiles.bin" \
-  -n "vantrelo-cli" "$cli --catalogue $catalogue --kinds blk tiles-1g.bin $work/out-copy" \
-  -n "scan only" "$cli --catalogue $catalogue --kinds ten tiles-1g.bin $work/out-copy" >/dev/null
+  -n "vantrelo-cli" "$cli --catalogue $catalogue --kinds blk tiles-1g.bin $work/out-copy" >/dev/null
 python3 - "$work/copy.json" <<'EOF'
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
@@ -122,15 +124,22 @@ print(f"vantrelo-cli (scan and copy): {cli:.3f} s, {mib / cli:.0f} MiB/s written
 print(f"the same scan without hits: {scan:.3f} s; the copying alone: {cli - scan:.3f} s, "
       f"{mib / (cli - scan):.0f} MiB/s, {cp / (cli - scan):.2f} of cp")
 EOF
-cat "$work"/out-copy/File*.blk | cmp - tiles-1g.bin && echo "the 4,096 files together equal the source"
+cat "$work"/out-copy/File*.blk | cmp - tiles-1g.bin &&
+  echo "The 4,096 files of the last run together equal the source."
+rm -rf "$work/out-copy" "$work/copy-of-tiles.bin"
 
 section "6. Walking kinds: 10,000 hits each in 1 GiB (sparse gaps)"
 for kind in ogg pcx; do
   source=walk-$kind-1g.bin
   warm $source
   "$bench" probe --reps 5 "$catalogue" $kind $source
-  "$bench" scan --reps 5 "$catalogue" $kind $source "$work/out-walk"
-  "$bench" scan --reps 5 "$catalogue" ten $source "$work/out-walk" | grep '^  search'
+  "$bench" scan --reps 5 "$catalogue" $kind $source "$work/out-walk" | tee "$work/walk-$kind.txt"
+  "$bench" scan --reps 5 "$catalogue" ten $source "$work/out-walk" >"$work/walk-none.txt"
+  sed -n 's/^  search  /  no hits (ten)/p' "$work/walk-none.txt"
+  awk '/^  search/ { t[FILENAME] = $2; if ($7 > 0) n = $7 }
+       END { printf "  whole cost per hit: %.1f us (the search with hits less the one without, per file)\n",
+             (t[ARGV[1]] - t[ARGV[2]]) * 1e6 / n }' "$work/walk-$kind.txt" "$work/walk-none.txt"
+  rm -rf "$work/out-walk" "$work/walk-$kind.txt" "$work/walk-none.txt"
 done
 
 section "7. Scale: all kinds of the shipped catalogue, sparse sources"
@@ -140,3 +149,13 @@ for source in scale-100m.bin scale-6g.bin; do
     "$cli" --catalogue "$shipped" --all $source "$work/out-scale" 2>&1
   echo "  $(ls "$work/out-scale" | wc -l) files written, $(du -sh "$work/out-scale" | cut -f1)"
 done
+rm -rf "$work/out-scale" "$work"/out-*
+
+# Gives the page cache of the sources back to the machine (the files stay).
+python3 - "$work"/*.bin <<'EOF'
+import os, sys
+for name in sys.argv[1:]:
+    fd = os.open(name, os.O_RDONLY)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    os.close(fd)
+EOF

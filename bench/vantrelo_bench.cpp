@@ -371,7 +371,10 @@ int Scan(int argc, char** argv) {
                 kinds.c_str(), LevelName(CurrentSearchLevel()), reps);
     std::printf("  plain read  %8.3f s  %8.0f MiB/s\n", read, mib / read);
     std::printf("  search      %8.3f s  %8.0f MiB/s  found %d\n", search, mib / search, found);
-    std::printf("  ratio       %8.2f of the plain read's throughput\n", read / search);
+    std::printf("  ratio       %8.2f of the plain read's throughput (%.2f for the best runs)\n",
+                read / search,
+                *std::min_element(readTimes.begin(), readTimes.end()) /
+                    *std::min_element(searchTimes.begin(), searchTimes.end()));
     std::printf("  allocations %8ld while searching (the last run)\n", allocations);
     return 0;
 }
