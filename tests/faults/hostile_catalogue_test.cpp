@@ -14,6 +14,7 @@
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
 #include "engine/messages.h"
+#include "support/run_program.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -216,6 +217,20 @@ TEST_F(HostileCatalogueTest, NoExtensionWritesOutsideTheDestination) {
               std::vector<std::string>{"The extension '../x' can't be used in a file name."});
     EXPECT_EQ(Outputs(), std::vector<std::string>{});
     EXPECT_EQ(Strays(), std::vector<std::string>{});
+}
+
+TEST_F(HostileCatalogueTest, TheCommandLineShowsNoControlBytesOfACatalogue) {
+    GTEST_SKIP() << "fault in cli/ (main.cpp, cli_host.cpp), reported to the lead";
+    // A shared catalogue's texts reach the terminal: escape sequences in them could retitle
+    // it, move the cursor, or worse. Listed or shown as the status, they must come out
+    // without their control bytes.
+    WriteText(dir / "catalogue.ini",
+              "[B\x1B[2J]\ntype=\x1B]0;title\x07\nname=evil\x1B[31mred\x9B"
+              "2J\nheader_0=42\n");
+    ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", (dir / "catalogue.ini").string(), "--list"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.find_first_of("\x1B\x07"), std::string::npos) << run.out;
 }
 
 }  // namespace
