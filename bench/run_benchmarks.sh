@@ -97,6 +97,13 @@ echo
 echo "The hard case, TGA-shaped 00 00 02 00 00 00 00 00 (every whole hit yields no file):"
 side_by_side tga zeros30-1g.bin xm
 
+echo
+echo "The lower levels of the candidate search, forced (the driver only):"
+for level in sse2 portable; do
+  "$bench" scan --reps "$runs" --level $level "$catalogue" ten random-1g.bin "$work/out-ten" | grep -E 'source|ratio'
+  "$bench" scan --reps "$runs" --level $level "$catalogue" zer zeros30-1g.bin "$work/out-zer" | grep -E 'source|ratio'
+done
+
 section "3. Ten kinds, ten passes, random data"
 side_by_side ten-kinds random-1g.bin k0,k1,k2,k3,k4,k5,k6,k7,k8,k9
 

@@ -10,11 +10,12 @@
 //   vantrelo-bench lay PATH BYTES COUNT FILE...
 //       A sparse file of BYTES holding COUNT copies of the FILEs in turn, spread evenly
 //       over it (the last 64 MiB kept free); the gaps read as 00.
-//   vantrelo-bench scan [--reps N] CATALOGUE KINDS SOURCE DESTINATION
+//   vantrelo-bench scan [--reps N] [--level portable|sse2] CATALOGUE KINDS SOURCE DESTINATION
 //       Alternates a plain read of SOURCE in 65,535-byte blocks with a whole search of the
 //       comma-separated KINDS (or "all"), N times each, and prints the median times, the
 //       search's share of the read's throughput, and the allocations made while searching.
-//       DESTINATION is emptied of File* before each search.
+//       DESTINATION is emptied of File* before each search. --level forces a lower level
+//       of the candidate search than the processor's best.
 //   vantrelo-bench probe [--reps N] CATALOGUE KIND SOURCE
 //       Finds KIND's hits window by window as the scan does, and times its size rule alone
 //       on each (no output is written): the cost of a hit's size, and the allocations.
@@ -325,11 +326,20 @@ void ClearOutputs(const std::filesystem::path& destination) {
 int Scan(int argc, char** argv) {
     int reps = 5;
     int first = 2;
-    if (argc > 3 && std::strcmp(argv[2], "--reps") == 0) {
-        reps = static_cast<int>(Number(argv[3]));
-        first = 4;
+    for (; first + 1 < argc && argv[first][0] == '-'; first += 2) {
+        const std::string option = argv[first];
+        const std::string value = argv[first + 1];
+        if (option == "--reps") {
+            reps = static_cast<int>(Number(value.c_str()));
+        } else if (option == "--level" && (value == "portable" || value == "sse2")) {
+            ForceSearchLevel(value == "sse2" ? SearchLevel::Sse2 : SearchLevel::Portable);
+        } else {
+            Fail("unknown option " + option + " " + value);
+        }
     }
-    if (argc - first != 4 || reps < 1) Fail("scan [--reps N] CATALOGUE KINDS SOURCE DESTINATION");
+    if (argc - first != 4 || reps < 1) {
+        Fail("scan [--reps N] [--level portable|sse2] CATALOGUE KINDS SOURCE DESTINATION");
+    }
     const char* catalogue = argv[first];
     const std::string kinds = argv[first + 1];
     const char* source = argv[first + 2];

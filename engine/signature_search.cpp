@@ -81,20 +81,23 @@ std::uint32_t FindSse2(const SignatureSearch& search, const std::uint8_t* window
         lane[a] = window + search.anchorIndex[a];
     }
     for (std::uint32_t base = from & ~63u; base < length; base += 64) {
-        __m128i hit[4];
-        for (std::size_t v = 0; v < 4; ++v) hit[v] = Equal16(lane[0] + base + 16 * v, wanted[0]);
+        // Four named vectors rather than an array: the compiler keeps them in registers.
+        __m128i hit0 = Equal16(lane[0] + base, wanted[0]);
+        __m128i hit1 = Equal16(lane[0] + base + 16, wanted[0]);
+        __m128i hit2 = Equal16(lane[0] + base + 32, wanted[0]);
+        __m128i hit3 = Equal16(lane[0] + base + 48, wanted[0]);
         for (std::size_t a = 1; a < N; ++a) {
-            for (std::size_t v = 0; v < 4; ++v) {
-                hit[v] = _mm_and_si128(hit[v], Equal16(lane[a] + base + 16 * v, wanted[a]));
-            }
+            hit0 = _mm_and_si128(hit0, Equal16(lane[a] + base, wanted[a]));
+            hit1 = _mm_and_si128(hit1, Equal16(lane[a] + base + 16, wanted[a]));
+            hit2 = _mm_and_si128(hit2, Equal16(lane[a] + base + 32, wanted[a]));
+            hit3 = _mm_and_si128(hit3, Equal16(lane[a] + base + 48, wanted[a]));
         }
-        __m128i any = _mm_or_si128(_mm_or_si128(hit[0], hit[1]), _mm_or_si128(hit[2], hit[3]));
+        __m128i any = _mm_or_si128(_mm_or_si128(hit0, hit1), _mm_or_si128(hit2, hit3));
         if (_mm_movemask_epi8(any) == 0) continue;
-        std::uint64_t mask = 0;
-        for (std::size_t v = 0; v < 4; ++v) {
-            auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(hit[v]));
-            mask |= static_cast<std::uint64_t>(bits) << (16 * v);
-        }
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hit0)) |
+                             static_cast<std::uint64_t>(_mm_movemask_epi8(hit1)) << 16 |
+                             static_cast<std::uint64_t>(_mm_movemask_epi8(hit2)) << 32 |
+                             static_cast<std::uint64_t>(_mm_movemask_epi8(hit3)) << 48;
         std::uint32_t p = ConfirmCandidates(search, window, base, mask, from, length);
         if (p < length) return p;
     }
