@@ -1,17 +1,20 @@
 #include "cli/cli_host.h"
 
+#include "cli/terminal_text.h"
+
 namespace vantrelo {
 
 void CliHost::ShowMessage(const char* text, const char* /*title*/, MessageIcon /*icon*/,
                           MessageOwner /*owner*/) {
     ClearProgress();
-    std::fprintf(errors_, "%s\n", text);
+    std::fprintf(errors_, "%s\n", TerminalSafe(text).c_str());
     std::fflush(errors_);
 }
 
 void CliHost::SetStatusText(const char* text) {
-    if (status_ == text) return;
-    status_ = text;
+    std::string safe = TerminalSafe(text);
+    if (status_ == safe) return;
+    status_ = safe;
     DrawProgress();
 }
 

@@ -11,6 +11,7 @@
 #include "catalogue/load_format_definitions.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/terminal_text.h"
 #include "engine/globals.h"
 #include "engine/output_naming.h"
 #include "engine/path_text.h"
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
 
     if (options.action == CliAction::List) {
         for (const CliRow& row : host.rows()) {
-            std::printf("%s\t%s\t%s\n", row.extension.c_str(), row.type.c_str(), row.name.c_str());
+            // Shared catalogues may hold control characters; keep them off the terminal.
+            std::printf("%s\t%s\t%s\n", TerminalSafe(row.extension).c_str(),
+                        TerminalSafe(row.type).c_str(), TerminalSafe(row.name).c_str());
         }
         return 0;
     }

@@ -7,7 +7,8 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-// Length of the valid UTF-8 sequence at text, with its code point, or 0 when invalid.
+}  // namespace
+
 std::size_t DecodeUtf8(const unsigned char* text, char32_t* point) {
     unsigned char lead = text[0];
     std::size_t length = 0;
@@ -33,6 +34,8 @@ std::size_t DecodeUtf8(const unsigned char* text, char32_t* point) {
     *point = value;
     return length;
 }
+
+namespace {
 
 bool Put(char* bytes, std::size_t capacity, std::size_t& used, unsigned value) {
     if (used + 1 >= capacity) return false;

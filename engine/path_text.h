@@ -13,6 +13,10 @@ namespace vantrelo {
 // Room for the file-system form of any path that fits the UTF-16 buffers.
 inline constexpr std::size_t kNativePathBytes = 1024;
 
+// Length of the valid UTF-8 sequence at text (NUL-terminated), with its code point, or 0
+// when the bytes there are no valid UTF-8.
+std::size_t DecodeUtf8(const unsigned char* text, char32_t* point);
+
 // Number of UTF-16 units before the terminating NUL.
 std::size_t PathUnitsLength(const char16_t* units);
 
