@@ -12,6 +12,7 @@
 #include "engine/globals.h"
 #include "engine/output_naming.h"
 #include "engine/path_text.h"
+#include "engine/scan_window.h"
 #include "engine/signature_search.h"
 #include "fuzz/fuzz_support.h"
 
@@ -58,22 +59,37 @@ void CheckOutputName(const char* extension) {
     }
 }
 
-// The vector search finds exactly the positions MatchAt accepts.
+// At every level the processor runs, the vector search finds exactly the positions that
+// MatchAt accepts, in a window of the input's bytes with the signature laid into it where
+// the input says, near its end included.
 void CheckSearch(const SignaturePattern& pattern, const std::uint8_t* data, std::size_t size) {
-    constexpr std::uint32_t kLength = 300;
-    alignas(64) static std::uint8_t window[kLength + 128];
+    const auto length = static_cast<std::uint32_t>(10 + size % 500);
+    alignas(64) static std::uint8_t window[512 + kWindowPadding];
     std::memset(window, 0, sizeof window);
-    std::memcpy(window, data, size < kLength ? size : kLength);
-    SignatureSearch search;
-    PrepareSignatureSearch(pattern, search);
-    std::uint32_t next = FindNextMatch(search, window, 0, kLength);
-    for (std::uint32_t p = 0; p < kLength; ++p) {
-        if (MatchAt(pattern, window, p)) {
-            FUZZ_REQUIRE(next == p);
-            next = FindNextMatch(search, window, p + 1, kLength);
+    std::memcpy(window, data, size < length ? size : length);
+    for (std::size_t i = 0; i < size && i < 16; ++i) {
+        std::uint32_t at = (data[i] * 7u + static_cast<std::uint32_t>(i)) % length;
+        for (int k = 0; k < kSignatureLength && at + static_cast<std::uint32_t>(k) < length; ++k) {
+            if (!pattern.isWildcard[k])
+                window[at + static_cast<std::uint32_t>(k)] = pattern.bytes[k];
         }
     }
-    FUZZ_REQUIRE(next == kLength);
+    SignatureSearch search;
+    PrepareSignatureSearch(pattern, search);
+    const SearchLevel best = BestSearchLevel();
+    for (SearchLevel level : {SearchLevel::Portable, SearchLevel::Sse2, SearchLevel::Avx2}) {
+        if (static_cast<int>(level) > static_cast<int>(best)) break;
+        ForceSearchLevel(level);
+        std::uint32_t next = FindNextMatch(search, window, 0, length);
+        for (std::uint32_t p = 0; p < length; ++p) {
+            if (MatchAt(pattern, window, p)) {
+                FUZZ_REQUIRE(next == p);
+                next = FindNextMatch(search, window, p + 1, length);
+            }
+        }
+        FUZZ_REQUIRE(next == length);
+    }
+    ForceSearchLevel(best);
 }
 
 void CheckProfileBuffers(const std::string& path, const std::uint8_t* data, std::size_t size) {

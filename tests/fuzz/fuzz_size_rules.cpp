@@ -1,7 +1,8 @@
 // Size resolution and every size rule over any source bytes and any hit: the bytes may sit
 // anywhere in a sparse source of up to 2^63 - 1 bytes (near 2^31, 2^32 and 2^63 too), the
-// hit anywhere in its window, the window short or full. No rule may touch the window, and
-// no resolved size may reach past the source's end or above its kind's limit.
+// hit anywhere in its window, the window short or full. No rule may touch the window; each
+// must give what its plain twin gives; no resolved size may reach past the source's end or
+// above its kind's limit.
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 
 #include "engine/size_resolution.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/size_rule_reference.h"
 #include "probes/probes.h"
 
 namespace vantrelo::fuzz {
@@ -127,15 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hit.sizeOffset = sizeOffset;
     hit.buffers = &buffers;
 
+    ReferenceRules reference(hit, windowStart + lead, bytes, byteCount);
+    const std::optional<std::int64_t> twin = reference.BuiltIn(rule.extension);
+    const std::int64_t rest = static_cast<std::int64_t>(sourceSize - hit.hitOffset);
     if (rule.probe != nullptr) {
         ProbeScratch scratch;
-        rule.probe(hit, scratch);
+        FUZZ_REQUIRE(rule.probe(hit, scratch) == twin.value_or(rest));
         FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
     }
-    const std::int64_t resolved = ResolveHitSize(hit);
-    FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
-    FUZZ_REQUIRE(resolved <= static_cast<std::int64_t>(sourceSize - hit.hitOffset));
+    std::int64_t expected = builtIn ? twin.value_or(rest) : reference.FixedOffset(rule.extension);
     const std::int64_t limit = LimitOf(rule.extension);
-    FUZZ_REQUIRE(limit < 0 || resolved <= limit);
+    if (limit >= 0 && expected > limit) expected = 0;
+    if (expected > rest) expected = rest;
+    FUZZ_REQUIRE(ResolveHitSize(hit) == expected);
+    FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
     return 0;
 }
