@@ -220,7 +220,6 @@ TEST_F(HostileCatalogueTest, NoExtensionWritesOutsideTheDestination) {
 }
 
 TEST_F(HostileCatalogueTest, TheCommandLineShowsNoControlBytesOfACatalogue) {
-    GTEST_SKIP() << "fault in cli/ (main.cpp, cli_host.cpp), reported to the lead";
     // A shared catalogue's texts reach the terminal: escape sequences in them could retitle
     // it, move the cursor, or worse. Listed or shown as the status, they must come out
     // without their control bytes.
