@@ -37,8 +37,10 @@ test: build
 	ctest --preset $(PRESET)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The desktop program is asked for by name, so that a build directory configured without it
+# still runs the whole suite.
 test-sanitize: deps
-	cmake --preset sanitize
+	cmake --preset sanitize -DVANTRELO_BUILD_GUI=ON
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
