@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ class FuzzHost : public Host {
     std::vector<int> endedWith;
 };
 
-// A directory of this process's own, in memory when /dev/shm can take it.
+// A directory of this process's own, in memory when /dev/shm can take it, removed when the
+// process exits.
 inline const std::string& ScratchDirectory() {
     static const std::string path = [] {
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -64,6 +66,13 @@ inline const std::string& ScratchDirectory() {
         FUZZ_REQUIRE(mkdtemp(pattern.data()) != nullptr);
         return pattern;
     }();
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+                   std::error_code ignored;
+                   std::filesystem::remove_all(ScratchDirectory(), ignored);
+               }) == 0;
+    }();
+    (void)removedAtExit;
     return path;
 }
 
