@@ -72,4 +72,4 @@ run: build
 	echo "Its kinds: $(BUILD_DIR)/vantrelo-cli --list; everything else: $(BUILD_DIR)/vantrelo-cli --help"
 
 clean:
-	rm -rf build build-debug build-sanitize vantrelo-output
+	rm -rf build build-debug build-sanitize build-fuzz vantrelo-output
