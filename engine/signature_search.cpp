@@ -59,11 +59,12 @@ std::uint32_t FindPortable(const SignatureSearch& search, const std::uint8_t* wi
 #ifdef VANTRELO_X86
 
 // Both vector levels test 64 positions per step: for each anchor a, the bytes at
-// base + anchorIndex[a] .. + 63 against anchorByte[a]. A step reads at most 63 + 9 bytes
-// past base, which the window's padding covers. N is the number of anchors tested, a
-// constant so that the wanted bytes stay in registers.
+// base + anchorIndex[a] .. + 63 against anchorByte[a]. base is below length, so a step
+// reads at most 71 bytes past the data, inside the window's padding. N is the number of
+// anchors tested, a constant so that the wanted bytes stay in registers. Each level is
+// compiled for its own instructions and chosen at run time.
 
-inline __m128i Equal16(const std::uint8_t* at, __m128i wanted) {
+__attribute__((target("sse2"))) inline __m128i Equal16(const std::uint8_t* at, __m128i wanted) {
     return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
 }
 
@@ -72,8 +73,9 @@ __attribute__((target("avx2"))) inline __m256i Equal32(const std::uint8_t* at, _
 }
 
 template <std::size_t N>
-std::uint32_t FindSse2(const SignatureSearch& search, const std::uint8_t* window,
-                       std::uint32_t from, std::uint32_t length) {
+__attribute__((target("sse2"))) std::uint32_t FindSse2(const SignatureSearch& search,
+                                                       const std::uint8_t* window,
+                                                       std::uint32_t from, std::uint32_t length) {
     __m128i wanted[N];
     const std::uint8_t* lane[N];
     for (std::size_t a = 0; a < N; ++a) {
@@ -138,9 +140,7 @@ SearchLevel DetectLevel() {
 #ifdef VANTRELO_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return SearchLevel::Avx2;
-#if defined(__SSE2__)
-    return SearchLevel::Sse2;
-#endif
+    if (__builtin_cpu_supports("sse2")) return SearchLevel::Sse2;
 #endif
     return SearchLevel::Portable;
 }
