@@ -107,11 +107,13 @@ done
 section "3. Ten kinds, ten passes, random data"
 side_by_side ten-kinds random-1g.bin k0,k1,k2,k3,k4,k5,k6,k7,k8,k9
 
-section "4. Peak memory (maximum resident set of vantrelo-cli, ten kinds)"
+section "4. Peak memory (maximum resident set of vantrelo-cli, ten kinds, three runs each)"
 for source in random-100m.bin random-2g.bin; do
   warm $source
-  /usr/bin/time -f "$source: %M KiB peak, %e s" \
-    "$cli" --catalogue "$catalogue" --kinds k0,k1,k2,k3,k4,k5,k6,k7,k8,k9 $source "$work/out-memory"
+  for run in 1 2 3; do
+    /usr/bin/time -f "$source: %M KiB peak, %e s" \
+      "$cli" --catalogue "$catalogue" --kinds k0,k1,k2,k3,k4,k5,k6,k7,k8,k9 $source "$work/out-memory"
+  done
 done 2>&1 | grep -v '^Operation finished\|^Found'
 
 section "5. Copying out: 4,096 hits of 256 KiB, 1 GiB written, against cp"
@@ -149,11 +151,13 @@ for kind in ogg pcx; do
   rm -rf "$work/out-walk" "$work/walk-$kind.txt" "$work/walk-none.txt"
 done
 
-section "7. Scale: all kinds of the shipped catalogue, sparse sources"
+section "7. Scale: all kinds of the shipped catalogue, sparse sources, three runs each"
 for source in scale-100m.bin scale-6g.bin; do
-  rm -rf "$work/out-scale"
-  /usr/bin/time -f "$source: %M KiB peak, %e s" \
-    "$cli" --catalogue "$shipped" --all $source "$work/out-scale" 2>&1
+  for run in 1 2 3; do
+    rm -rf "$work/out-scale"
+    /usr/bin/time -f "$source: %M KiB peak, %e s" \
+      "$cli" --catalogue "$shipped" --all $source "$work/out-scale" 2>&1 | grep -v '^Operation finished'
+  done
   echo "  $(ls "$work/out-scale" | wc -l) files written, $(du -sh "$work/out-scale" | cut -f1)"
 done
 rm -rf "$work/out-scale" "$work"/out-*
