@@ -11,4 +11,8 @@ inline constexpr const char* kCouldNotReadSource = "Couldn't read file to scan."
 inline constexpr const char* kNotEnoughFreeSpace = "Not enough disk free space.";
 inline constexpr const char* kWriteError = "Write error.";
 
+// The output names need room after the destination path (a printf format of the limit).
+inline constexpr const char* kDestinationPathTooLong =
+    "The destination path is too long (at most %d characters).";
+
 }  // namespace vantrelo

@@ -49,9 +49,7 @@ int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSiz
 int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t* destinationPath) {
     if (PathUnitsLength(destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
         char message[128];
-        std::snprintf(message, sizeof message,
-                      "The destination path is too long (at most %d characters).",
-                      kMaxDestinationUnits);
+        std::snprintf(message, sizeof message, kDestinationPathTooLong, kMaxDestinationUnits);
         dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
         return 1;
     }

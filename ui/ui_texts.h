@@ -25,7 +25,5 @@ inline constexpr const char* kAllFilesFilter = "All files (*.*) (*)";
 
 inline constexpr const char* kSourcePathTooLong =
     "The source path is too long (at most %d characters).";
-inline constexpr const char* kDestinationPathTooLong =
-    "The destination path is too long (at most %d characters).";
 
 }  // namespace vantrelo
