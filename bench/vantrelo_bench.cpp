@@ -39,12 +39,12 @@
 #include "catalogue/compile_signature.h"
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
-#include "engine/file_services.h"
-#include "engine/globals.h"
-#include "engine/host.h"
-#include "engine/path_text.h"
+#include "core/file_services.h"
+#include "core/globals.h"
+#include "core/host.h"
+#include "core/path_text.h"
 #include "engine/scan_driver.h"
-#include "engine/scan_window.h"
+#include "core/scan_window.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 
@@ -393,9 +393,8 @@ int Scan(int argc, char** argv) {
 // written. Returns the seconds spent in size resolution.
 double SizeEveryHit(int row, const char* source, long* hits, long* allocations,
                     std::int64_t* bytes) {
-    BenchHost quiet;
     SignaturePattern pattern;
-    if (CompileSignature(FormatTable[row], quiet, pattern) != 0) Fail("invalid signature");
+    if (!CompileSignature(FormatTable[row], pattern).empty()) Fail("invalid signature");
     SignatureSearch search;
     PrepareSignatureSearch(pattern, search);
     char16_t path[kPathUnits];

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/globals.h"
-#include "engine/messages.h"
+#include "core/messages.h"
 
 namespace vantrelo {
 namespace {
@@ -25,7 +24,7 @@ bool ParseSignatureByte(const char* text, std::uint8_t* byte) {
     return true;
 }
 
-int CompileSignature(const FormatDefinition& entry, Host& dialog, SignaturePattern& pattern) {
+std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pattern) {
     pattern = SignaturePattern{};
     bool anyFixed = false;
     for (int k = 0; k < kSignatureLength; ++k) {
@@ -34,12 +33,7 @@ int CompileSignature(const FormatDefinition& entry, Host& dialog, SignaturePatte
             anyFixed = true;
         }
     }
-    if (!anyFixed) {
-        dialog.ShowMessage(kInvalidFormatDefinition, kTitleError, MessageIcon::Error,
-                           MessageOwner::Dialog);
-        g_stopRequested = 1;
-        return 1;
-    }
+    if (!anyFixed) return kInvalidFormatDefinition;
 
     if (!IsWildcardText(entry.sizeoffset)) {
         int offset = 0;
@@ -57,13 +51,9 @@ int CompileSignature(const FormatDefinition& entry, Host& dialog, SignaturePatte
     // The extension becomes part of each output file's name; a separator in it would put
     // the file outside the destination directory.
     if (std::strchr(pattern.extension, '/') != nullptr) {
-        std::string message =
-            std::string("The extension '") + entry.extension + "' can't be used in a file name.";
-        dialog.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
-        g_stopRequested = 1;
-        return 1;
+        return std::string("The extension '") + entry.extension + "' can't be used in a file name.";
     }
-    return 0;
+    return {};
 }
 
 }  // namespace vantrelo

@@ -2,17 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "catalogue/format_table.h"
 #include "catalogue/signature_pattern.h"
-#include "engine/host.h"
 
 namespace vantrelo {
 
-// Returns 0 with the pattern filled, or 1 after telling the user why the entry cannot be
-// searched (all ten bytes wildcards, or an extension that is no file name) and setting
-// g_stopRequested.
-int CompileSignature(const FormatDefinition& entry, Host& dialog, SignaturePattern& pattern);
+// Fills the pattern and returns an empty text, or returns why the entry cannot be searched
+// (all ten bytes wildcards, or an extension that is no file name); showing it and stopping
+// the search is the caller's.
+std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pattern);
 
 // True when every fixed byte equals window[position + k]. The caller guarantees that the
 // nine bytes past the window's data are readable and hold 00.

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "core/format_category.h"
+
 namespace vantrelo {
 
 // Field widths include the terminating NUL.
@@ -24,8 +26,6 @@ struct FormatDefinition {
     char header[kSignatureLength][kHeaderWidth];
     char sizeoffset[kSizeOffsetWidth];
 };
-
-enum FormatCategory : int { Graphics = 0, Audio = 1, Video = 2, Other = 3 };
 
 // Entry i describes list row i; the number in use is the list's row count.
 extern FormatDefinition FormatTable[kFormatTableCapacity];

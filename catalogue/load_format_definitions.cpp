@@ -6,7 +6,7 @@
 
 #include "catalogue/format_table.h"
 #include "catalogue/profile_reader.h"
-#include "engine/messages.h"
+#include "core/messages.h"
 
 namespace vantrelo {
 namespace {

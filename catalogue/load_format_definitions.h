@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "engine/host.h"
+#include "core/host.h"
 
 namespace vantrelo {
 

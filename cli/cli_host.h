@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "core/host.h"
 
 namespace vantrelo {
 

@@ -12,9 +12,9 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/terminal_text.h"
-#include "engine/globals.h"
+#include "core/globals.h"
 #include "engine/output_naming.h"
-#include "engine/path_text.h"
+#include "core/path_text.h"
 #include "engine/scan_driver.h"
 
 #ifndef VANTRELO_VERSION

@@ -1,6 +1,6 @@
 #include "cli/terminal_text.h"
 
-#include "engine/path_text.h"
+#include "core/path_text.h"
 
 namespace vantrelo {
 

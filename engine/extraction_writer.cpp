@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/file_services.h"
-#include "engine/globals.h"
-#include "engine/messages.h"
-#include "engine/read_at.h"
+#include "core/file_services.h"
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/read_at.h"
 
 namespace vantrelo {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "engine/host.h"
-#include "engine/scan_window.h"
+#include "core/host.h"
+#include "core/scan_window.h"
 
 namespace vantrelo {
 

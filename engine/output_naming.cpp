@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/file_services.h"
-#include "engine/path_text.h"
+#include "core/file_services.h"
+#include "core/path_text.h"
 
 namespace vantrelo {
 namespace {

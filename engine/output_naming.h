@@ -1,7 +1,7 @@
 // Names each hit's output file: the next File%04d.<extension> not yet in the destination.
 #pragma once
 
-#include "engine/globals.h"
+#include "core/globals.h"
 
 namespace vantrelo {
 

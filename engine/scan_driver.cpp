@@ -2,17 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "catalogue/compile_signature.h"
 #include "catalogue/format_table.h"
 #include "engine/extraction_writer.h"
-#include "engine/file_services.h"
-#include "engine/globals.h"
-#include "engine/messages.h"
+#include "core/file_services.h"
+#include "core/globals.h"
+#include "core/messages.h"
 #include "engine/output_naming.h"
-#include "engine/path_text.h"
-#include "engine/scan_window.h"
+#include "core/path_text.h"
+#include "core/scan_window.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 
@@ -67,7 +68,12 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
                   const char16_t* destinationPath) {
     const FormatDefinition& entry = FormatTable[row];
     SignaturePattern pattern;
-    if (CompileSignature(entry, dialog, pattern) != 0) return 1;
+    std::string refusal = CompileSignature(entry, pattern);
+    if (!refusal.empty()) {
+        dialog.ShowMessage(refusal.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+        g_stopRequested = 1;
+        return 1;
+    }
 
     char status[64];
     std::snprintf(status, sizeof status, "Searching *.%s files...", entry.extension);

@@ -1,7 +1,7 @@
 // Runs a search: every selected kind, one full pass over the source each.
 #pragma once
 
-#include "engine/host.h"
+#include "core/host.h"
 
 namespace vantrelo {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "engine/read_at.h"
-#include "engine/scan_window.h"
+#include "core/read_at.h"
+#include "core/scan_window.h"
 
 namespace vantrelo {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/read_at.h"
+#include "core/read_at.h"
 
 namespace vantrelo {
 

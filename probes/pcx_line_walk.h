@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/scan_window.h"
+#include "core/scan_window.h"
 
 namespace vantrelo {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/globals.h"
-#include "engine/messages.h"
+#include "core/globals.h"
+#include "core/messages.h"
 #include "engine/output_naming.h"
-#include "engine/path_text.h"
+#include "core/path_text.h"
 #include "ui/dialog_template.h"
 #include "ui/main_dialog.h"
 #include "ui/ui_seam.h"

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "engine/globals.h"
+#include "core/globals.h"
 #include "ui/choosers.h"
 #include "ui/column_scale.h"
 #include "ui/link_label.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "engine/globals.h"
+#include "core/globals.h"
 #include "ui/main_dialog.h"
 
 namespace vantrelo {

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QList>
 
-#include "engine/host.h"
+#include "core/host.h"
 
 namespace vantrelo {
 

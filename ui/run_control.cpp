@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "engine/globals.h"
-#include "engine/messages.h"
+#include "core/globals.h"
+#include "core/messages.h"
 #include "engine/scan_driver.h"
 #include "ui/dialog_template.h"
 #include "ui/main_dialog.h"

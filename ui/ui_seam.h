@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "engine/host.h"
+#include "core/host.h"
 
 class QFileDialog;
 class QMessageBox;

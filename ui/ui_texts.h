@@ -1,4 +1,4 @@
-// The window's own texts and titles (the engine's are in engine/messages.h).
+// The window's own texts and titles (the engine's are in core/messages.h).
 #pragma once
 
 #ifndef VANTRELO_WEB_ADDRESS

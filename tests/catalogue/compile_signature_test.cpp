@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "catalogue/compile_signature.h"
-#include "engine/globals.h"
-#include "engine/messages.h"
+#include "core/globals.h"
+#include "core/messages.h"
 #include "support/recording_host.h"
 
 namespace vantrelo::testing {
@@ -39,9 +39,8 @@ TEST(CompileSignatureTest, HeaderTextsGiveTheirBytes) {
     };
     for (const ByteCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
-        RecordingHost host;
         SignaturePattern pattern;
-        ASSERT_EQ(CompileSignature(Entry("BIN", {"01", c.text}, "--"), host, pattern), 0);
+        ASSERT_EQ(CompileSignature(Entry("BIN", {"01", c.text}, "--"), pattern), "");
         EXPECT_EQ(pattern.isWildcard[1], c.wildcard);
         EXPECT_EQ(pattern.bytes[1], c.byte);
     }
@@ -66,9 +65,8 @@ TEST(CompileSignatureTest, SizeOffsetTextsGiveTheirRule) {
     };
     for (const SizeRuleCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
-        RecordingHost host;
         SignaturePattern pattern;
-        ASSERT_EQ(CompileSignature(Entry("BIN", {"01"}, c.text), host, pattern), 0);
+        ASSERT_EQ(CompileSignature(Entry("BIN", {"01"}, c.text), pattern), "");
         EXPECT_EQ(pattern.useBuiltInRule, c.builtIn);
         EXPECT_EQ(pattern.sizeOffset, c.offset);
     }
@@ -78,54 +76,39 @@ TEST(CompileSignatureTest, TheExtensionIsLoweredForAToZOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"JPG", "jpg"}, {"MP3", "mp3"}, {"Tif", "tif"}, {"A_b.", "a_b."}, {"\xC9T", "\xC9t"}};
     for (const auto& [written, lowered] : cases) {
-        RecordingHost host;
         SignaturePattern pattern;
-        ASSERT_EQ(CompileSignature(Entry(written, {"01"}, "--"), host, pattern), 0);
+        ASSERT_EQ(CompileSignature(Entry(written, {"01"}, "--"), pattern), "");
         EXPECT_STREQ(pattern.extension, lowered);
     }
 }
 
-TEST(CompileSignatureTest, TenWildcardsAreRefusedAndStopTheSearch) {
+TEST(CompileSignatureTest, TenWildcardsAreRefused) {
     for (auto headers : {std::initializer_list<const char*>{},
                          {"--", "--", "--", "--", "--", "--", "--", "--", "--", "--"}}) {
-        RecordingHost host;
         SignaturePattern pattern;
-        g_stopRequested = 0;
-        EXPECT_EQ(CompileSignature(Entry("ANY", headers, "--"), host, pattern), 1);
-        EXPECT_EQ(g_stopRequested, 1);
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, kInvalidFormatDefinition);
-        EXPECT_EQ(host.messages[0].title, kTitleError);
-        EXPECT_EQ(host.messages[0].owner, MessageOwner::Dialog);
+        EXPECT_EQ(CompileSignature(Entry("ANY", headers, "--"), pattern), kInvalidFormatDefinition);
     }
-    g_stopRequested = 0;
 }
 
 TEST(CompileSignatureTest, AnExtensionWithASeparatorIsRefused) {
     for (const char* extension : {"../x", "a/b", "/"}) {
         SCOPED_TRACE(extension);
-        RecordingHost host;
         SignaturePattern pattern;
-        g_stopRequested = 0;
-        EXPECT_EQ(CompileSignature(Entry(extension, {"01"}, "--"), host, pattern), 1);
-        EXPECT_EQ(g_stopRequested, 1);
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_NE(host.messages[0].text.find("can't be used in a file name"), std::string::npos);
+        EXPECT_EQ(CompileSignature(Entry(extension, {"01"}, "--"), pattern),
+                  std::string("The extension '") + extension + "' can't be used in a file name.");
     }
-    g_stopRequested = 0;
 }
 
 TEST(MatchAtTest, FixedBytesMustEqualAndWildcardsTakeAnything) {
-    RecordingHost host;
     SignaturePattern bmp;
-    ASSERT_EQ(CompileSignature(Entry("BMP", {"42", "4D"}, "2"), host, bmp), 0);
+    ASSERT_EQ(CompileSignature(Entry("BMP", {"42", "4D"}, "2"), bmp), "");
     SignaturePattern last;
     ASSERT_EQ(CompileSignature(
                   Entry("X", {"--", "--", "--", "--", "--", "--", "--", "--", "--", "FF"}, "--"),
-                  host, last),
-              0);
+                  last),
+              "");
     SignaturePattern zero3;
-    ASSERT_EQ(CompileSignature(Entry("X", {"41", "--", "--", "zz"}, "--"), host, zero3), 0);
+    ASSERT_EQ(CompileSignature(Entry("X", {"41", "--", "--", "zz"}, "--"), zero3), "");
     std::uint8_t window[32] = {0x42, 0x4D, 1, 2, 3, 4, 5, 6, 7, 0xFF, 0x41, 9, 9, 0, 0x41, 9, 9, 7};
     EXPECT_TRUE(MatchAt(bmp, window, 0));
     EXPECT_FALSE(MatchAt(bmp, window, 1));

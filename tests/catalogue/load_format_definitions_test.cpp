@@ -5,7 +5,7 @@
 
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
-#include "engine/messages.h"
+#include "core/messages.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "engine/messages.h"
+#include "core/messages.h"
 #include "support/run_program.h"
 #include "support/search_fixture.h"
 

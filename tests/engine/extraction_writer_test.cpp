@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "engine/extraction_writer.h"
-#include "engine/file_services.h"
+#include "core/file_services.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/file_services.h"
-#include "engine/globals.h"
-#include "engine/path_text.h"
+#include "core/file_services.h"
+#include "core/globals.h"
+#include "core/path_text.h"
 #include "support/temp_dir.h"
 
 namespace vantrelo::testing {

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "engine/file_services.h"
+#include "core/file_services.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {

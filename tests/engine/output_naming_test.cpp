@@ -1,7 +1,7 @@
 // Output names: the next free File%04d.<extension>, numbers given back by discarded hits.
 #include <gtest/gtest.h>
 
-#include "engine/messages.h"
+#include "core/messages.h"
 #include "engine/output_naming.h"
 #include "support/search_fixture.h"
 

@@ -2,8 +2,8 @@
 // Cancel, and the failures that end a search.
 #include <gtest/gtest.h>
 
-#include "engine/globals.h"
-#include "engine/messages.h"
+#include "core/globals.h"
+#include "core/messages.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {

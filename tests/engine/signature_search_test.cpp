@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue/compile_signature.h"
-#include "engine/scan_window.h"
+#include "core/scan_window.h"
 #include "engine/signature_search.h"
 
 namespace vantrelo::testing {

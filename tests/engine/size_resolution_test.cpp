@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/file_services.h"
+#include "core/file_services.h"
 #include "engine/size_resolution.h"
 #include "support/search_fixture.h"
 

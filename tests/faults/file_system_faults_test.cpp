@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/messages.h"
+#include "core/messages.h"
 #include "faults/mounts.h"
 #include "support/search_fixture.h"
 

@@ -13,7 +13,7 @@
 
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
-#include "engine/messages.h"
+#include "core/messages.h"
 #include "support/run_program.h"
 #include "support/search_fixture.h"
 

@@ -9,10 +9,10 @@
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
 #include "catalogue/profile_reader.h"
-#include "engine/globals.h"
+#include "core/globals.h"
 #include "engine/output_naming.h"
-#include "engine/path_text.h"
-#include "engine/scan_window.h"
+#include "core/path_text.h"
+#include "core/scan_window.h"
 #include "engine/signature_search.h"
 #include "fuzz/fuzz_support.h"
 
@@ -136,16 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < host.rows.size(); ++i) {
         const FormatDefinition& entry = FormatTable[i];
         CheckEntry(entry, host.rows[i]);
-        FuzzHost dialog;
         SignaturePattern pattern;
-        g_stopRequested = 0;
-        int result = CompileSignature(entry, dialog, pattern);
-        FUZZ_REQUIRE(result == 0 || result == 1);
-        if (result == 1) {
-            FUZZ_REQUIRE(g_stopRequested == 1 && dialog.messages.size() == 1);
-            continue;
-        }
-        FUZZ_REQUIRE(g_stopRequested == 0 && dialog.messages.empty());
+        if (!CompileSignature(entry, pattern).empty()) continue;
         FUZZ_REQUIRE(EndsInside(pattern.extension, sizeof pattern.extension));
         bool anyFixed = false;
         for (bool wildcard : pattern.isWildcard) anyFixed = anyFixed || !wildcard;

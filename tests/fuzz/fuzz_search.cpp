@@ -14,8 +14,8 @@
 
 #include "catalogue/compile_signature.h"
 #include "catalogue/load_format_definitions.h"
-#include "engine/globals.h"
-#include "engine/path_text.h"
+#include "core/globals.h"
+#include "core/path_text.h"
 #include "engine/scan_driver.h"
 #include "fuzz/fuzz_support.h"
 
@@ -52,7 +52,7 @@ struct Search {
         FUZZ_REQUIRE(host.rows.size() > 20 && host.messages.empty());
         for (int row = 0; row < host.ListRowCount(); ++row) {
             SignaturePattern pattern;
-            FUZZ_REQUIRE(CompileSignature(FormatTable[row], host, pattern) == 0);
+            FUZZ_REQUIRE(CompileSignature(FormatTable[row], pattern).empty());
             extensions.insert(pattern.extension);
         }
         FUZZ_REQUIRE(mkdir(destination.c_str(), 0755) == 0);

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "catalogue/format_table.h"
 #include "engine/size_resolution.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/size_rule_reference.h"

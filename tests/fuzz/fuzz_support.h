@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/host.h"
+#include "core/host.h"
 
 namespace vantrelo::fuzz {
 

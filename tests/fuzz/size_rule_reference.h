@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/scan_window.h"
+#include "core/scan_window.h"
 
 namespace vantrelo::fuzz {
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_services.h"
-#include "engine/path_text.h"
-#include "engine/scan_window.h"
+#include "core/file_services.h"
+#include "core/path_text.h"
+#include "core/scan_window.h"
 #include "engine/size_resolution.h"
 #include "support/search_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "core/host.h"
 
 namespace vantrelo::testing {
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/load_format_definitions.h"
-#include "engine/globals.h"
-#include "engine/path_text.h"
+#include "core/globals.h"
+#include "core/path_text.h"
 #include "engine/scan_driver.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

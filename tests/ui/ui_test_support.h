@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/globals.h"
-#include "engine/path_text.h"
+#include "core/globals.h"
+#include "core/path_text.h"
 #include "ui/main_dialog.h"
 #include "ui/ui_seam.h"
 

@@ -1,4 +1,4 @@
-#include "engine/file_services.h"
+#include "core/file_services.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/path_text.h"
+#include "core/path_text.h"
 
 namespace vantrelo {
 namespace {

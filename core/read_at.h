@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/file_services.h"
+#include "core/file_services.h"
 
 namespace vantrelo {
 

@@ -1,4 +1,4 @@
-#include "engine/path_text.h"
+#include "core/path_text.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/file_services.h"
+#include "core/file_services.h"
 
 namespace vantrelo {
 

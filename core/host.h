@@ -2,7 +2,7 @@
 // command-line front end and the tests each provide one, so all drive the same engine.
 #pragma once
 
-#include "catalogue/format_table.h"
+#include "core/format_category.h"
 
 namespace vantrelo {
 

@@ -1,4 +1,4 @@
-#include "engine/globals.h"
+#include "core/globals.h"
 
 #include <sys/utsname.h>
 #include <cstdlib>
