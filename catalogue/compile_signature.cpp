@@ -48,6 +48,13 @@ std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pa
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
     }
 
+    std::memcpy(pattern.structure, entry.structure, sizeof pattern.structure);
+    pattern.structure[sizeof pattern.structure - 1] = '\0';
+    for (char& c : pattern.structure) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+    pattern.skipInnerHits = std::strcmp(entry.innerhits, "skip") == 0;
+
     // The extension becomes part of each output file's name; a separator in it would put
     // the file outside the destination directory.
     if (std::strchr(pattern.extension, '/') != nullptr) {

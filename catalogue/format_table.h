@@ -13,6 +13,8 @@ inline constexpr std::size_t kNameWidth = 200;
 inline constexpr std::size_t kExtensionWidth = 5;
 inline constexpr std::size_t kHeaderWidth = 3;
 inline constexpr std::size_t kSizeOffsetWidth = 3;
+inline constexpr std::size_t kStructureWidth = 16;
+inline constexpr std::size_t kInnerHitsWidth = 8;
 inline constexpr int kSignatureLength = 10;
 
 // Room in the table, and how many sections the loader reads at most.
@@ -25,6 +27,10 @@ struct FormatDefinition {
     char extension[kExtensionWidth];
     char header[kSignatureLength][kHeaderWidth];
     char sizeoffset[kSizeOffsetWidth];
+    // Optional: the format walker that sizes each hit, and "skip" for a signature that
+    // matches inside its own files (every MPEG frame), empty when the section has none.
+    char structure[kStructureWidth];
+    char innerhits[kInnerHitsWidth];
 };
 
 // Entry i describes list row i; the number in use is the list's row count.

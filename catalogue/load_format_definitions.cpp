@@ -73,6 +73,10 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
         }
         profile.GetString(names[i], "sizeoffset", value, sizeof value);
         CopyIntoField(entry.sizeoffset, sizeof entry.sizeoffset, value);
+        profile.GetString(names[i], "structure", value, sizeof value);
+        CopyIntoField(entry.structure, sizeof entry.structure, value);
+        profile.GetString(names[i], "innerhits", value, sizeof value);
+        CopyIntoField(entry.innerhits, sizeof entry.innerhits, value);
         CopyIntoField(entry.extension, sizeof entry.extension, names[i]);
         delete[] names[i];
         names[i] = nullptr;

@@ -17,6 +17,10 @@ struct SignaturePattern {
     std::uint32_t sizeOffset = 0;
     // The section name with A to Z lowered; names the output files and picks the rule.
     char extension[kExtensionWidth] = {};
+    // The format walker's name with A to Z lowered, empty for none; the engine finds it.
+    char structure[kStructureWidth] = {};
+    // A hit inside the file this kind's previous hit wrote is no file of its own.
+    bool skipInnerHits = false;
 };
 
 }  // namespace vantrelo

@@ -8,14 +8,17 @@
 #include <string>
 #include <system_error>
 
+#include "catalogue/compile_signature.h"
+#include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/terminal_text.h"
 #include "core/globals.h"
-#include "engine/output_naming.h"
 #include "core/path_text.h"
+#include "engine/output_naming.h"
 #include "engine/scan_driver.h"
+#include "engine/size_resolution.h"
 
 #ifndef VANTRELO_VERSION
 #define VANTRELO_VERSION "1.5"
@@ -69,6 +72,15 @@ bool StorePath(const std::string& text, char16_t* buffer, const char* what) {
     return false;
 }
 
+// How a kind's hits are sized, for --list.
+std::string SizingText(const FormatDefinition& entry) {
+    SignaturePattern pattern;
+    if (!CompileSignature(entry, pattern).empty()) return "invalid";
+    if (pattern.structure[0] != '\0') return std::string("structure ") + pattern.structure;
+    if (!pattern.useBuiltInRule) return "size field at " + std::to_string(pattern.sizeOffset);
+    return HasBuiltInRule(pattern.extension) ? "estimate" : "rest of source";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,10 +104,12 @@ int main(int argc, char** argv) {
     if (host.dialogEnded()) return kExitFailure;
 
     if (options.action == CliAction::List) {
-        for (const CliRow& row : host.rows()) {
+        for (std::size_t i = 0; i < host.rows().size(); ++i) {
+            const CliRow& row = host.rows()[i];
             // Shared catalogues may hold control characters; keep them off the terminal.
-            std::printf("%s\t%s\t%s\n", TerminalSafe(row.extension).c_str(),
-                        TerminalSafe(row.type).c_str(), TerminalSafe(row.name).c_str());
+            std::printf("%s\t%s\t%s\t%s\n", TerminalSafe(row.extension).c_str(),
+                        TerminalSafe(row.type).c_str(), TerminalSafe(row.name).c_str(),
+                        TerminalSafe(SizingText(FormatTable[i])).c_str());
         }
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/file_services.h"
+#include "core/host.h"
 
 namespace vantrelo {
 
@@ -21,10 +22,12 @@ struct ScanWindow {
 // Blocks that the walking size rules read into. They belong to one kind's scan and are
 // set up with it, so nothing is allocated per hit.
 inline constexpr std::uint32_t kOggPageBufferSize = 66000;
+inline constexpr std::uint32_t kStructureBlockSize = 65536;
 struct ProbeBuffers {
-    std::uint8_t walk[kWindowSize];             // PCX line walk
-    std::uint8_t oggPages[kOggPageBufferSize];  // Ogg page walk
-    std::uint8_t asf[kWindowSize];              // ASF header search
+    std::uint8_t walk[kWindowSize];               // PCX line walk
+    std::uint8_t oggPages[kOggPageBufferSize];    // Ogg page walk
+    std::uint8_t asf[kWindowSize];                // ASF header search
+    std::uint8_t structure[kStructureBlockSize];  // the block a structure walk reads through
 };
 
 // One hit, as size resolution and the size rules see it. All read-only: nothing a hit
@@ -41,6 +44,8 @@ struct HitContext {
     bool useBuiltInRule = true;
     std::uint32_t sizeOffset = 0;
     ProbeBuffers* buffers = nullptr;
+    // The window a structure walk lets run between its blocks; none in tests that need none.
+    Host* host = nullptr;
 };
 
 }  // namespace vantrelo

@@ -19,8 +19,8 @@ void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t s
     g_stopRequested = 1;
 }
 
-int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath,
-               std::int64_t size, int& fileCounter, CopyBlock& block) {
+int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, std::int64_t size,
+               int& fileCounter, CopyBlock& block) {
     FileHandle output = CreateForWriting(outputPath);
     if (!output.IsOpen()) {
         ReportWriteFailure(dialog, outputPath, size);
@@ -37,8 +37,8 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath,
     for (std::uint64_t position = 0; position < total; position += kCopyBlockSize) {
         PumpMessages(dialog);
         std::uint64_t remaining = total - position;
-        std::size_t count = remaining >= kCopyBlockSize ? kCopyBlockSize
-                                                        : static_cast<std::size_t>(remaining);
+        std::size_t count =
+            remaining >= kCopyBlockSize ? kCopyBlockSize : static_cast<std::size_t>(remaining);
         // Bytes the source no longer has (it shrank) are written as 00.
         std::size_t delivered = ReadAt(hit.source, hit.hitOffset + position, count, block.data);
         if (delivered < count) std::memset(block.data + delivered, 0, count - delivered);

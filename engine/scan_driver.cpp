@@ -7,13 +7,13 @@
 
 #include "catalogue/compile_signature.h"
 #include "catalogue/format_table.h"
-#include "engine/extraction_writer.h"
 #include "core/file_services.h"
 #include "core/globals.h"
 #include "core/messages.h"
-#include "engine/output_naming.h"
 #include "core/path_text.h"
 #include "core/scan_window.h"
+#include "engine/extraction_writer.h"
+#include "engine/output_naming.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 
@@ -38,6 +38,16 @@ ScanBuffers& ClearedScanBuffers() {
     static_assert(std::is_trivial_v<ProbeBuffers>);
     std::memset(&buffers.probes, 0, sizeof buffers.probes);
     return buffers;
+}
+
+std::string UnknownStructureMessage(const FormatDefinition& entry) {
+    std::string known;
+    for (const char* const* name = kStructureNames; *name != nullptr; ++name) {
+        known += known.empty() ? "" : ", ";
+        known += *name;
+    }
+    return std::string("The kind [") + entry.extension + "] names the structure '" +
+           entry.structure + "', which is not known. Known structures: " + known + ".";
 }
 
 }  // namespace
@@ -75,6 +85,18 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
         return 1;
     }
 
+    StructureWalker walker = nullptr;
+    if (pattern.structure[0] != '\0') {
+        walker = FindStructureWalker(pattern.structure);
+        if (walker == nullptr) {
+            std::string message = UnknownStructureMessage(entry);
+            dialog.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error,
+                               MessageOwner::Dialog);
+            g_stopRequested = 1;
+            return 1;
+        }
+    }
+
     char status[64];
     std::snprintf(status, sizeof status, "Searching *.%s files...", entry.extension);
     dialog.SetStatusText(status);
@@ -108,6 +130,9 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
     hit.useBuiltInRule = pattern.useBuiltInRule;
     hit.sizeOffset = pattern.sizeOffset;
     hit.buffers = &buffers.probes;
+    hit.host = &dialog;
+    // One past the last byte of the file this kind's previous hit wrote.
+    std::uint64_t writtenEnd = 0;
 
     for (;;) {
         dialog.SetProgress(ProgressPercent(window.start, sourceSize));
@@ -125,16 +150,27 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
             hit.windowLength = window.length;
             for (std::uint32_t p = FindNextMatch(search, window.data, 0, window.length);
                  p < window.length; p = FindNextMatch(search, window.data, p + 1, window.length)) {
-                ++fileCounter;
-                ++g_filesFound;
                 hit.hitIndex = p;
                 hit.hitOffset = window.start + p;
+                if (pattern.skipInnerHits && hit.hitOffset < writtenEnd) continue;
+                ++fileCounter;
+                ++g_filesFound;
                 ChooseOutputPath(destinationPath, fileCounter, pattern.extension, outputPath);
-                std::int64_t size = ResolveHitSize(hit);
-                if (ExtractHit(dialog, hit, outputPath, size, fileCounter, buffers.copy) != 0) {
+                HitSizing sizing = SizeHit(hit, walker);
+                if (sizing.reason == NoFileReason::StructureDoesNotHold ||
+                    sizing.reason == NoFileReason::Stopped) {
+                    // Nothing of the destination is touched for a hit that is not a file.
+                    --fileCounter;
+                    --g_filesFound;
+                    continue;
+                }
+                if (ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter, buffers.copy) !=
+                    0) {
                     CloseFile(source);
                     return 1;
                 }
+                if (sizing.size > 0)
+                    writtenEnd = hit.hitOffset + static_cast<std::uint64_t>(sizing.size);
             }
         }
         if (g_stopRequested == 1) {

@@ -37,6 +37,13 @@ const BuiltInRule kBuiltInRules[] = {
 
 }  // namespace
 
+bool HasBuiltInRule(const char* extension) {
+    for (const BuiltInRule& rule : kBuiltInRules) {
+        if (Is(extension, rule.extension)) return true;
+    }
+    return false;
+}
+
 std::int64_t FixedOffsetSize(const HitContext& hit) {
     std::uint32_t field = 0;
     std::uint64_t position = hit.hitOffset + static_cast<std::uint64_t>(hit.sizeOffset);
@@ -76,9 +83,46 @@ std::int64_t ClampToSource(const HitContext& hit, std::int64_t size) {
 }
 
 std::int64_t ResolveHitSize(const HitContext& hit) {
+    return SizeHit(hit, nullptr).size;
+}
+
+HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
+    HitSizing sizing;
+    if (walker != nullptr) {
+        sizing.rule = SizeRule::Structure;
+        WalkReader reader(hit);
+        WalkResult walked = walker(reader);
+        if (reader.Stopped()) {
+            sizing.reason = NoFileReason::Stopped;
+        } else if (walked.status == WalkStatus::DoesNotHold || walked.size == 0) {
+            sizing.reason = NoFileReason::StructureDoesNotHold;
+        } else {
+            std::uint64_t size =
+                walked.size < reader.Available() ? walked.size : reader.Available();
+            sizing.size = static_cast<std::int64_t>(size);
+            sizing.cutAtSourceEnd = walked.status == WalkStatus::CutAtEnd;
+        }
+        return sizing;
+    }
+
     ProbeScratch scratch;
-    std::int64_t size = hit.useBuiltInRule ? BuiltInRuleSize(hit, scratch) : FixedOffsetSize(hit);
-    return ClampToSource(hit, ApplySizeCap(hit.extension, size));
+    std::int64_t size = 0;
+    if (!hit.useBuiltInRule) {
+        sizing.rule = SizeRule::SizeField;
+        size = FixedOffsetSize(hit);
+    } else {
+        sizing.rule =
+            HasBuiltInRule(hit.extension) ? SizeRule::BuiltInRule : SizeRule::RestOfSource;
+        size = BuiltInRuleSize(hit, scratch);
+    }
+    std::int64_t capped = ApplySizeCap(hit.extension, size);
+    sizing.size = ClampToSource(hit, capped);
+    sizing.cutAtSourceEnd = sizing.size < capped;
+    if (sizing.size <= 0) {
+        sizing.reason =
+            size > 0 && capped == 0 ? NoFileReason::OverLimit : NoFileReason::NotPositive;
+    }
+    return sizing;
 }
 
 }  // namespace vantrelo

@@ -5,12 +5,32 @@
 
 #include "core/read_at.h"
 #include "core/scan_window.h"
+#include "probes/structure_walkers.h"
 
 namespace vantrelo {
 
 // The size for the hit after its kind's limit and the cut at the end of the source.
 // 0 or less means the hit yields no file.
 std::int64_t ResolveHitSize(const HitContext& hit);
+
+// How a hit's size was found, and why it gives no file when it gives none.
+enum class SizeRule { SizeField, BuiltInRule, Structure, RestOfSource };
+enum class NoFileReason { None, NotPositive, OverLimit, StructureDoesNotHold, Stopped };
+
+struct HitSizing {
+    std::int64_t size = 0;
+    SizeRule rule = SizeRule::RestOfSource;
+    NoFileReason reason = NoFileReason::None;
+    // The size the rule gave ran past the end of the source and was cut there.
+    bool cutAtSourceEnd = false;
+};
+
+// ResolveHitSize with its reasons; a kind with a structure walker is sized by walking it
+// (no limit, no size field, no estimate), every other kind exactly as ResolveHitSize does.
+HitSizing SizeHit(const HitContext& hit, StructureWalker walker);
+
+// True when extension (lower case) has a built-in estimate of its own.
+bool HasBuiltInRule(const char* extension);
 
 // The parts, for the tests.
 std::int64_t FixedOffsetSize(const HitContext& hit);

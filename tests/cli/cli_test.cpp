@@ -69,10 +69,18 @@ TEST_F(CliTest, RelativePathsAndAMissingDestinationTree) {
 }
 
 TEST_F(CliTest, ListsTheCatalogueInRowOrder) {
-    WriteText(catalogue, "[WAV]\ntype=Audio\nname=Wave sound\n[bmp]\ntype=Graphics\n[X]\n");
+    WriteText(catalogue,
+              "[WAV]\ntype=Audio\nname=Wave sound\nheader_0=52\nsizeoffset=4\n"
+              "[bmp]\ntype=Graphics\nheader_0=42\n[Jpg]\nheader_0=FF\n"
+              "[P]\nheader_0=89\nstructure=PNG\n[X]\n");
     ProgramResult run = Cli({"--list"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "WAV\tAudio\tWave sound\nbmp\tGraphics\t\nX\t\t\n");
+    EXPECT_EQ(run.out,
+              "WAV\tAudio\tWave sound\tsize field at 4\n"
+              "bmp\tGraphics\t\trest of source\n"
+              "Jpg\t\t\testimate\n"
+              "P\t\t\tstructure png\n"
+              "X\t\t\tinvalid\n");
 }
 
 TEST_F(CliTest, TheDefaultCatalogueIsTheOneBesideTheProgram) {
@@ -80,7 +88,7 @@ TEST_F(CliTest, TheDefaultCatalogueIsTheOneBesideTheProgram) {
     std::filesystem::copy_file(VANTRELO_CLI, dir / "bin" / "vantrelo-cli");
     WriteText(dir / "bin" / "Vantrelo.ini", "[ONLY]\ntype=Video\n");
     ProgramResult run = RunProgram((dir / "bin" / "vantrelo-cli").string(), {"--list"}, "/");
-    EXPECT_EQ(run.out, "ONLY\tVideo\t\n");
+    EXPECT_EQ(run.out, "ONLY\tVideo\t\tinvalid\n");
     std::filesystem::remove(dir / "bin" / "Vantrelo.ini");
     run = RunProgram((dir / "bin" / "vantrelo-cli").string(), {"--list"}, "/");
     EXPECT_EQ(run.exitCode, 1);

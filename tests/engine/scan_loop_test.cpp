@@ -2,6 +2,9 @@
 // Cancel, and the failures that end a search.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "core/globals.h"
 #include "core/messages.h"
 #include "support/search_fixture.h"
@@ -130,6 +133,40 @@ TEST_F(ScanLoopTest, AnInvalidKindStopsTheSearchAfterEarlierKindsKeptTheirFiles)
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{kInvalidFormatDefinition});
     EXPECT_EQ(host.messages[0].title, kTitleError);
     EXPECT_EQ(host.statuses, std::vector<std::string>{"Searching *.BMP files..."});
+}
+
+TEST_F(ScanLoopTest, AnUnknownStructureStopsTheSearchNamingTheKindAndTheValue) {
+    LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2") +
+                  Section("PNG", "Graphics", "89 50 4E 47", "--") + "structure=PNGX\n\n" +
+                  Section("MID", "Audio", "4D 54 68 64", "--"));
+    host.SelectAll();
+    WriteBytes(source, Lay(100, {{10, Concat({{0x42, 0x4D}, LittleEndian32(8)})},
+                                 {50, {0x4D, 0x54, 0x68, 0x64}}}));
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"File0001.bmp"});
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find("[PNG]"), std::string::npos) << host.messages[0].text;
+    EXPECT_NE(host.messages[0].text.find("'PNGX'"), std::string::npos) << host.messages[0].text;
+    EXPECT_NE(host.messages[0].text.find("png"), std::string::npos) << host.messages[0].text;
+    EXPECT_EQ(host.messages[0].title, kTitleError);
+}
+
+// A hit whose structure does not hold gives its number back without creating a file: the
+// destination's modification time shows it, where a size-0 hit creates a file and deletes it.
+TEST_F(ScanLoopTest, AHitWhoseStructureDoesNotHoldTouchesNothingInTheDestination) {
+    WriteBytes(source, Lay(200, {{10, {0x89, 0x50, 0x4E, 0x47, 0, 0, 0, 0}}}));
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const bool walked : {true, false}) {
+        SCOPED_TRACE(walked ? "walked" : "estimated");
+        LoadCatalogue(Section("PNG", "Graphics", "89 50 4E 47", "--") +
+                      (walked ? "structure=png\n" : ""));
+        host.SelectAll();
+        std::filesystem::last_write_time(destination, old);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_TRUE(Outputs().empty());
+        EXPECT_EQ(g_filesFound, 0);
+        EXPECT_EQ(std::filesystem::last_write_time(destination) == old, walked);
+    }
 }
 
 TEST_F(ScanLoopTest, AnEmptySourceShowsTheKindAndGoesOnWithTheNext) {

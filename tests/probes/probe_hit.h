@@ -12,6 +12,7 @@
 #include "core/path_text.h"
 #include "core/scan_window.h"
 #include "engine/size_resolution.h"
+#include "probes/structure_walkers.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -77,6 +78,12 @@ class ProbeTest : public ::testing::Test {
     // The size after the caps and the clamp, as the writer gets it.
     std::int64_t ResolvedSize(const Bytes& source, std::uint64_t hitOffset, const char* extension) {
         return ResolveHitSize(HitAt(source, hitOffset, extension));
+    }
+
+    // What walker gives a hit at hitOffset of source.
+    WalkResult Walk(const Bytes& source, std::uint64_t hitOffset, StructureWalker walker) {
+        WalkReader reader(HitAt(source, hitOffset, ""));
+        return walker(reader);
     }
 
     const HitContext& HitAt(const Bytes& source, std::uint64_t hitOffset, const char* extension) {

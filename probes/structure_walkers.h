@@ -1,0 +1,38 @@
+// The structure walkers: each follows one format from a hit to the embedded file's real last
+// byte. A catalogue section names one with its `structure` key; the registry below is the
+// one list of them.
+#pragma once
+
+#include "probes/walk_reader.h"
+
+namespace vantrelo {
+
+using StructureWalker = WalkResult (*)(WalkReader& reader);
+
+WalkResult WalkJpeg(WalkReader& reader);
+WalkResult WalkPng(WalkReader& reader);
+WalkResult WalkGif(WalkReader& reader);
+WalkResult WalkBmp(WalkReader& reader);
+WalkResult WalkPcx(WalkReader& reader);
+WalkResult WalkTga(WalkReader& reader);
+WalkResult WalkTiff(WalkReader& reader);
+WalkResult WalkDds(WalkReader& reader);
+WalkResult WalkRiff(WalkReader& reader);
+WalkResult WalkOgg(WalkReader& reader);
+WalkResult WalkAu(WalkReader& reader);
+WalkResult WalkAiff(WalkReader& reader);
+WalkResult WalkAsf(WalkReader& reader);
+WalkResult WalkVoc(WalkReader& reader);
+WalkResult WalkMidi(WalkReader& reader);
+WalkResult WalkMp3(WalkReader& reader);
+WalkResult WalkXm(WalkReader& reader);
+WalkResult WalkSmacker(WalkReader& reader);
+WalkResult WalkBink(WalkReader& reader);
+
+// The walker of that name (lower case, as the catalogue writes it), or nullptr.
+StructureWalker FindStructureWalker(const char* name);
+
+// The names, in registry order, ended by nullptr.
+extern const char* const kStructureNames[];
+
+}  // namespace vantrelo

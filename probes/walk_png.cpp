@@ -1,0 +1,10 @@
+// Not yet walked: every hit is refused until the walk is written.
+#include "probes/structure_walkers.h"
+
+namespace vantrelo {
+
+WalkResult WalkPng(WalkReader&) {
+    return WalkDoesNotHold();
+}
+
+}  // namespace vantrelo

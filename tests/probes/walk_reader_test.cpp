@@ -1,0 +1,79 @@
+// The cursor every structure walk reads through: exact bytes across its blocks, the end of
+// the source, and Cancel heard at the next block.
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "probe_hit.h"
+#include "probes/walk_reader.h"
+#include "support/recording_host.h"
+
+namespace vantrelo::testing {
+namespace {
+
+class WalkReaderTest : public ProbeTest {};
+
+Bytes Counting(std::size_t length) {
+    Bytes bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+TEST_F(WalkReaderTest, ReadsTheSourceExactlyAcrossBlocksAndStopsAtItsEnd) {
+    const Bytes source = Counting(3 * kStructureBlockSize + 100);
+    const std::uint64_t hitOffset = 1000;
+    WalkReader reader(HitAt(source, hitOffset, ""));
+    ASSERT_EQ(reader.Available(), source.size() - hitOffset);
+
+    // Forward, backward and straddling reads all give the source's own bytes.
+    for (std::uint64_t distance : {0ull, 65530ull, 190000ull, 5ull, 131070ull, 65536ull}) {
+        std::uint8_t got[16];
+        ASSERT_TRUE(reader.Read(distance, got, sizeof got)) << distance;
+        for (std::size_t k = 0; k < sizeof got; ++k) {
+            EXPECT_EQ(got[k], source[hitOffset + distance + k]) << distance + k;
+        }
+    }
+    std::uint32_t value = 0;
+    ASSERT_TRUE(reader.U32Be(0, value));
+    EXPECT_EQ(value, (std::uint32_t{source[1000]} << 24) | (std::uint32_t{source[1001]} << 16) |
+                         (std::uint32_t{source[1002]} << 8) | source[1003]);
+    ASSERT_TRUE(reader.U16Le(2, value));
+    EXPECT_EQ(value, source[1002] | (std::uint32_t{source[1003]} << 8));
+
+    // The last byte reads; one more does not, nor a read that only starts inside.
+    std::uint8_t last = 0;
+    EXPECT_TRUE(reader.Byte(reader.Available() - 1, last));
+    EXPECT_EQ(last, source.back());
+    EXPECT_FALSE(reader.Byte(reader.Available(), last));
+    std::uint8_t two[2];
+    EXPECT_FALSE(reader.Read(reader.Available() - 1, two, 2));
+    EXPECT_FALSE(reader.Read(~0ull - 1, two, 2));
+    EXPECT_FALSE(reader.Stopped());
+    EXPECT_EQ(reader.RanOut().status, WalkStatus::CutAtEnd);
+    EXPECT_EQ(reader.RanOut().size, reader.Available());
+    EXPECT_EQ(reader.EndsAt(10).size, 10u);
+    EXPECT_EQ(reader.EndsAt(reader.Available() + 1).status, WalkStatus::CutAtEnd);
+}
+
+TEST_F(WalkReaderTest, CancelIsHeardWhenTheWalkMovesToItsNextBlock) {
+    const Bytes source = Counting(4 * kStructureBlockSize);
+    RecordingHost host;
+    g_stopRequested = 0;
+    host.onPump = [](int) { g_stopRequested = 1; };
+    HitContext hit = HitAt(source, 0, "");
+    hit.host = &host;
+    WalkReader reader(hit);
+
+    std::uint8_t byte = 0;
+    ASSERT_TRUE(reader.Byte(0, byte));                        // the first block: no pump
+    ASSERT_TRUE(reader.Byte(kStructureBlockSize - 1, byte));  // still inside it
+    EXPECT_EQ(host.pumps, 0);
+    EXPECT_FALSE(reader.Byte(kStructureBlockSize, byte));  // the next block: Cancel
+    EXPECT_EQ(host.pumps, 1);
+    EXPECT_TRUE(reader.Stopped());
+    EXPECT_FALSE(reader.Byte(0, byte));
+    EXPECT_EQ(reader.RanOut().status, WalkStatus::DoesNotHold);
+    g_stopRequested = 0;
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
