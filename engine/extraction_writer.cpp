@@ -20,7 +20,10 @@ void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t s
 }
 
 int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, std::int64_t size,
-               int& fileCounter, CopyBlock& block) {
+               int& fileCounter, CopyBlock& block, ExtractionReport* report) {
+    ExtractionReport ignored;
+    if (report == nullptr) report = &ignored;
+    *report = ExtractionReport{};
     FileHandle output = CreateForWriting(outputPath);
     if (!output.IsOpen()) {
         ReportWriteFailure(dialog, outputPath, size);
@@ -47,7 +50,11 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
             ReportWriteFailure(dialog, outputPath, size);
             return 1;
         }
-        if (g_stopRequested == 1) break;
+        report->bytesWritten = position + count;
+        if (g_stopRequested == 1) {
+            report->cutByStop = report->bytesWritten < total;
+            break;
+        }
     }
     CloseFile(output);
     return 0;

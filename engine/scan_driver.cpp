@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "catalogue/compile_signature.h"
 #include "catalogue/format_table.h"
@@ -14,6 +15,7 @@
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
 #include "engine/output_naming.h"
+#include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 
@@ -50,7 +52,85 @@ std::string UnknownStructureMessage(const FormatDefinition& entry) {
            entry.structure + "', which is not known. Known structures: " + known + ".";
 }
 
+// What one search carries from kind to kind: what the request asks beyond the scan itself,
+// and what has come of it so far.
+struct SearchContext {
+    SearchObserver* observer = nullptr;
+    bool dryRun = false;
+    int filesWritten = 0;
+    std::uint64_t bytesWritten = 0;
+};
+
+// Passes everything on to the front end's host and keeps the last message it was asked to
+// show, which is the failure's message when a search fails.
+class MessageKeepingHost : public Host {
+  public:
+    explicit MessageKeepingHost(Host& inner) : inner_(inner) {}
+    void ShowMessage(const char* text, const char* title, MessageIcon icon,
+                     MessageOwner owner) override {
+        lastMessage = text;
+        inner_.ShowMessage(text, title, icon, owner);
+    }
+    void SetStatusText(const char* text) override { inner_.SetStatusText(text); }
+    void SetProgress(int percent) override { inner_.SetProgress(percent); }
+    void PumpMessages() override { inner_.PumpMessages(); }
+    int ListRowCount() override { return inner_.ListRowCount(); }
+    bool IsRowSelected(int row) override { return inner_.IsRowSelected(row); }
+    void InsertListRow(int row, const char* extension, FormatCategory category, const char* type,
+                       const char* name) override {
+        inner_.InsertListRow(row, extension, category, type, name);
+    }
+    void EndDialog(int result) override { inner_.EndDialog(result); }
+
+    std::string lastMessage;
+
+  private:
+    Host& inner_;
+};
+
+int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* destinationPath,
+             SearchContext& context);
+
 }  // namespace
+
+std::vector<int> SelectedRows(Host& dialog) {
+    std::vector<int> rows;
+    int count = dialog.ListRowCount();
+    if (count > kFormatTableCapacity) count = kFormatTableCapacity;
+    for (int row = 0; row < count; ++row) {
+        if (dialog.IsRowSelected(row)) rows.push_back(row);
+    }
+    return rows;
+}
+
+SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
+    MessageKeepingHost dialog(frontEnd);
+    SearchResult result;
+    SearchContext context;
+    context.observer = request.observer;
+    context.dryRun = request.dryRun;
+    int failed = 0;
+    if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
+        char message[128];
+        std::snprintf(message, sizeof message, kDestinationPathTooLong, kMaxDestinationUnits);
+        dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+        failed = 1;
+    }
+    for (std::size_t i = 0; failed == 0 && i < request.rows.size(); ++i) {
+        if (g_stopRequested != 0) break;
+        failed =
+            ScanKind(dialog, request.rows[i], request.sourcePath, request.destinationPath, context);
+    }
+    result.filesWritten = context.filesWritten;
+    result.bytesWritten = context.bytesWritten;
+    if (failed != 0) {
+        result.outcome = SearchOutcome::Failed;
+        result.message = dialog.lastMessage;
+    } else if (g_stopRequested != 0) {
+        result.outcome = SearchOutcome::Stopped;
+    }
+    return result;
+}
 
 int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
     return static_cast<int>(static_cast<double>(windowStart) /
@@ -58,24 +138,24 @@ int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSiz
 }
 
 int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t* destinationPath) {
-    if (PathUnitsLength(destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
-        char message[128];
-        std::snprintf(message, sizeof message, kDestinationPathTooLong, kMaxDestinationUnits);
-        dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
-        return 1;
-    }
-    int rows = dialog.ListRowCount();
-    if (rows > kFormatTableCapacity) rows = kFormatTableCapacity;
-    for (int row = 0; row < rows; ++row) {
-        if (dialog.IsRowSelected(row) && g_stopRequested == 0) {
-            if (ScanForFormat(dialog, row, sourcePath, destinationPath) != 0) return 1;
-        }
-    }
-    return 0;
+    SearchRequest request;
+    request.sourcePath = sourcePath;
+    request.destinationPath = destinationPath;
+    request.rows = SelectedRows(dialog);
+    request.mode = SearchMode::PerKind;
+    return RunSearch(dialog, request).outcome == SearchOutcome::Failed ? 1 : 0;
 }
 
 int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
                   const char16_t* destinationPath) {
+    SearchContext context;
+    return ScanKind(dialog, row, sourcePath, destinationPath, context);
+}
+
+namespace {
+
+int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* destinationPath,
+             SearchContext& context) {
     const FormatDefinition& entry = FormatTable[row];
     SignaturePattern pattern;
     std::string refusal = CompileSignature(entry, pattern);
@@ -156,21 +236,44 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
                 ++fileCounter;
                 ++g_filesFound;
                 ChooseOutputPath(destinationPath, fileCounter, pattern.extension, outputPath);
-                HitSizing sizing = SizeHit(hit, walker);
+                HitRecord record;
+                record.row = row;
+                record.extension = pattern.extension;
+                record.offset = hit.hitOffset;
+                record.sizing = SizeHit(hit, walker);
+                const HitSizing& sizing = record.sizing;
                 if (sizing.reason == NoFileReason::StructureDoesNotHold ||
                     sizing.reason == NoFileReason::Stopped) {
                     // Nothing of the destination is touched for a hit that is not a file.
                     --fileCounter;
                     --g_filesFound;
-                    continue;
+                } else if (context.dryRun) {
+                    if (sizing.size > 0) {
+                        record.written = true;
+                        record.outputPath = outputPath;
+                        record.bytesWritten = static_cast<std::uint64_t>(sizing.size);
+                    } else {
+                        --fileCounter;
+                        --g_filesFound;
+                    }
+                } else {
+                    ExtractionReport copied;
+                    if (ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter, buffers.copy,
+                                   &copied) != 0) {
+                        CloseFile(source);
+                        return 1;
+                    }
+                    record.written = sizing.size > 0;
+                    record.outputPath = record.written ? outputPath : nullptr;
+                    record.bytesWritten = copied.bytesWritten;
+                    record.cutByStop = copied.cutByStop;
                 }
-                if (ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter, buffers.copy) !=
-                    0) {
-                    CloseFile(source);
-                    return 1;
-                }
-                if (sizing.size > 0)
+                if (record.written) {
+                    ++context.filesWritten;
+                    context.bytesWritten += record.bytesWritten;
                     writtenEnd = hit.hitOffset + static_cast<std::uint64_t>(sizing.size);
+                }
+                if (context.observer != nullptr) context.observer->OnHit(record);
             }
         }
         if (g_stopRequested == 1) {
@@ -184,5 +287,7 @@ int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
         }
     }
 }
+
+}  // namespace
 
 }  // namespace vantrelo

@@ -1,0 +1,31 @@
+// What a search tells about each hit as it handles it, for reports and dry runs.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/size_resolution.h"
+
+namespace vantrelo {
+
+struct HitRecord {
+    int row = 0;
+    const char* extension = "";
+    std::uint64_t offset = 0;
+    HitSizing sizing;
+    // True when the hit gave a file (or would have, in a dry run); otherwise sizing.reason
+    // says why it gave none.
+    bool written = false;
+    // The file's name; null when the hit gave no file.
+    const char16_t* outputPath = nullptr;
+    std::uint64_t bytesWritten = 0;
+    // The copy ended early because the search was asked to stop.
+    bool cutByStop = false;
+};
+
+class SearchObserver {
+  public:
+    virtual ~SearchObserver() = default;
+    virtual void OnHit(const HitRecord& hit) = 0;
+};
+
+}  // namespace vantrelo

@@ -1,0 +1,44 @@
+// A search as a front end asks for it, and what came of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+#include "engine/search_observer.h"
+
+namespace vantrelo {
+
+enum class SearchMode { OneRead, PerKind };
+
+struct SearchRequest {
+    const char16_t* sourcePath = nullptr;
+    const char16_t* destinationPath = nullptr;
+    // The selected rows of the format list, in row order.
+    std::vector<int> rows;
+    SearchMode mode = SearchMode::PerKind;
+    // Finds, sizes and names every hit, but writes nothing and creates nothing.
+    bool dryRun = false;
+    // Told of every hit; may be null.
+    SearchObserver* observer = nullptr;
+};
+
+enum class SearchOutcome { Finished, Stopped, Failed };
+
+struct SearchResult {
+    SearchOutcome outcome = SearchOutcome::Finished;
+    // The failure's message, as it was shown.
+    std::string message;
+    int filesWritten = 0;
+    std::uint64_t bytesWritten = 0;
+};
+
+// The rows the list has selected, in row order.
+std::vector<int> SelectedRows(Host& dialog);
+
+// Runs the search. Failures are shown through the host as they happen, and also come back
+// in the result.
+SearchResult RunSearch(Host& dialog, const SearchRequest& request);
+
+}  // namespace vantrelo

@@ -1,0 +1,121 @@
+// A search as a request and a result: every hit told to the observer, and a dry run that
+// names exactly what the real run then writes while touching nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "core/globals.h"
+#include "core/messages.h"
+#include "core/path_text.h"
+#include "engine/search_request.h"
+#include "support/search_fixture.h"
+
+namespace vantrelo::testing {
+namespace {
+
+struct SeenHit {
+    std::uint64_t offset;
+    bool written;
+    std::string name;
+    std::uint64_t bytes;
+    NoFileReason reason;
+    SizeRule rule;
+};
+
+class KeepingObserver : public SearchObserver {
+  public:
+    void OnHit(const HitRecord& hit) override {
+        std::string name;
+        if (hit.outputPath != nullptr) {
+            name = std::filesystem::path(PathUnitsToString(hit.outputPath)).filename().string();
+        }
+        hits.push_back(
+            {hit.offset, hit.written, name, hit.bytesWritten, hit.sizing.reason, hit.sizing.rule});
+    }
+    std::vector<SeenHit> hits;
+};
+
+class SearchRequestTest : public SearchTest {
+  protected:
+    SearchResult Search(bool dryRun, KeepingObserver& observer) {
+        EXPECT_TRUE(BytesToPathUnits(source.c_str(), g_sourcePath, kPathUnits));
+        EXPECT_TRUE(BytesToPathUnits(destination.c_str(), g_destinationPath, kPathUnits));
+        SearchRequest request;
+        request.sourcePath = g_sourcePath;
+        request.destinationPath = g_destinationPath;
+        request.rows = SelectedRows(host);
+        request.dryRun = dryRun;
+        request.observer = &observer;
+        g_stopRequested = 0;
+        SearchResult result = RunSearch(host, request);
+        g_stopRequested = 0;
+        return result;
+    }
+};
+
+TEST_F(SearchRequestTest, ADryRunNamesWhatTheRealRunWritesAndTouchesNothing) {
+    LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2") + Section("WAV", "Audio", "57 41", "2"));
+    host.SelectAll();
+    // Real, size 0, real bitmaps around a taken name; one sound.
+    WriteBytes(source, Lay(400, {{10, Concat({{0x42, 0x4D}, LittleEndian32(20)})},
+                                 {100, Concat({{0x42, 0x4D}, LittleEndian32(0)})},
+                                 {200, Concat({{0x42, 0x4D}, LittleEndian32(30)})},
+                                 {300, Concat({{0x57, 0x41}, LittleEndian32(5)})}}));
+    WriteText(destination / "File0002.bmp", "taken");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(destination, old);
+
+    KeepingObserver dry;
+    SearchResult planned = Search(true, dry);
+    EXPECT_EQ(planned.outcome, SearchOutcome::Finished);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"File0002.bmp"});
+    EXPECT_EQ(std::filesystem::last_write_time(destination), old);
+
+    KeepingObserver real;
+    SearchResult done = Search(false, real);
+    EXPECT_EQ(done.outcome, SearchOutcome::Finished);
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"File0001.bmp", "File0001.wav", "File0002.bmp",
+                                                   "File0003.bmp"}));
+
+    ASSERT_EQ(real.hits.size(), 4u);
+    ASSERT_EQ(dry.hits.size(), 4u);
+    const std::vector<std::string> names = {"File0001.bmp", "", "File0003.bmp", "File0001.wav"};
+    const std::uint64_t offsets[] = {10, 100, 200, 300};
+    const std::uint64_t bytes[] = {20, 0, 30, 13};  // a wav size field counts 8 more
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        for (const KeepingObserver* seen : {&dry, &real}) {
+            EXPECT_EQ(seen->hits[i].offset, offsets[i]);
+            EXPECT_EQ(seen->hits[i].name, names[i]);
+            EXPECT_EQ(seen->hits[i].written, !names[i].empty());
+            EXPECT_EQ(seen->hits[i].bytes, bytes[i]);
+            EXPECT_EQ(seen->hits[i].rule, SizeRule::SizeField);
+        }
+        if (!names[i].empty()) EXPECT_EQ(Output(names[i]).size(), bytes[i]);
+    }
+    EXPECT_EQ(real.hits[1].reason, NoFileReason::NotPositive);
+    EXPECT_EQ(done.filesWritten, 3);
+    EXPECT_EQ(done.bytesWritten, 63u);
+    EXPECT_EQ(planned.filesWritten, 3);
+}
+
+TEST_F(SearchRequestTest, TheResultTellsAFailureWithItsMessageAndAStop) {
+    LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2") + "[ANY]\ntype=Other\n\n");
+    host.SelectAll();
+    WriteBytes(source, Lay(100, {{10, Concat({{0x42, 0x4D}, LittleEndian32(8)})}}));
+    KeepingObserver observer;
+    SearchResult failed = Search(false, observer);
+    EXPECT_EQ(failed.outcome, SearchOutcome::Failed);
+    EXPECT_EQ(failed.message, kInvalidFormatDefinition);
+    EXPECT_EQ(failed.filesWritten, 1);
+
+    host.SelectOnly({0});
+    host.onPump = [](int) { g_stopRequested = 1; };
+    SearchResult stopped = Search(false, observer);
+    EXPECT_EQ(stopped.outcome, SearchOutcome::Stopped);
+    EXPECT_TRUE(stopped.message.empty());
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
