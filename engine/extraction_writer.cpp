@@ -20,7 +20,8 @@ void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t s
 }
 
 int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, std::int64_t size,
-               int& fileCounter, CopyBlock& block, ExtractionReport* report) {
+               int& fileCounter, CopyBlock& block, ExtractionReport* report,
+               SearchObserver* bytesObserver) {
     ExtractionReport ignored;
     if (report == nullptr) report = &ignored;
     *report = ExtractionReport{};
@@ -50,6 +51,7 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
             ReportWriteFailure(dialog, outputPath, size);
             return 1;
         }
+        if (bytesObserver != nullptr) bytesObserver->OnBytes(block.data, count);
         report->bytesWritten = position + count;
         if (g_stopRequested == 1) {
             report->cutByStop = report->bytesWritten < total;

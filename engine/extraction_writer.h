@@ -5,6 +5,7 @@
 
 #include "core/host.h"
 #include "core/scan_window.h"
+#include "engine/search_observer.h"
 
 namespace vantrelo {
 
@@ -25,7 +26,8 @@ struct ExtractionReport {
 // Returns 0 when the hit is finished (written, discarded, or cut short by Cancel) and 1
 // after a failure to create or write, which has been reported and has set g_stopRequested.
 int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, std::int64_t size,
-               int& fileCounter, CopyBlock& block, ExtractionReport* report = nullptr);
+               int& fileCounter, CopyBlock& block, ExtractionReport* report = nullptr,
+               SearchObserver* bytesObserver = nullptr);
 
 // Shows "Not enough disk free space." when the hit's size is at least the destination's
 // free bytes, "Write error." otherwise, and sets g_stopRequested.

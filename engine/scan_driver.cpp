@@ -258,8 +258,12 @@ int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* 
                     }
                 } else {
                     ExtractionReport copied;
+                    SearchObserver* bytesTo =
+                        context.observer != nullptr && context.observer->WantsBytes()
+                            ? context.observer
+                            : nullptr;
                     if (ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter, buffers.copy,
-                                   &copied) != 0) {
+                                   &copied, bytesTo) != 0) {
                         CloseFile(source);
                         return 1;
                     }

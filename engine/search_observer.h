@@ -1,6 +1,7 @@
 // What a search tells about each hit as it handles it, for reports and dry runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/size_resolution.h"
@@ -25,7 +26,13 @@ struct HitRecord {
 class SearchObserver {
   public:
     virtual ~SearchObserver() = default;
+    // After each hit, written or not.
     virtual void OnHit(const HitRecord& hit) = 0;
+    // True when the observer needs every byte written (to hash it): the copy then goes
+    // through the program's own buffer, and OnBytes gets each block of the hit about to be
+    // told to OnHit, in order.
+    virtual bool WantsBytes() const { return false; }
+    virtual void OnBytes(const std::uint8_t* /*data*/, std::size_t /*count*/) {}
 };
 
 }  // namespace vantrelo

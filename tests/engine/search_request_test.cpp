@@ -21,6 +21,7 @@ struct SeenHit {
     std::uint64_t bytes;
     NoFileReason reason;
     SizeRule rule;
+    Bytes copied;
 };
 
 class KeepingObserver : public SearchObserver {
@@ -92,7 +93,9 @@ TEST_F(SearchRequestTest, ADryRunNamesWhatTheRealRunWritesAndTouchesNothing) {
             EXPECT_EQ(seen->hits[i].bytes, bytes[i]);
             EXPECT_EQ(seen->hits[i].rule, SizeRule::SizeField);
         }
-        if (!names[i].empty()) EXPECT_EQ(Output(names[i]).size(), bytes[i]);
+        if (!names[i].empty()) EXPECT_EQ(Output(names[i]), real.hits[i].copied);
+        EXPECT_EQ(real.hits[i].copied.size(), bytes[i]);
+        EXPECT_TRUE(dry.hits[i].copied.empty());
     }
     EXPECT_EQ(real.hits[1].reason, NoFileReason::NotPositive);
     EXPECT_EQ(done.filesWritten, 3);
