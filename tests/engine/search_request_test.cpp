@@ -31,10 +31,16 @@ class KeepingObserver : public SearchObserver {
         if (hit.outputPath != nullptr) {
             name = std::filesystem::path(PathUnitsToString(hit.outputPath)).filename().string();
         }
-        hits.push_back(
-            {hit.offset, hit.written, name, hit.bytesWritten, hit.sizing.reason, hit.sizing.rule});
+        hits.push_back({hit.offset, hit.written, name, hit.bytesWritten, hit.sizing.reason,
+                        hit.sizing.rule, pending});
+        pending.clear();
+    }
+    bool WantsBytes() const override { return true; }
+    void OnBytes(const std::uint8_t* data, std::size_t count) override {
+        pending.insert(pending.end(), data, data + count);
     }
     std::vector<SeenHit> hits;
+    Bytes pending;
 };
 
 class SearchRequestTest : public SearchTest {
