@@ -2,7 +2,7 @@
 // anywhere in a sparse source of up to 2^63 - 1 bytes (near 2^31, 2^32 and 2^63 too), the
 // hit anywhere in its window, the window short or full. No rule may touch the window; each
 // must give what its plain twin gives; no resolved size may reach past the source's end or
-// above its kind's limit.
+// above its kind's limit. Each structure walker goes over the same hits.
 #include <cstdint>
 #include <cstring>
 
@@ -143,6 +143,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (limit >= 0 && expected > limit) expected = 0;
     if (expected > rest) expected = rest;
     FUZZ_REQUIRE(ResolveHitSize(hit) == expected);
+    FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
+
+    // A structure walker on the same hit: whatever the bytes, a size inside the source and
+    // the window untouched (and, under the sanitizers, no read outside a buffer).
+    std::size_t walkers = 0;
+    while (kStructureNames[walkers] != nullptr) ++walkers;
+    const StructureWalker walker = FindStructureWalker(kStructureNames[data[15] % walkers]);
+    FUZZ_REQUIRE(walker != nullptr);
+    const HitSizing walked = SizeHit(hit, walker);
+    FUZZ_REQUIRE(walked.rule == SizeRule::Structure);
+    FUZZ_REQUIRE(walked.size >= 0 && walked.size <= rest);
+    FUZZ_REQUIRE((walked.size == 0) == (walked.reason != NoFileReason::None));
     FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
     return 0;
 }
