@@ -1,10 +1,129 @@
-// Not yet walked: every hit is refused until the walk is written.
+// JPEG: marker segments from the SOI, each scan's entropy-coded data (its FF 00 stuffing and
+// restart markers belong to it), every scan of a progressive file, to the EOI after the last
+// scan. Segments are skipped by their length, so the SOI and EOI of an EXIF thumbnail inside
+// APP1 do not end the outer file.
+#include <cstring>
+
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
+namespace {
 
-WalkResult WalkJpeg(WalkReader&) {
-    return WalkDoesNotHold();
+// Fill bytes before a marker; a real writer puts a few, an erased flash page is all FF.
+constexpr int kMaxFillBytes = 1024;
+
+bool IsFrameMarker(std::uint8_t m) {
+    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+bool IsRestartMarker(std::uint8_t m) {
+    return m >= 0xD0 && m <= 0xD7;
+}
+
+// Segments that may stand between SOI and the first scan, or between scans.
+bool IsTableOrMiscMarker(std::uint8_t m) {
+    return m == 0xC4 || m == 0xCC || (m >= 0xDB && m <= 0xDF) || m >= 0xE0;
+}
+
+// Finds the marker that ends entropy-coded data starting at distance: the FF of the first
+// FF xx whose xx is neither 00 (a stuffed FF), a restart marker nor another FF (fill).
+// False when the source ends (or the search stops) first.
+bool FindMarkerAfterScan(WalkReader& reader, std::uint64_t distance, std::uint64_t& marker) {
+    std::uint8_t chunk[4096];
+    for (;;) {
+        if (distance >= reader.Available()) return false;
+        const std::uint64_t left = reader.Available() - distance;
+        const std::size_t count =
+            left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+        if (!reader.Read(distance, chunk, count)) return false;
+        std::size_t i = 0;
+        while (i < count) {
+            const void* found = std::memchr(chunk + i, 0xFF, count - i);
+            if (found == nullptr) {
+                i = count;
+                break;
+            }
+            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - chunk);
+            if (i + 1 >= count) break;  // the byte after it is in the next chunk
+            const std::uint8_t next = chunk[i + 1];
+            if (next == 0x00 || IsRestartMarker(next)) {
+                i += 2;
+            } else if (next == 0xFF) {
+                i += 1;
+            } else {
+                marker = distance + i;
+                return true;
+            }
+        }
+        if (i + 1 == count && count == left) return false;  // an FF that ends the source
+        distance += i;
+    }
+}
+
+}  // namespace
+
+WalkResult WalkJpeg(WalkReader& reader) {
+    std::uint8_t soi[2];
+    if (!reader.Read(0, soi, 2)) return reader.RanOut();
+    if (soi[0] != 0xFF || soi[1] != 0xD8) return WalkDoesNotHold();
+
+    std::uint64_t at = 2;  // an FF that should begin a marker
+    bool sawFrame = false;
+    bool sawScan = false;
+    for (;;) {
+        std::uint8_t byte = 0;
+        if (!reader.Byte(at, byte)) return reader.RanOut();
+        if (byte != 0xFF) return WalkDoesNotHold();
+        std::uint8_t code = 0;
+        if (!reader.Byte(at + 1, code)) return reader.RanOut();
+        for (int fill = 0; code == 0xFF; ++fill) {
+            if (fill == kMaxFillBytes) return WalkDoesNotHold();
+            ++at;
+            if (!reader.Byte(at + 1, code)) return reader.RanOut();
+        }
+        const std::uint64_t codeAt = at + 1;
+
+        if (code == 0xD9) {  // EOI: the end, once a scan was seen
+            if (!sawScan) return WalkDoesNotHold();
+            return reader.EndsAt(codeAt + 1);
+        }
+        if (code == 0x01) {  // TEM stands alone
+            at = codeAt + 1;
+            continue;
+        }
+        const bool isFrame = IsFrameMarker(code);
+        if (code != 0xDA && !isFrame && !IsTableOrMiscMarker(code)) return WalkDoesNotHold();
+
+        std::uint32_t length = 0;
+        if (!reader.U16Be(codeAt + 1, length)) return reader.RanOut();
+        if (length < 2) return WalkDoesNotHold();
+        const std::uint64_t segment = codeAt + 1;  // the length field's first byte
+        const std::uint64_t next = segment + length;
+
+        if (isFrame) {
+            // Precision, lines, samples per line, component count, then 3 bytes a component.
+            std::uint8_t precision = 0;
+            std::uint8_t components = 0;
+            if (!reader.Byte(segment + 2, precision) || !reader.Byte(segment + 7, components)) {
+                return reader.RanOut();
+            }
+            if (precision < 2 || precision > 16 || components == 0 || components > 4 ||
+                length != 8u + 3u * components) {
+                return WalkDoesNotHold();
+            }
+            sawFrame = true;
+        } else if (code == 0xDA) {
+            std::uint8_t components = 0;
+            if (!reader.Byte(segment + 2, components)) return reader.RanOut();
+            if (!sawFrame || components == 0 || components > 4 || length != 6u + 2u * components) {
+                return WalkDoesNotHold();
+            }
+            sawScan = true;
+            if (!FindMarkerAfterScan(reader, next, at)) return reader.RanOut();
+            continue;
+        }
+        at = next;
+    }
 }
 
 }  // namespace vantrelo

@@ -1,10 +1,70 @@
-// Not yet walked: every hit is refused until the walk is written.
+// PCX: the 128-byte header (its fields in range), the run-length data of (Ymax - Ymin + 1)
+// lines of planes x bytes-per-line decoded bytes, then the 769-byte palette of a 256-colour
+// version 5 picture only where its 0C marker follows the data.
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
+namespace {
 
-WalkResult WalkPcx(WalkReader&) {
-    return WalkDoesNotHold();
+std::uint32_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace
+
+WalkResult WalkPcx(WalkReader& reader) {
+    std::uint8_t header[128];
+    if (!reader.Read(0, header, sizeof header)) return reader.RanOut();
+    const std::uint8_t version = header[1];
+    const std::uint8_t depth = header[3];
+    const std::uint32_t xMin = Le16(header + 4);
+    const std::uint32_t yMin = Le16(header + 6);
+    const std::uint32_t xMax = Le16(header + 8);
+    const std::uint32_t yMax = Le16(header + 10);
+    const std::uint8_t planes = header[65];
+    const std::uint32_t bytesPerLine = Le16(header + 66);
+    if (header[0] != 0x0A || !(version == 0 || (version >= 2 && version <= 5)) || header[2] != 1 ||
+        !(depth == 1 || depth == 2 || depth == 4 || depth == 8) || xMax < xMin || yMax < yMin ||
+        planes == 0 || planes > 4 || header[64] != 0) {
+        return WalkDoesNotHold();
+    }
+    // A line holds at least the picture's width, padded by at most a few bytes.
+    const std::uint32_t needed = ((xMax - xMin + 1u) * depth + 7u) / 8u;
+    if (bytesPerLine < needed || bytesPerLine - needed > 3) return WalkDoesNotHold();
+
+    const std::uint64_t total =
+        static_cast<std::uint64_t>(yMax - yMin + 1u) * planes * bytesPerLine;
+    std::uint64_t decoded = 0;
+    std::uint64_t at = sizeof header;
+    std::uint8_t chunk[4096];
+    while (decoded < total) {
+        if (at >= reader.Available()) return reader.RanOut();
+        const std::uint64_t left = reader.Available() - at;
+        const std::size_t count =
+            left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+        if (!reader.Read(at, chunk, count)) return reader.RanOut();
+        std::size_t i = 0;
+        while (i < count && decoded < total) {
+            const std::uint8_t lead = chunk[i];
+            if (lead >= 0xC0) {
+                if (i + 1 >= count) break;  // its value byte is in the next chunk
+                decoded += lead & 0x3Fu;
+                i += 2;
+            } else {
+                decoded += 1;
+                i += 1;
+            }
+        }
+        if (i == 0) return reader.RanOut();  // a run's lead byte that ends the source
+        at += i;
+    }
+
+    if (version == 5 && depth == 8 && planes == 1) {
+        std::uint8_t marker = 0;
+        if (reader.Byte(at, marker) && marker == 0x0C) return reader.EndsAt(at + 769);
+        if (reader.Stopped()) return WalkDoesNotHold();
+    }
+    return WalkHolds(at);
 }
 
 }  // namespace vantrelo

@@ -1,10 +1,143 @@
-// Not yet walked: every hit is refused until the walk is written.
+// TGA: the 18-byte header (image type, colour map and pixel depth that go together), the ID
+// and colour map, the pixels raw or as RLE packets, then a version 2 file's developer and
+// extension areas and its footer when a footer naming them closes the file. Raw pixels are
+// counted from the header alone, so a raw picture that would pass the end of the source is
+// not believed.
+#include <cstring>
+#include <initializer_list>
+
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
+namespace {
 
-WalkResult WalkTga(WalkReader&) {
-    return WalkDoesNotHold();
+constexpr char kFooterSignature[] = "TRUEVISION-XFILE.";  // with its NUL: 18 bytes
+constexpr std::size_t kSignatureBytes = sizeof kFooterSignature;
+constexpr std::uint64_t kFooterBytes = 8 + kSignatureBytes;
+constexpr std::uint32_t kExtensionAreaBytes = 495;
+// How far past the pixels a footer is sought, for the areas a writer puts between them.
+constexpr std::uint64_t kFooterReach = 65536;
+
+std::uint32_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+}
+
+bool DepthFitsType(std::uint8_t type, std::uint8_t depth) {
+    switch (type & 0x07) {
+        case 1:
+            return depth == 8 || depth == 16;  // colour-mapped: an index
+        case 2:
+            return depth == 15 || depth == 16 || depth == 24 || depth == 32;
+        case 3:
+            return depth == 8 || depth == 16;  // grey, with or without alpha
+        default:
+            return false;
+    }
+}
+
+// Skips RLE packets from distance until pixels are covered. False when the source ends (or
+// the search stops) first.
+bool WalkRlePackets(WalkReader& reader, std::uint64_t& distance, std::uint64_t pixels,
+                    std::uint64_t pixelBytes) {
+    std::uint64_t done = 0;
+    while (done < pixels) {
+        std::uint8_t packet = 0;
+        if (!reader.Byte(distance, packet)) return false;
+        const std::uint64_t count = (packet & 0x7Fu) + 1u;
+        distance += 1u + ((packet & 0x80) != 0 ? pixelBytes : count * pixelBytes);
+        done += count;
+    }
+    return distance <= reader.Available();
+}
+
+// A footer whose signature starts at distance signature, and whose areas lie between the
+// pixels' end and the footer (an extension area starting with its own size).
+bool FooterFits(WalkReader& reader, std::uint64_t pixelsEnd, std::uint64_t signature) {
+    if (signature < pixelsEnd + 8) return false;
+    const std::uint64_t footer = signature - 8;
+    std::uint32_t extension = 0;
+    std::uint32_t developer = 0;
+    if (!reader.U32Le(footer, extension) || !reader.U32Le(footer + 4, developer)) return false;
+    if (footer == pixelsEnd) return true;  // nothing between: offsets do not matter
+    if (extension == 0 && developer == 0) return false;
+    for (std::uint32_t area : {extension, developer}) {
+        if (area != 0 && (area < pixelsEnd || area >= footer)) return false;
+    }
+    if (extension != 0) {
+        std::uint32_t size = 0;
+        if (!reader.U16Le(extension, size) || size != kExtensionAreaBytes) return false;
+        if (extension + std::uint64_t{kExtensionAreaBytes} > footer) return false;
+    }
+    return true;
+}
+
+// The end of the file whose pixels end at pixelsEnd: past its footer when one closes it
+// within reach, else the pixels' end.
+std::uint64_t EndWithFooter(WalkReader& reader, std::uint64_t pixelsEnd) {
+    std::uint8_t chunk[4096];
+    std::uint64_t at = pixelsEnd + 8;
+    const std::uint64_t last = pixelsEnd + kFooterReach;
+    while (at < reader.Available() && at <= last) {
+        const std::uint64_t left = reader.Available() - at;
+        const std::size_t count =
+            left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+        if (count < kSignatureBytes || !reader.Read(at, chunk, count)) break;
+        for (std::size_t i = 0; i + kSignatureBytes <= count;) {
+            const void* found = std::memchr(chunk + i, 'T', count - kSignatureBytes + 1 - i);
+            if (found == nullptr) break;
+            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - chunk);
+            if (std::memcmp(chunk + i, kFooterSignature, kSignatureBytes) == 0 &&
+                FooterFits(reader, pixelsEnd, at + i)) {
+                return at + i + kSignatureBytes;
+            }
+            ++i;
+        }
+        // Keep the chunk's tail, where a signature may begin.
+        at += count - kSignatureBytes + 1;
+    }
+    return pixelsEnd;
+}
+
+}  // namespace
+
+WalkResult WalkTga(WalkReader& reader) {
+    std::uint8_t header[18];
+    if (!reader.Read(0, header, sizeof header)) return reader.RanOut();
+    const std::uint8_t idLength = header[0];
+    const std::uint8_t mapType = header[1];
+    const std::uint8_t type = header[2];
+    const std::uint32_t mapLength = Le16(header + 5);
+    const std::uint8_t mapEntryBits = header[7];
+    const std::uint32_t width = Le16(header + 12);
+    const std::uint32_t height = Le16(header + 14);
+    const std::uint8_t depth = header[16];
+    const std::uint8_t descriptor = header[17];
+    const bool rle = (type & 0x08) != 0;
+    if (!(type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11) ||
+        mapType > 1 || ((type & 0x07) == 1 && mapType != 1) || !DepthFitsType(type, depth) ||
+        width == 0 || height == 0 || (descriptor & 0xC0) != 0 || (descriptor & 0x0F) > 8) {
+        return WalkDoesNotHold();
+    }
+    std::uint64_t mapBytes = 0;
+    if (mapType == 1) {
+        if (mapLength == 0 || !(mapEntryBits == 15 || mapEntryBits == 16 || mapEntryBits == 24 ||
+                                mapEntryBits == 32)) {
+            return WalkDoesNotHold();
+        }
+        mapBytes = static_cast<std::uint64_t>(mapLength) * ((mapEntryBits + 7u) / 8u);
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    const std::uint64_t pixelBytes = (depth + 7u) / 8u;
+    std::uint64_t end = sizeof header + idLength + mapBytes;
+    if (rle) {
+        if (!WalkRlePackets(reader, end, pixels, pixelBytes)) return reader.RanOut();
+    } else {
+        end += pixels * pixelBytes;
+        if (end > reader.Available()) return WalkDoesNotHold();
+    }
+    const std::uint64_t withFooter = EndWithFooter(reader, end);
+    if (reader.Stopped()) return WalkDoesNotHold();
+    return WalkHolds(withFooter);
 }
 
 }  // namespace vantrelo
