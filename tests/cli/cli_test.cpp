@@ -238,7 +238,7 @@ TEST_F(CliTest, CtrlCStopsLikeCancelAndStillReports) {
 }
 
 TEST_F(CliTest, ATerminalShowsTheKindAndAProgressBar) {
-    WriteBytes(source, Lay(300000, {{10, {0x42, 0x4D, 8, 0, 0, 0}}}));
+    WriteBytes(source, Lay(300000, {{10, ReadBytes(kFixtures / "tiny.bmp")}}));
     int terminal = -1;
     pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);

@@ -1,9 +1,11 @@
 // Real files of every kind with a size rule, made by tests/fixtures/media/make_fixtures.sh and
-// packed into a tar archive, carved through vantrelo-cli with the shipped catalogue. Each
-// expected size is what the kind's rule gives for that file, not the file's real length:
-// the rules are estimates, and some look past their own file into the archive.
+// packed into a tar archive, carved through vantrelo-cli with the shipped catalogue less its
+// structure keys. Each expected size is what the kind's rule gives for that file, not the
+// file's real length: the rules are estimates, and some look past their own file into the
+// archive.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "support/run_program.h"
@@ -76,12 +78,24 @@ TEST(MediaCarvingTest, EachKindsRuleSizesItsRealFileInAnArchive) {
     std::map<std::string, std::vector<const Expected*>> byKind;
     for (const Expected& e : kExpected) byKind[e.kind].push_back(&e);
 
+    // The shipped kinds without their walkers: what a catalogue that asks for the
+    // estimates gets.
+    TempDir catalogueDir;
+    const auto catalogue = catalogueDir / "estimates.ini";
+    {
+        std::ifstream shipped(VANTRELO_SHIPPED_CATALOGUE);
+        std::ofstream estimates(catalogue);
+        for (std::string line; std::getline(shipped, line);) {
+            if (line.rfind("structure=", 0) != 0) estimates << line << '\n';
+        }
+    }
+
     for (const auto& [kind, files] : byKind) {
         SCOPED_TRACE(kind);
         TempDir dir;
         const auto destination = dir / "out";
         ProgramResult run =
-            RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", kind,
+            RunProgram(VANTRELO_CLI, {"--catalogue", catalogue.string(), "--kinds", kind,
                                       (kMedia / "media.tar").string(), destination.string()});
         ASSERT_EQ(run.exitCode, 0) << run.err;
 

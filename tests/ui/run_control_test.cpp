@@ -153,7 +153,9 @@ class RunControlTest : public QObject {
     }
 
     // Cancel, pressed when the engine first lets the window run, ends the search after the
-    // first window; the window is locked until then and Close is refused.
+    // first window; the window is locked until then and Close is refused. The first
+    // window's bitmap is sized by walking it, and a walk hears Cancel before it reads, so
+    // it writes nothing.
     void cancelDuringALongSearch() {
         const QString source = directory_->filePath(QStringLiteral("long.img"));
         QVERIFY(WriteAll(source, LongSource()));
@@ -186,15 +188,15 @@ class RunControlTest : public QObject {
         QCOMPARE(recorder.messages.size(), std::size_t{1});
         const QStringList written = FilesIn(output_);
         QCOMPARE(recorder.messages[0].text, Report(static_cast<int>(written.size())));
-        QCOMPARE(written, QStringList{"File0001.bmp"});
+        QCOMPARE(written, QStringList{});
         VerifyIdleAfterSearch(Dialog());
 
-        // The next search starts afresh: all eight, numbered past the file already there.
+        // The next search starts afresh: all eight.
         recorder.messages.clear();
         Dialog().Button(IDC_START)->click();
         QCOMPARE(recorder.messages.size(), std::size_t{1});
         QCOMPARE(recorder.messages[0].text, Report(8));
-        QCOMPARE(FilesIn(output_).size(), qsizetype{9});
+        QCOMPARE(FilesIn(output_).size(), qsizetype{8});
         VerifyIdleAfterSearch(Dialog());
     }
 

@@ -2,6 +2,7 @@
 // recorded, a missing catalogue ends the program before its window shows, and otherwise
 // the window runs modally until it is closed.
 #include <QApplication>
+#include <QFile>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,17 @@ class ShowCounter : public QObject {
         return false;
     }
 };
+
+// One list row per section of the catalogue.
+int SectionsOfShippedCatalogue() {
+    QFile file(QStringLiteral(VANTRELO_SHIPPED_CATALOGUE));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    int sections = 0;
+    while (!file.atEnd()) {
+        if (file.readLine().startsWith('[')) ++sections;
+    }
+    return sections;
+}
 
 }  // namespace
 
@@ -92,7 +104,7 @@ class StartUpTest : public QObject {
         QCOMPARE(RunMainDialog(), 0);
         QVERIFY(closed);
         QCOMPARE(caption, QStringLiteral("Vantrelo 1.5"));
-        QCOMPARE(rows, 21);
+        QCOMPARE(rows, SectionsOfShippedCatalogue());
         QVERIFY(recorder.messages.empty());
     }
 };
