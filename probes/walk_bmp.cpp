@@ -82,13 +82,13 @@ bool WalkRle(WalkReader& reader, std::uint64_t& distance, bool fourBit) {
 WalkResult WalkBmp(WalkReader& reader) {
     // File header (14) and the longest info header (124).
     std::uint8_t head[14 + 124] = {};
-    if (!reader.Read(0, head, 18)) return reader.RanOut();
+    if (!reader.Read(0, head, 18)) return WalkDoesNotHold();  // nothing to check
     if (head[0] != 'B' || head[1] != 'M') return WalkDoesNotHold();
     const std::uint64_t sizeField = Le32(head + 2);
     const std::uint64_t pixelOffset = Le32(head + 10);
     const std::uint32_t infoSize = Le32(head + 14);
     if (!KnownInfoHeaderSize(infoSize)) return WalkDoesNotHold();
-    if (!reader.Read(18, head + 18, infoSize - 4u)) return reader.RanOut();
+    if (!reader.Read(18, head + 18, infoSize - 4u)) return WalkDoesNotHold();
 
     std::uint64_t width = 0;
     std::uint64_t height = 0;

@@ -28,7 +28,7 @@ std::uint64_t ColourTableBytes(std::uint8_t flags) {
 
 WalkResult WalkGif(WalkReader& reader) {
     std::uint8_t head[13];
-    if (!reader.Read(0, head, sizeof head)) return reader.RanOut();
+    if (!reader.Read(0, head, sizeof head)) return WalkDoesNotHold();  // nothing to check
     if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0) {
         return WalkDoesNotHold();
     }

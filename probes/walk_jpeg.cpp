@@ -64,22 +64,25 @@ bool FindMarkerAfterScan(WalkReader& reader, std::uint64_t distance, std::uint64
 
 WalkResult WalkJpeg(WalkReader& reader) {
     std::uint8_t soi[2];
-    if (!reader.Read(0, soi, 2)) return reader.RanOut();
+    if (!reader.Read(0, soi, 2)) return WalkDoesNotHold();
     if (soi[0] != 0xFF || soi[1] != 0xD8) return WalkDoesNotHold();
 
     std::uint64_t at = 2;  // an FF that should begin a marker
     bool sawFrame = false;
     bool sawScan = false;
+    // Before the frame header nothing but segment lengths has been read: a walk that runs
+    // out there is not believed, so that a stray SOI cannot claim the rest of the source.
+    auto ranOut = [&] { return sawFrame ? reader.RanOut() : WalkDoesNotHold(); };
     for (;;) {
         std::uint8_t byte = 0;
-        if (!reader.Byte(at, byte)) return reader.RanOut();
+        if (!reader.Byte(at, byte)) return ranOut();
         if (byte != 0xFF) return WalkDoesNotHold();
         std::uint8_t code = 0;
-        if (!reader.Byte(at + 1, code)) return reader.RanOut();
+        if (!reader.Byte(at + 1, code)) return ranOut();
         for (int fill = 0; code == 0xFF; ++fill) {
             if (fill == kMaxFillBytes) return WalkDoesNotHold();
             ++at;
-            if (!reader.Byte(at + 1, code)) return reader.RanOut();
+            if (!reader.Byte(at + 1, code)) return ranOut();
         }
         const std::uint64_t codeAt = at + 1;
 
@@ -95,7 +98,7 @@ WalkResult WalkJpeg(WalkReader& reader) {
         if (code != 0xDA && !isFrame && !IsTableOrMiscMarker(code)) return WalkDoesNotHold();
 
         std::uint32_t length = 0;
-        if (!reader.U16Be(codeAt + 1, length)) return reader.RanOut();
+        if (!reader.U16Be(codeAt + 1, length)) return ranOut();
         if (length < 2) return WalkDoesNotHold();
         const std::uint64_t segment = codeAt + 1;  // the length field's first byte
         const std::uint64_t next = segment + length;
@@ -105,7 +108,7 @@ WalkResult WalkJpeg(WalkReader& reader) {
             std::uint8_t precision = 0;
             std::uint8_t components = 0;
             if (!reader.Byte(segment + 2, precision) || !reader.Byte(segment + 7, components)) {
-                return reader.RanOut();
+                return ranOut();
             }
             if (precision < 2 || precision > 16 || components == 0 || components > 4 ||
                 length != 8u + 3u * components) {
@@ -114,12 +117,12 @@ WalkResult WalkJpeg(WalkReader& reader) {
             sawFrame = true;
         } else if (code == 0xDA) {
             std::uint8_t components = 0;
-            if (!reader.Byte(segment + 2, components)) return reader.RanOut();
+            if (!reader.Byte(segment + 2, components)) return ranOut();
             if (!sawFrame || components == 0 || components > 4 || length != 6u + 2u * components) {
                 return WalkDoesNotHold();
             }
             sawScan = true;
-            if (!FindMarkerAfterScan(reader, next, at)) return reader.RanOut();
+            if (!FindMarkerAfterScan(reader, next, at)) return ranOut();
             continue;
         }
         at = next;

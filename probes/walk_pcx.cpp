@@ -14,7 +14,7 @@ std::uint32_t Le16(const std::uint8_t* p) {
 
 WalkResult WalkPcx(WalkReader& reader) {
     std::uint8_t header[128];
-    if (!reader.Read(0, header, sizeof header)) return reader.RanOut();
+    if (!reader.Read(0, header, sizeof header)) return WalkDoesNotHold();  // nothing to check
     const std::uint8_t version = header[1];
     const std::uint8_t depth = header[3];
     const std::uint32_t xMin = Le16(header + 4);

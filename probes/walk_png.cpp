@@ -54,7 +54,7 @@ bool DepthFits(std::uint8_t colourType, std::uint8_t depth) {
 WalkResult WalkPng(WalkReader& reader) {
     // Signature, then IHDR: length, type, 13 bytes of fields, CRC.
     std::uint8_t head[33];
-    if (!reader.Read(0, head, sizeof head)) return reader.RanOut();
+    if (!reader.Read(0, head, sizeof head)) return WalkDoesNotHold();  // nothing to check
     if (std::memcmp(head, kSignature, sizeof kSignature) != 0) return WalkDoesNotHold();
     const std::uint8_t* ihdr = head + 8;
     if (Be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return WalkDoesNotHold();

@@ -102,7 +102,7 @@ std::uint64_t EndWithFooter(WalkReader& reader, std::uint64_t pixelsEnd) {
 
 WalkResult WalkTga(WalkReader& reader) {
     std::uint8_t header[18];
-    if (!reader.Read(0, header, sizeof header)) return reader.RanOut();
+    if (!reader.Read(0, header, sizeof header)) return WalkDoesNotHold();  // nothing to check
     const std::uint8_t idLength = header[0];
     const std::uint8_t mapType = header[1];
     const std::uint8_t type = header[2];
