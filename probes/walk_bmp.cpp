@@ -19,9 +19,9 @@ enum Compression : std::uint32_t {
 };
 
 constexpr std::uint32_t kMaxDimension = 1u << 20;
-// Bytes a file-size field may claim beyond the computed end: writers that pad the pixel
-// data (to an even or four-byte length) say so in the field.
-constexpr std::uint64_t kPaddingSlack = 4;
+// Bytes a file-size field may claim beyond the computed end: writers pad the pixel data,
+// and some put a colour profile after it that a 40-byte header does not point to.
+constexpr std::uint64_t kTrailerSlack = 1u << 20;
 
 std::uint32_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
@@ -162,7 +162,7 @@ WalkResult WalkBmp(WalkReader& reader) {
         if (profileEnd > end) end = profileEnd;
     }
 
-    const bool fieldAgrees = sizeField >= end && sizeField - end <= kPaddingSlack;
+    const bool fieldAgrees = sizeField >= end && sizeField - end <= kTrailerSlack;
     if (fieldAgrees) end = sizeField;
     if (end <= reader.Available()) return WalkHolds(end);
     // The source ends first. A walked RLE ran out above; for sizes from header fields alone

@@ -1,7 +1,8 @@
 // GIF: header and logical screen (and its global colour table), then block by block, each
 // image's descriptor, local colour table and data sub-blocks, each extension's sub-blocks,
 // to the trailer. A file needs at least one image; an unknown block introducer or extension
-// label is not a GIF.
+// label before the first image is not a GIF, and after one ends a file whose writer left out
+// the trailer.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -57,12 +58,14 @@ WalkResult WalkGif(WalkReader& reader) {
             ++images;
             continue;
         }
-        if (introducer != 0x21) return WalkDoesNotHold();
+        // Some writers leave out the trailer: after a whole image, anything that is no
+        // block ends the file.
+        if (introducer != 0x21) return images > 0 ? WalkHolds(at) : WalkDoesNotHold();
         std::uint8_t label = 0;
         if (!reader.Byte(at + 1, label)) return reader.RanOut();
         // Graphic control, comment, plain text, application.
         if (label != 0xF9 && label != 0xFE && label != 0x01 && label != 0xFF) {
-            return WalkDoesNotHold();
+            return images > 0 ? WalkHolds(at) : WalkDoesNotHold();
         }
         at += 2;
         if (!SkipSubBlocks(reader, at)) return reader.RanOut();

@@ -254,6 +254,15 @@ TEST_F(ImageWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestAndACutHeaderNot
     }
 }
 
+TEST_F(ImageWalkersTest, AGifWithoutItsTrailerEndsAfterItsLastBlock) {
+    Bytes file = Fixture("animated.gif");
+    ASSERT_EQ(file.back(), 0x3B);
+    file.pop_back();
+    const WalkResult result = Walk(Between(40, file, 500, 9), 40, WalkGif);
+    EXPECT_EQ(result.status, WalkStatus::Holds);
+    EXPECT_EQ(result.size, file.size());
+}
+
 TEST_F(ImageWalkersTest, ABitmapSizeFieldIsTakenOnlyWhereItAgreesWithTheHeader) {
     Bytes file = Fixture("truecolour.bmp");
     const std::size_t real = file.size();
@@ -266,8 +275,17 @@ TEST_F(ImageWalkersTest, ABitmapSizeFieldIsTakenOnlyWhereItAgreesWithTheHeader) 
     EXPECT_EQ(result.status, WalkStatus::Holds);
     EXPECT_EQ(result.size, real + 2);
 
+    // A profile after the pixels that only the field counts is the file's.
+    Bytes profiled = file;
+    profiled.resize(real + 3000, 0x5A);
+    profiled[2] = static_cast<std::uint8_t>(real + 3000);
+    profiled[3] = static_cast<std::uint8_t>((real + 3000) >> 8);
+    result = Walk(Between(40, profiled, 500), 40, WalkBmp);
+    EXPECT_EQ(result.status, WalkStatus::Holds);
+    EXPECT_EQ(result.size, real + 3000);
+
     // A field far beyond the pixels: the computed end.
-    file[4] = 0x10;
+    file[5] = 0x10;
     result = Walk(Between(40, file, 500), 40, WalkBmp);
     EXPECT_EQ(result.status, WalkStatus::Holds);
     EXPECT_EQ(result.size, real);
