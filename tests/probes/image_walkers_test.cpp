@@ -99,11 +99,11 @@ TEST_F(ImageWalkersTest, AnExifThumbnailIsSkippedByItsSegmentAndIsAHitOfItsOwn) 
 }
 
 // A JPEG with one long scan: stuffed FF 00 and restart markers at every distance from the
-// reader's chunk edges, and fill bytes before the EOI.
+// reader's chunk and block edges, and fill bytes before the EOI.
 TEST_F(ImageWalkersTest, AJpegScanIsFollowedAcrossChunksToTheMarkerAfterIt) {
     Bytes file = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 16, 0, 16, 1, 1,
                   0x11, 0,    0xFF, 0xDA, 0, 8,  1, 1, 0,  0, 63, 0};
-    for (int k = 0; k < 30000; ++k) {
+    for (int k = 0; k < 150000; ++k) {
         if (k % 97 == 0) {
             file.insert(file.end(), {0xFF, 0x00});
         } else if (k % 1001 == 0) {
@@ -245,12 +245,26 @@ TEST_F(ImageWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestAndACutHeaderNot
         const Bytes source = Between(300, file, 0);
         const WalkResult result = Walk(source, 300, w.walker);
         // Raw TGA pixels are counted from the header alone: past the end they are not believed.
-        if (name == "truecolour.tga" || name == "colourmapped.tga") {
+        if (name == "truecolour.tga" || name == "colourmapped.tga" || name == "footer_only.tga") {
             EXPECT_EQ(result.status, WalkStatus::DoesNotHold);
             continue;
         }
         EXPECT_EQ(result.status, WalkStatus::CutAtEnd);
         EXPECT_EQ(result.size, file.size());
+    }
+}
+
+// A TGA without a footer seeks one past its pixels: the next file's footer is not its own.
+TEST_F(ImageWalkersTest, ATgaDoesNotTakeTheFooterOfTheFileAfterIt) {
+    for (const char* first : {"rle_truecolour.tga", "truecolour.tga"}) {
+        SCOPED_TRACE(first);
+        Bytes file = Fixture(first);
+        const std::size_t size = file.size();
+        const Bytes next = Fixture("rle_footer.tga");
+        file.insert(file.end(), next.begin(), next.end());
+        const WalkResult result = Walk(Between(5, file, 100), 5, WalkTga);
+        EXPECT_EQ(result.status, WalkStatus::Holds);
+        EXPECT_EQ(result.size, size);
     }
 }
 
@@ -355,7 +369,7 @@ TEST(ImageCarvingTest, EveryFixtureInATarComesBackByteForByte) {
          {"alpha_v5.bmp", "mono.bmp", "palette.bmp", "rle8.bmp", "truecolour.bmp",
           "zero_size_field.bmp"}},
         {"pcx", {"mono.pcx", "palette.pcx", "truecolour.pcx"}},
-        {"tga", {"truecolour.tga"}},
+        {"tga", {"footer_only.tga", "truecolour.tga"}},
         {"vst", {"rle_footer.tga", "rle_truecolour.tga"}},
         {"icb", {"colourmapped.tga"}},
         {"vda", {"rle_colourmapped.tga"}},
