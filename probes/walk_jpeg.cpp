@@ -1,7 +1,9 @@
 // JPEG: marker segments from the SOI, each scan's entropy-coded data (its FF 00 stuffing and
 // restart markers belong to it), every scan of a progressive file, to the EOI after the last
 // scan. Segments are skipped by their length, so the SOI and EOI of an EXIF thumbnail inside
-// APP1 do not end the outer file.
+// APP1 do not end the outer file; pictures that a Multi-Picture segment places after the EOI
+// belong to the file.
+#include <algorithm>
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -60,6 +62,55 @@ bool FindMarkerAfterScan(WalkReader& reader, std::uint64_t distance, std::uint64
     }
 }
 
+// The further pictures a Multi-Picture (APP2 "MPF") segment points to: a camera stores them
+// after the first picture's EOI, and the file ends with the last of them.
+struct MultiPicture {
+    static constexpr int kMaxPictures = 8;
+    std::uint64_t starts[kMaxPictures] = {};
+    int count = 0;
+    std::uint64_t end = 0;
+};
+
+// Reads the MP entries of the segment whose TIFF header is at distance tiff and which ends at
+// segmentEnd. Leaves pictures empty when the segment does not hold them.
+void ReadMultiPicture(WalkReader& reader, std::uint64_t tiff, std::uint64_t segmentEnd,
+                      MultiPicture& pictures) {
+    std::uint8_t order[4];
+    if (tiff + 8 > segmentEnd || !reader.Read(tiff, order, sizeof order)) return;
+    const bool little = std::memcmp(order, "II*\0", 4) == 0;
+    if (!little && std::memcmp(order, "MM\0*", 4) != 0) return;
+    auto u16 = [&](std::uint64_t d, std::uint32_t& v) {
+        return d + 2 <= segmentEnd && (little ? reader.U16Le(d, v) : reader.U16Be(d, v));
+    };
+    auto u32 = [&](std::uint64_t d, std::uint32_t& v) {
+        return d + 4 <= segmentEnd && (little ? reader.U32Le(d, v) : reader.U32Be(d, v));
+    };
+    std::uint32_t ifd = 0;
+    std::uint32_t tags = 0;
+    if (!u32(tiff + 4, ifd) || !u16(tiff + ifd, tags) || tags > 64) return;
+    for (std::uint32_t k = 0; k < tags; ++k) {
+        const std::uint64_t entry = tiff + ifd + 2 + 12u * k;
+        std::uint32_t tag = 0;
+        std::uint32_t bytes = 0;
+        std::uint32_t offset = 0;
+        if (!u16(entry, tag) || !u32(entry + 4, bytes) || !u32(entry + 8, offset)) return;
+        if (tag != 0xB002) continue;
+        MultiPicture found;
+        for (std::uint32_t i = 0; i < bytes / 16; ++i) {
+            const std::uint64_t mp = tiff + offset + 16u * i;
+            std::uint32_t size = 0;
+            std::uint32_t start = 0;
+            if (!u32(mp + 4, size) || !u32(mp + 8, start)) return;
+            if (start == 0) continue;  // the first picture itself
+            if (found.count == MultiPicture::kMaxPictures || size == 0) return;
+            found.starts[found.count++] = tiff + start;
+            found.end = std::max(found.end, tiff + start + size);
+        }
+        pictures = found;
+        return;
+    }
+}
+
 }  // namespace
 
 WalkResult WalkJpeg(WalkReader& reader) {
@@ -70,6 +121,7 @@ WalkResult WalkJpeg(WalkReader& reader) {
     std::uint64_t at = 2;  // an FF that should begin a marker
     bool sawFrame = false;
     bool sawScan = false;
+    MultiPicture pictures;
     // Before the frame header nothing but segment lengths has been read: a walk that runs
     // out there is not believed, so that a stray SOI cannot claim the rest of the source.
     auto ranOut = [&] { return sawFrame ? reader.RanOut() : WalkDoesNotHold(); };
@@ -88,7 +140,19 @@ WalkResult WalkJpeg(WalkReader& reader) {
 
         if (code == 0xD9) {  // EOI: the end, once a scan was seen
             if (!sawScan) return WalkDoesNotHold();
-            return reader.EndsAt(codeAt + 1);
+            const std::uint64_t end = codeAt + 1;
+            // Further pictures count only where each begins with its own SOI after this EOI.
+            bool further = pictures.count > 0;
+            for (int i = 0; further && i < pictures.count; ++i) {
+                std::uint8_t start[2];
+                if (pictures.starts[i] < end)
+                    further = false;
+                else if (!reader.Read(pictures.starts[i], start, 2))
+                    return reader.RanOut();
+                else
+                    further = start[0] == 0xFF && start[1] == 0xD8;
+            }
+            return reader.EndsAt(further ? std::max(end, pictures.end) : end);
         }
         if (code == 0x01) {  // TEM stands alone
             at = codeAt + 1;
@@ -103,6 +167,13 @@ WalkResult WalkJpeg(WalkReader& reader) {
         const std::uint64_t segment = codeAt + 1;  // the length field's first byte
         const std::uint64_t next = segment + length;
 
+        if (code == 0xE2 && pictures.count == 0 && length >= 2 + 4 + 8) {
+            std::uint8_t identifier[4];
+            if (!reader.Read(segment + 2, identifier, sizeof identifier)) return ranOut();
+            if (std::memcmp(identifier, "MPF\0", 4) == 0) {
+                ReadMultiPicture(reader, segment + 6, next, pictures);
+            }
+        }
         if (isFrame) {
             // Precision, lines, samples per line, component count, then 3 bytes a component.
             std::uint8_t precision = 0;

@@ -4,6 +4,7 @@
 // vantrelo-cli with the shipped catalogue.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -268,6 +269,31 @@ TEST_F(ImageWalkersTest, ATgaDoesNotTakeTheFooterOfTheFileAfterIt) {
     }
 }
 
+TEST_F(ImageWalkersTest, AMultiPictureFileEndsWithItsLastPictureWhereThatPictureIsThere) {
+    const Bytes file = Fixture("multi_picture.jpg");
+    const std::size_t second = 1132;  // the first picture's length
+    ASSERT_EQ(file[second], 0xFF);
+    ASSERT_EQ(file[second + 1], 0xD8);
+
+    // No SOI where the entry points: the first picture alone.
+    Bytes moved = file;
+    moved[second + 1] = 0x00;
+    WalkResult result = Walk(Between(9, moved, 800), 9, WalkJpeg);
+    EXPECT_EQ(result.status, WalkStatus::Holds);
+    EXPECT_EQ(result.size, second);
+
+    // The source ends inside the second picture: the rest of the source.
+    const Bytes cut(file.begin(), file.end() - 100);
+    result = Walk(Between(9, cut, 0), 9, WalkJpeg);
+    EXPECT_EQ(result.status, WalkStatus::CutAtEnd);
+    EXPECT_EQ(result.size, cut.size());
+
+    // The second picture's own hit gives it alone.
+    result = Walk(Between(9, file, 800), 9 + second, WalkJpeg);
+    EXPECT_EQ(result.status, WalkStatus::Holds);
+    EXPECT_EQ(result.size, file.size() - second);
+}
+
 TEST_F(ImageWalkersTest, AGifWithoutItsTrailerEndsAfterItsLastBlock) {
     Bytes file = Fixture("animated.gif");
     ASSERT_EQ(file.back(), 0x3B);
@@ -359,10 +385,12 @@ TEST(ImageCarvingTest, EveryFixtureInATarComesBackByteForByte) {
     const Bytes tar = ReadBytes(kImages / "images.tar");
     ASSERT_FALSE(tar.empty());
     const auto members = TarMembers(tar);
-    // "thumbnail" is the EXIF thumbnail inside exif_thumbnail.jpg, a hit of its own.
+    // NAME:OFFSET:LENGTH is a picture inside a member, a hit of its own: the EXIF thumbnail,
+    // the second picture of the multi-picture file.
     const std::vector<Carved> kinds = {
         {"jpg",
-         {"baseline.jpg", "exif_thumbnail.jpg", "thumbnail", "progressive.jpg", "restart.jpg"}},
+         {"baseline.jpg", "exif_thumbnail.jpg", "exif_thumbnail.jpg:80:357", "multi_picture.jpg",
+          "multi_picture.jpg:1132:410", "progressive.jpg", "restart.jpg"}},
         {"png", {"grey_alpha.png", "palette.png", "sixteen_bit.png", "truecolour.png"}},
         {"gif", {"animated.gif", "old87a.gif", "picture.gif"}},
         {"bmp",
@@ -391,9 +419,13 @@ TEST(ImageCarvingTest, EveryFixtureInATarComesBackByteForByte) {
         for (const char* member : c.members) {
             SCOPED_TRACE(member);
             Bytes expected;
-            if (std::string(member) == "thumbnail") {
-                const Bytes outer = ReadBytes(kImages / "exif_thumbnail.jpg");
-                expected.assign(outer.begin() + 80, outer.begin() + 80 + 357);
+            if (const char* colon = std::strchr(member, ':')) {
+                const Bytes outer = ReadBytes(kImages / std::string(member, colon));
+                char* rest = nullptr;
+                const long offset = std::strtol(colon + 1, &rest, 10);
+                const long length = std::strtol(rest + 1, nullptr, 10);
+                ASSERT_LE(static_cast<std::size_t>(offset + length), outer.size());
+                expected.assign(outer.begin() + offset, outer.begin() + offset + length);
             } else {
                 ASSERT_EQ(members.count(member), 1u);
                 expected = ReadBytes(kImages / member);
