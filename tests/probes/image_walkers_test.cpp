@@ -362,6 +362,30 @@ TEST_F(ImageWalkersTest, StraySignaturesInRandomBytesGiveNoFile) {
     }
 }
 
+// Damaged copies of every fixture, most damage in the headers: a walk never claims more than
+// the source holds, and a file it takes whole lies inside it.
+TEST_F(ImageWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
+    std::mt19937 random(2026);
+    for (const Walked& w : kFixtures) {
+        SCOPED_TRACE(w.fixture);
+        const Bytes file = Fixture(w.fixture);
+        for (int round = 0; round < 150; ++round) {
+            Bytes damaged = file;
+            const int changes = 1 + static_cast<int>(random() % 4);
+            for (int k = 0; k < changes; ++k) {
+                const std::size_t span =
+                    random() % 2 == 0 ? std::min<std::size_t>(64, file.size()) : file.size();
+                damaged[random() % span] = static_cast<std::uint8_t>(random());
+            }
+            const Bytes source = Between(20, damaged, random() % 2 == 0 ? 0 : 600, round);
+            const WalkResult result = Walk(source, 20, w.walker);
+            ASSERT_LE(result.size, source.size() - 20) << round;
+            if (result.status == WalkStatus::DoesNotHold) ASSERT_EQ(result.size, 0u) << round;
+            if (result.status == WalkStatus::CutAtEnd) ASSERT_EQ(result.size, source.size() - 20);
+        }
+    }
+}
+
 // The tar's members that each kind's search must give back, in the order they lie.
 struct Carved {
     const char* kind;
