@@ -42,7 +42,8 @@ std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pa
         pattern.useBuiltInRule = false;
     }
 
-    std::memcpy(pattern.extension, entry.extension, sizeof pattern.extension);
+    const char* extension = entry.fileextension[0] != '\0' ? entry.fileextension : entry.extension;
+    std::memcpy(pattern.extension, extension, sizeof pattern.extension);
     pattern.extension[sizeof pattern.extension - 1] = '\0';
     for (char& c : pattern.extension) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
@@ -58,7 +59,7 @@ std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pa
     // The extension becomes part of each output file's name; a separator in it would put
     // the file outside the destination directory.
     if (std::strchr(pattern.extension, '/') != nullptr) {
-        return std::string("The extension '") + entry.extension + "' can't be used in a file name.";
+        return std::string("The extension '") + extension + "' can't be used in a file name.";
     }
     return {};
 }

@@ -31,6 +31,9 @@ struct FormatDefinition {
     // matches inside its own files (every MPEG frame), empty when the section has none.
     char structure[kStructureWidth];
     char innerhits[kInnerHitsWidth];
+    // Optional: the extension of the files written when it is not the section name, so that
+    // several rows (several signatures of one format) write files of one kind.
+    char fileextension[kExtensionWidth];
 };
 
 // Entry i describes list row i; the number in use is the list's row count.

@@ -77,6 +77,8 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
         CopyIntoField(entry.structure, sizeof entry.structure, value);
         profile.GetString(names[i], "innerhits", value, sizeof value);
         CopyIntoField(entry.innerhits, sizeof entry.innerhits, value);
+        profile.GetString(names[i], "extension", value, sizeof value);
+        CopyIntoField(entry.fileextension, sizeof entry.fileextension, value);
         CopyIntoField(entry.extension, sizeof entry.extension, names[i]);
         delete[] names[i];
         names[i] = nullptr;

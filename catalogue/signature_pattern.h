@@ -15,7 +15,8 @@ struct SignaturePattern {
     bool useBuiltInRule = true;
     // Distance of the 32-bit size field from the hit, taken as unsigned.
     std::uint32_t sizeOffset = 0;
-    // The section name with A to Z lowered; names the output files and picks the rule.
+    // The section name (or its extension key) with A to Z lowered; names the output files
+    // and picks the rule.
     char extension[kExtensionWidth] = {};
     // The format walker's name with A to Z lowered, empty for none; the engine finds it.
     char structure[kStructureWidth] = {};

@@ -82,6 +82,19 @@ TEST(CompileSignatureTest, TheExtensionIsLoweredForAToZOnly) {
     }
 }
 
+TEST(CompileSignatureTest, TheExtensionKeyNamesTheFilesInPlaceOfTheSection) {
+    FormatDefinition entry = Entry("TGAR", {"00"}, "--");
+    SignaturePattern pattern;
+    ASSERT_EQ(CompileSignature(entry, pattern), "");
+    EXPECT_STREQ(pattern.extension, "tgar");
+    CopyIntoField(entry.fileextension, sizeof entry.fileextension, "TGA");
+    ASSERT_EQ(CompileSignature(entry, pattern), "");
+    EXPECT_STREQ(pattern.extension, "tga");
+    CopyIntoField(entry.fileextension, sizeof entry.fileextension, "../x");
+    EXPECT_EQ(CompileSignature(entry, pattern),
+              "The extension '../x' can't be used in a file name.");
+}
+
 TEST(CompileSignatureTest, TenWildcardsAreRefused) {
     for (auto headers : {std::initializer_list<const char*>{},
                          {"--", "--", "--", "--", "--", "--", "--", "--", "--", "--"}}) {

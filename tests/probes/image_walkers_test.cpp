@@ -389,6 +389,7 @@ TEST_F(ImageWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
 // The tar's members that each kind's search must give back, in the order they lie.
 struct Carved {
     const char* kind;
+    const char* written;  // the extension of its files
     std::vector<const char*> members;
 };
 
@@ -413,19 +414,22 @@ TEST(ImageCarvingTest, EveryFixtureInATarComesBackByteForByte) {
     // the second picture of the multi-picture file.
     const std::vector<Carved> kinds = {
         {"jpg",
+         "jpg",
          {"baseline.jpg", "exif_thumbnail.jpg", "exif_thumbnail.jpg:80:357", "multi_picture.jpg",
           "multi_picture.jpg:1132:410", "progressive.jpg", "restart.jpg"}},
-        {"png", {"grey_alpha.png", "palette.png", "sixteen_bit.png", "truecolour.png"}},
-        {"gif", {"animated.gif", "old87a.gif", "picture.gif"}},
+        {"png", "png", {"grey_alpha.png", "palette.png", "sixteen_bit.png", "truecolour.png"}},
+        {"gif", "gif", {"animated.gif", "old87a.gif", "picture.gif"}},
         {"bmp",
+         "bmp",
          {"alpha_v5.bmp", "mono.bmp", "palette.bmp", "rle8.bmp", "truecolour.bmp",
           "zero_size_field.bmp"}},
-        {"pcx", {"mono.pcx", "palette.pcx", "truecolour.pcx"}},
-        {"tga", {"footer_only.tga", "truecolour.tga"}},
-        {"vst", {"rle_footer.tga", "rle_truecolour.tga"}},
-        {"icb", {"colourmapped.tga"}},
-        {"vda", {"rle_colourmapped.tga"}},
-        {"tpic", {"rle_grey.tga"}},
+        {"pcx", "pcx", {"mono.pcx", "palette.pcx", "truecolour.pcx"}},
+        {"tga", "tga", {"footer_only.tga", "truecolour.tga"}},
+        // Rows of one extension number on from each other's files, in row order.
+        {"tgar", "tga", {"rle_footer.tga", "rle_truecolour.tga"}},
+        {"tgac", "tga", {"colourmapped.tga"}},
+        {"tgam", "tga", {"rle_colourmapped.tga"}},
+        {"tgag", "tga", {"rle_grey.tga"}},
     };
     std::string list;
     for (const Carved& c : kinds) list += std::string(list.empty() ? "" : ",") + c.kind;
@@ -438,8 +442,9 @@ TEST(ImageCarvingTest, EveryFixtureInATarComesBackByteForByte) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     std::vector<std::string> names;
+    std::map<std::string, int> numbers;
     for (const Carved& c : kinds) {
-        int number = 0;
+        int& number = numbers[c.written];
         for (const char* member : c.members) {
             SCOPED_TRACE(member);
             Bytes expected;
@@ -457,7 +462,7 @@ TEST(ImageCarvingTest, EveryFixtureInATarComesBackByteForByte) {
                 ASSERT_EQ(size, expected.size());
             }
             char name[32];
-            std::snprintf(name, sizeof name, "File%04d.%s", ++number, c.kind);
+            std::snprintf(name, sizeof name, "File%04d.%s", ++number, c.written);
             names.emplace_back(name);
             EXPECT_EQ(ReadBytes(destination / name), expected) << name;
         }
