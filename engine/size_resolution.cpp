@@ -6,42 +6,56 @@
 
 namespace vantrelo {
 
-const SizeCap SizeCapTable[5] = {
-    {{"bmp", "jpg", "pcx", "png", "dds", "gif", "tga", "tif"}, 50000000},
-    {{"wav"}, 100000000},
-    {{"mp3", "ogg", "wma"}, 30000000},
-    {{"mid"}, 1000000},
-    {{"xm"}, 2000000},
-};
-
 namespace {
 
-bool Is(const char* extension, const char* name) {
-    return std::strcmp(extension, name) == 0;
-}
+// The limits are decimal millions, not powers of two.
+constexpr std::int64_t kStillImageLimit = 50000000;
+constexpr std::int64_t kWaveLimit = 100000000;
+constexpr std::int64_t kCompressedSoundLimit = 30000000;
+constexpr std::int64_t kMidiLimit = 1000000;
+constexpr std::int64_t kTrackerLimit = 2000000;
 
-using Probe = std::int64_t (*)(const HitContext&, ProbeScratch&);
-
-struct BuiltInRule {
-    const char* extension;
-    Probe probe;
-};
-
-// Compared in this order; the first equal extension's probe gives the size.
-const BuiltInRule kBuiltInRules[] = {
-    {"jpg", ProbeJpgSize}, {"pcx", ProbePcxSize}, {"png", ProbePngSize}, {"dds", ProbeDdsSize},
-    {"gif", ProbeGifSize}, {"tga", ProbeTgaSize}, {"tif", ProbeTifSize}, {"ogg", ProbeOggSize},
-    {"au", ProbeAuSize},   {"aif", ProbeAifSize}, {"wma", ProbeAsfSize}, {"voc", ProbeVocSize},
-    {"mid", ProbeMidSize}, {"wmv", ProbeAsfSize}, {"smk", ProbeSmkSize},
+// One row per kind with a rule, a limit or a size-field constant of its own. Extensions are
+// distinct, so the order decides nothing but the sequence of comparisons.
+const KindSizeRecord kKindSizeRecords[] = {
+    // Still images.
+    {"jpg", ProbeJpgSize, kStillImageLimit, 0},
+    {"pcx", ProbePcxSize, kStillImageLimit, 0},
+    {"png", ProbePngSize, kStillImageLimit, 0},
+    {"dds", ProbeDdsSize, kStillImageLimit, 0},
+    {"gif", ProbeGifSize, kStillImageLimit, 0},
+    {"tga", ProbeTgaSize, kStillImageLimit, 0},
+    {"tif", ProbeTifSize, kStillImageLimit, 0},
+    {"bmp", nullptr, kStillImageLimit, 0},
+    // Sound.
+    {"ogg", ProbeOggSize, kCompressedSoundLimit, 0},
+    {"au", ProbeAuSize, kNoSizeLimit, 0},
+    {"aif", ProbeAifSize, kNoSizeLimit, 0},
+    {"wma", ProbeAsfSize, kCompressedSoundLimit, 0},
+    {"voc", ProbeVocSize, kNoSizeLimit, 0},
+    {"mid", ProbeMidSize, kMidiLimit, 0},
+    {"wav", nullptr, kWaveLimit, 8},  // the RIFF size leaves out its own 8-byte header
+    {"mp3", nullptr, kCompressedSoundLimit, 0},
+    {"xm", nullptr, kTrackerLimit, 0},
+    // Video.
+    {"wmv", ProbeAsfSize, kNoSizeLimit, 0},
+    {"smk", ProbeSmkSize, kNoSizeLimit, 0},
+    {"avi", nullptr, kNoSizeLimit, 3000},
+    {"bik", nullptr, kNoSizeLimit, 8},  // the Bink size leaves out its first 8 bytes
 };
 
 }  // namespace
 
-bool HasBuiltInRule(const char* extension) {
-    for (const BuiltInRule& rule : kBuiltInRules) {
-        if (Is(extension, rule.extension)) return true;
+const KindSizeRecord* FindKindSizeRecord(const char* extension) {
+    for (const KindSizeRecord& record : kKindSizeRecords) {
+        if (std::strcmp(extension, record.extension) == 0) return &record;
     }
-    return false;
+    return nullptr;
+}
+
+bool HasBuiltInRule(const char* extension) {
+    const KindSizeRecord* record = FindKindSizeRecord(extension);
+    return record != nullptr && record->probe != nullptr;
 }
 
 std::int64_t FixedOffsetSize(const HitContext& hit) {
@@ -50,33 +64,22 @@ std::int64_t FixedOffsetSize(const HitContext& hit) {
     ReadLittleEndianInto(hit.source, position, 4, field);
     auto size = static_cast<std::int64_t>(field);
     if (size == 0) return 0;
-    if (Is(hit.extension, "wav")) {
-        size += 8;
-    } else if (Is(hit.extension, "avi")) {
-        size += 3000;
-    } else if (Is(hit.extension, "bik")) {
-        size += 8;
-    }
-    return size;
+    const KindSizeRecord* record = FindKindSizeRecord(hit.extension);
+    return record != nullptr ? size + record->sizeFieldAddition : size;
 }
 
 std::int64_t BuiltInRuleSize(const HitContext& hit, ProbeScratch& scratch) {
     scratch = ProbeScratch{};
-    for (const BuiltInRule& rule : kBuiltInRules) {
-        if (Is(hit.extension, rule.extension)) return rule.probe(hit, scratch);
-    }
+    const KindSizeRecord* record = FindKindSizeRecord(hit.extension);
+    if (record != nullptr && record->probe != nullptr) return record->probe(hit, scratch);
     return RestOfSourceSize(hit, scratch);
 }
 
 std::int64_t ApplySizeCap(const char* extension, std::int64_t size) {
-    for (const SizeCap& row : SizeCapTable) {
-        for (const char* name : row.extensions) {
-            if (name != nullptr && Is(extension, name)) return size > row.limit ? 0 : size;
-        }
-    }
-    return size;
+    const KindSizeRecord* record = FindKindSizeRecord(extension);
+    if (record == nullptr || record->limit == kNoSizeLimit) return size;
+    return size > record->limit ? 0 : size;
 }
-
 std::int64_t ClampToSource(const HitContext& hit, std::int64_t size) {
     auto rest = static_cast<std::int64_t>(hit.sourceSize - hit.hitOffset);
     return size > rest ? rest : size;

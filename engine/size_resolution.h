@@ -39,10 +39,21 @@ std::int64_t BuiltInRuleSize(const HitContext& hit, ProbeScratch& scratch);
 std::int64_t ApplySizeCap(const char* extension, std::int64_t size);
 std::int64_t ClampToSource(const HitContext& hit, std::int64_t size);
 
-struct SizeCap {
-    const char* extensions[8];
+// What the size rules know of one kind, found by its lower-cased extension. A kind the
+// table does not name takes the rest of the source, unlimited, and adds nothing to a size
+// field. A new built-in kind is one row here and one probe.
+struct KindSizeRecord {
+    const char* extension;
+    // The built-in estimate; null: the rest of the source.
+    std::int64_t (*probe)(const HitContext&, ProbeScratch&);
+    // A size above it gives no file; kNoSizeLimit: none.
     std::int64_t limit;
+    // Added to a non-zero size field (the fixed-offset rule only, never to an estimate).
+    std::int64_t sizeFieldAddition;
 };
-extern const SizeCap SizeCapTable[5];
+inline constexpr std::int64_t kNoSizeLimit = -1;
+
+// The row of extension, or null.
+const KindSizeRecord* FindKindSizeRecord(const char* extension);
 
 }  // namespace vantrelo

@@ -6,6 +6,13 @@
 
 namespace vantrelo {
 
+namespace {
+
+// A byte of 0xC0 or above leads a run: its low six bits count the copies of the next byte.
+constexpr std::uint8_t kRunLead = 0xC0;
+
+}  // namespace
+
 std::uint64_t PcxLineWalk(const HitContext& hit, std::uint64_t start, std::uint32_t bytesPerLine,
                           std::uint32_t lineTarget) {
     if (start >= hit.sourceSize) return 0;
@@ -32,8 +39,8 @@ std::uint64_t PcxLineWalk(const HitContext& hit, std::uint64_t start, std::uint3
         valueByteOpensBlock = false;
         while (k < length) {
             std::uint8_t lead = block[k];
-            if (lead >= 0xC0) {
-                fill += static_cast<std::uint32_t>(lead - 0xC0);
+            if (lead >= kRunLead) {
+                fill += static_cast<std::uint32_t>(lead - kRunLead);
                 walked += 2;
                 if (k + 1 == length) valueByteOpensBlock = true;
                 k += 2;

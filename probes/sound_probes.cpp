@@ -9,6 +9,41 @@ namespace vantrelo {
 
 namespace {
 
+// Where the rules find their header fields, counted from the hit (from the page for Ogg,
+// from the identifier's tail for ASF).
+namespace ogg {
+constexpr std::uint32_t kHeaderType = 5;
+constexpr std::uint32_t kSegmentCount = 26;
+constexpr std::uint32_t kLacingValues = 27;  // also the length of the fixed part
+constexpr std::uint8_t kEndOfStream = 4;
+constexpr std::uint8_t kFirstAndEndOfStream = 5;
+}  // namespace ogg
+
+namespace au {
+constexpr std::uint64_t kDataSizeHigh = 10;  // the low half of the big-endian field at 8
+constexpr std::uint64_t kDataSizeLow = 11;
+constexpr std::uint32_t kHeaderSize = 32;
+}  // namespace au
+
+namespace aif {
+constexpr std::uint64_t kSoundDataSize = 44;  // big-endian
+constexpr std::uint32_t kAddedBytes = 74;
+}  // namespace aif
+
+namespace asf {
+constexpr std::uint8_t kIdentifierTail[3] = {0x53, 0x65, 0x68};
+constexpr std::uint64_t kFileSizeLow = 26;
+}  // namespace asf
+
+namespace voc {
+constexpr std::uint64_t kBlockLength = 27;  // 24-bit
+constexpr std::uint64_t kBitsPerSample = 34;
+constexpr std::uint64_t kChannels = 35;
+constexpr std::uint32_t kAddedBytes = 32;
+}  // namespace voc
+
+constexpr std::int64_t kMidiSize = 524288;
+
 bool IsCapturePattern(const std::uint8_t* at) {
     return at[0] == 0x4F && at[1] == 0x67 && at[2] == 0x67 && at[3] == 0x53;  // "OggS"
 }
@@ -43,12 +78,16 @@ std::int64_t ProbeOggSize(const HitContext& hit, ProbeScratch& /*scratch*/) {
                 i = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(next) - pages);
                 continue;
             }
-            std::uint32_t segments = pages[i + 26];
-            std::uint32_t pageLength = 27 + segments;
-            for (std::uint32_t k = 0; k < segments; ++k) pageLength += pages[i + 27 + k];
+            std::uint32_t segments = pages[i + ogg::kSegmentCount];
+            std::uint32_t pageLength = ogg::kLacingValues + segments;
+            for (std::uint32_t k = 0; k < segments; ++k) {
+                pageLength += pages[i + ogg::kLacingValues + k];
+            }
             size += pageLength;
-            std::uint8_t headerType = pages[i + 5];
-            if (headerType == 4 || headerType == 5) return static_cast<std::int64_t>(size);
+            std::uint8_t headerType = pages[i + ogg::kHeaderType];
+            if (headerType == ogg::kEndOfStream || headerType == ogg::kFirstAndEndOfStream) {
+                return static_cast<std::int64_t>(size);
+            }
             i += pageLength;
         }
         position += blockLength;
@@ -58,15 +97,15 @@ std::int64_t ProbeOggSize(const HitContext& hit, ProbeScratch& /*scratch*/) {
 
 std::int64_t ProbeAuSize(const HitContext& hit, ProbeScratch& scratch) {
     // Only the low half of the big-endian data-size field at +8, plus the header.
-    std::uint32_t high = ReadFieldInto(hit, 10, 1, scratch.value[0]);
-    std::uint32_t low = ReadFieldInto(hit, 11, 1, scratch.value[1]);
-    return static_cast<std::int64_t>(high * 256 + low + 32);
+    std::uint32_t high = ReadFieldInto(hit, au::kDataSizeHigh, 1, scratch.value[0]);
+    std::uint32_t low = ReadFieldInto(hit, au::kDataSizeLow, 1, scratch.value[1]);
+    return static_cast<std::int64_t>(high * 256 + low + au::kHeaderSize);
 }
 
 std::int64_t ProbeAifSize(const HitContext& hit, ProbeScratch& scratch) {
     std::uint32_t* b = scratch.value;
-    for (std::uint32_t k = 0; k < 4; ++k) ReadFieldInto(hit, 44 + k, 1, b[k]);
-    return SignedSize32(BigEndian32(b[0], b[1], b[2], b[3]) + 74);
+    for (std::uint32_t k = 0; k < 4; ++k) ReadFieldInto(hit, aif::kSoundDataSize + k, 1, b[k]);
+    return SignedSize32(BigEndian32(b[0], b[1], b[2], b[3]) + aif::kAddedBytes);
 }
 
 std::int64_t ProbeAsfSize(const HitContext& hit, ProbeScratch& scratch) {
@@ -80,10 +119,12 @@ std::int64_t ProbeAsfSize(const HitContext& hit, ProbeScratch& scratch) {
     std::uint32_t& fileSize = scratch.value[0];
     const std::uint32_t lastStart = kWindowSize - 2;  // all three bytes inside the buffer
     for (std::uint32_t p = 0; p < lastStart; ++p) {
-        const void* next = std::memchr(block + p, 0x53, lastStart - p);
+        const void* next = std::memchr(block + p, asf::kIdentifierTail[0], lastStart - p);
         if (next == nullptr) break;
         p = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(next) - block);
-        if (block[p + 1] == 0x65 && block[p + 2] == 0x68) ReadFieldInto(hit, p + 26, 4, fileSize);
+        if (block[p + 1] == asf::kIdentifierTail[1] && block[p + 2] == asf::kIdentifierTail[2]) {
+            ReadFieldInto(hit, p + asf::kFileSizeLow, 4, fileSize);
+        }
     }
     return static_cast<std::int64_t>(fileSize);
 }
@@ -92,15 +133,16 @@ std::int64_t ProbeVocSize(const HitContext& hit, ProbeScratch& scratch) {
     // The first data block's 24-bit length, bits per sample and channels, whatever the
     // block's type.
     std::uint32_t* b = scratch.value;
-    std::uint32_t length = ReadFieldInto(hit, 27, 1, b[0]) + ReadFieldInto(hit, 28, 1, b[1]) * 256 +
-                           ReadFieldInto(hit, 29, 1, b[2]) * 65536;
-    std::uint32_t bytesPerSample = ReadFieldInto(hit, 34, 1, b[3]) / 8;
-    std::uint32_t channels = ReadFieldInto(hit, 35, 1, b[4]);
-    return SignedSize32(length * bytesPerSample * channels + 32);
+    std::uint32_t length = ReadFieldInto(hit, voc::kBlockLength, 1, b[0]) +
+                           ReadFieldInto(hit, voc::kBlockLength + 1, 1, b[1]) * 256 +
+                           ReadFieldInto(hit, voc::kBlockLength + 2, 1, b[2]) * 65536;
+    std::uint32_t bytesPerSample = ReadFieldInto(hit, voc::kBitsPerSample, 1, b[3]) / 8;
+    std::uint32_t channels = ReadFieldInto(hit, voc::kChannels, 1, b[4]);
+    return SignedSize32(length * bytesPerSample * channels + voc::kAddedBytes);
 }
 
 std::int64_t ProbeMidSize(const HitContext& /*hit*/, ProbeScratch& /*scratch*/) {
-    return 524288;
+    return kMidiSize;
 }
 
 }  // namespace vantrelo

@@ -5,10 +5,21 @@
 
 namespace vantrelo {
 
+namespace {
+
+// Where the Smacker rule finds its header fields, counted from the hit.
+namespace smk {
+constexpr std::uint64_t kWidth = 4;
+constexpr std::uint64_t kHeight = 8;
+constexpr std::uint64_t kFrames = 12;
+}  // namespace smk
+
+}  // namespace
+
 std::int64_t ProbeSmkSize(const HitContext& hit, ProbeScratch& scratch) {
-    std::uint32_t width = ReadFieldInto(hit, 4, 4, scratch.value[0]);
-    std::uint32_t height = ReadFieldInto(hit, 8, 4, scratch.value[1]);
-    std::uint32_t frames = ReadFieldInto(hit, 12, 4, scratch.value[2]);
+    std::uint32_t width = ReadFieldInto(hit, smk::kWidth, 4, scratch.value[0]);
+    std::uint32_t height = ReadFieldInto(hit, smk::kHeight, 4, scratch.value[1]);
+    std::uint32_t frames = ReadFieldInto(hit, smk::kFrames, 4, scratch.value[2]);
     // The product wraps at 32 bits and is divided as a signed number, toward zero.
     auto product = static_cast<std::int32_t>(frames * height * width);
     return std::int64_t{product / 10};

@@ -49,16 +49,6 @@ const std::uint64_t kWindowStarts[] = {
     kW*(0x7FFFFFFFFFFFFFFFULL / kW - 8),  // the last windows below 2^63
 };
 
-// The size a kind may have at most; -1 for none.
-std::int64_t LimitOf(const char* extension) {
-    for (const SizeCap& row : SizeCapTable) {
-        for (const char* name : row.extensions) {
-            if (name != nullptr && std::strcmp(name, extension) == 0) return row.limit;
-        }
-    }
-    return -1;
-}
-
 int SourceFile() {
     static const int fd = memfd_create("vantrelo-fuzz-source", MFD_CLOEXEC);
     FUZZ_REQUIRE(fd >= 0);
@@ -139,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
     }
     std::int64_t expected = builtIn ? twin.value_or(rest) : reference.FixedOffset(rule.extension);
-    const std::int64_t limit = LimitOf(rule.extension);
+    const std::int64_t limit = ReferenceRules::Limit(rule.extension);
     if (limit >= 0 && expected > limit) expected = 0;
     if (expected > rest) expected = rest;
     FUZZ_REQUIRE(ResolveHitSize(hit) == expected);

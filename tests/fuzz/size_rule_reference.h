@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 #include "core/scan_window.h"
@@ -56,6 +57,22 @@ class ReferenceRules {
         if (std::strcmp(extension, "avi") == 0) return size + 3000;
         if (std::strcmp(extension, "bik") == 0) return size + 8;
         return size;
+    }
+
+    // The most a kind's size may be; -1 for no limit.
+    static std::int64_t Limit(const char* extension) {
+        auto in = [&](std::initializer_list<const char*> names) {
+            for (const char* name : names) {
+                if (std::strcmp(extension, name) == 0) return true;
+            }
+            return false;
+        };
+        if (in({"bmp", "jpg", "pcx", "png", "dds", "gif", "tga", "tif"})) return 50000000;
+        if (in({"wav"})) return 100000000;
+        if (in({"mp3", "ogg", "wma"})) return 30000000;
+        if (in({"mid"})) return 1000000;
+        if (in({"xm"})) return 2000000;
+        return -1;
     }
 
   private:
