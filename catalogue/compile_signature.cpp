@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/messages.h"
 
 namespace vantrelo {
@@ -45,15 +46,11 @@ std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pa
     const char* extension = entry.fileextension[0] != '\0' ? entry.fileextension : entry.extension;
     std::memcpy(pattern.extension, extension, sizeof pattern.extension);
     pattern.extension[sizeof pattern.extension - 1] = '\0';
-    for (char& c : pattern.extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
+    for (char& c : pattern.extension) c = LowerAscii(c);
 
     std::memcpy(pattern.structure, entry.structure, sizeof pattern.structure);
     pattern.structure[sizeof pattern.structure - 1] = '\0';
-    for (char& c : pattern.structure) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
+    for (char& c : pattern.structure) c = LowerAscii(c);
     pattern.skipInnerHits = std::strcmp(entry.innerhits, "skip") == 0;
 
     // The extension becomes part of each output file's name; a separator in it would put

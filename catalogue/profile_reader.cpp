@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/ascii.h"
+
 namespace vantrelo {
 namespace {
 
@@ -23,10 +25,6 @@ std::string Trim(const std::string& text) {
     while (first < last && IsBlank(text[first])) ++first;
     while (last > first && IsBlank(text[last - 1])) --last;
     return text.substr(first, last - first);
-}
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
 }
 
 bool EqualIgnoringAsciiCase(const std::string& a, const char* b) {

@@ -15,14 +15,12 @@
 #include "cli/cli_options.h"
 #include "cli/terminal_text.h"
 #include "core/globals.h"
+#include "core/messages.h"
 #include "core/path_text.h"
+#include "core/version.h"
 #include "engine/output_naming.h"
 #include "engine/scan_driver.h"
 #include "engine/size_resolution.h"
-
-#ifndef VANTRELO_VERSION
-#define VANTRELO_VERSION "1.5"
-#endif
 
 namespace {
 
@@ -67,8 +65,9 @@ int UsageError(const std::string& why) {
 
 bool StorePath(const std::string& text, char16_t* buffer, const char* what) {
     if (BytesToPathUnits(text.c_str(), buffer, kPathUnits)) return true;
-    std::fprintf(stderr, "vantrelo-cli: the %s path is too long (at most %d characters): %s\n",
-                 what, kPathUnits - 1, text.c_str());
+    std::fprintf(stderr, "vantrelo-cli: ");
+    std::fprintf(stderr, kPathTooLong, what, kPathUnits - 1);
+    std::fputc('\n', stderr);
     return false;
 }
 
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.action == CliAction::Version) {
-        std::printf("vantrelo-cli %s\n", VANTRELO_VERSION);
+        std::printf("vantrelo-cli %s\n", kVersion);
         return 0;
     }
 
@@ -117,12 +116,12 @@ int main(int argc, char** argv) {
     error = SelectRows(options, host.rows());
     if (!error.empty()) return UsageError(error);
 
-    if (!StorePath(options.source, g_sourcePath, "source")) return kExitUsage;
-    if (!StorePath(options.destination, g_destinationPath, "destination")) return kExitUsage;
+    if (!StorePath(options.source, g_sourcePath, kSourcePathName)) return kExitUsage;
+    if (!StorePath(options.destination, g_destinationPath, kDestinationPathName)) return kExitUsage;
     if (PathUnitsLength(g_destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
-        std::fprintf(stderr,
-                     "vantrelo-cli: the destination path is too long (at most %d characters)\n",
-                     kMaxDestinationUnits);
+        std::fprintf(stderr, "vantrelo-cli: ");
+        std::fprintf(stderr, kPathTooLong, kDestinationPathName, kMaxDestinationUnits);
+        std::fputc('\n', stderr);
         return kExitUsage;
     }
     std::error_code failure;

@@ -11,8 +11,11 @@ inline constexpr const char* kCouldNotReadSource = "Couldn't read file to scan."
 inline constexpr const char* kNotEnoughFreeSpace = "Not enough disk free space.";
 inline constexpr const char* kWriteError = "Write error.";
 
-// The output names need room after the destination path (a printf format of the limit).
-inline constexpr const char* kDestinationPathTooLong =
-    "The destination path is too long (at most %d characters).";
+// A path that does not fit its buffer, or, for the destination, leaves no room for the
+// output names: a printf format of which path (kSourcePathName or kDestinationPathName) and
+// its limit in characters.
+inline constexpr const char* kPathTooLong = "The %s path is too long (at most %d characters).";
+inline constexpr const char* kSourcePathName = "source";
+inline constexpr const char* kDestinationPathName = "destination";
 
 }  // namespace vantrelo

@@ -112,7 +112,8 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     int failed = 0;
     if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
         char message[128];
-        std::snprintf(message, sizeof message, kDestinationPathTooLong, kMaxDestinationUnits);
+        std::snprintf(message, sizeof message, kPathTooLong, kDestinationPathName,
+                      kMaxDestinationUnits);
         dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
         failed = 1;
     }

@@ -8,8 +8,8 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
-#include "engine/output_naming.h"
 #include "core/path_text.h"
+#include "engine/output_naming.h"
 #include "ui/dialog_template.h"
 #include "ui/main_dialog.h"
 #include "ui/ui_seam.h"
@@ -21,13 +21,13 @@ namespace {
 // Replaces buffer with the chosen path, or, when it does not fit, says so and keeps the
 // previous choice.
 bool StoreChosenPath(MainDialog& dialog, const QString& path, char16_t* buffer, int maxUnits,
-                     const char* tooLongFormat) {
+                     const char* pathName) {
     char16_t units[kPathUnits] = {};
     const QByteArray bytes = QFile::encodeName(path);
     if (!BytesToPathUnits(bytes.constData(), units, kPathUnits) ||
         PathUnitsLength(units) > static_cast<std::size_t>(maxUnits)) {
         char message[128];
-        std::snprintf(message, sizeof message, tooLongFormat, maxUnits);
+        std::snprintf(message, sizeof message, kPathTooLong, pathName, maxUnits);
         ShowMessageBox(&dialog, QString::fromUtf8(message), QString::fromLatin1(kTitleError),
                        MessageIcon::Error);
         return false;
@@ -79,7 +79,7 @@ void BrowseSourceFile(MainDialog& dialog) {
     SetUpSourceChooser(chooser);
     const std::optional<QString> chosen = RunChooser(chooser);
     if (!chosen || chosen->isEmpty()) return;
-    if (!StoreChosenPath(dialog, *chosen, g_sourcePath, kPathUnits - 1, kSourcePathTooLong)) {
+    if (!StoreChosenPath(dialog, *chosen, g_sourcePath, kPathUnits - 1, kSourcePathName)) {
         return;
     }
     dialog.PathEdit(IDC_SOURCE_PATH)->setText(*chosen);
@@ -90,7 +90,7 @@ void BrowseDestinationDirectory(MainDialog& dialog) {
     const std::optional<QString> chosen = RunChooser(chooser);
     if (!chosen || chosen->isEmpty()) return;
     if (!StoreChosenPath(dialog, *chosen, g_destinationPath, kMaxDestinationUnits,
-                         kDestinationPathTooLong)) {
+                         kDestinationPathName)) {
         return;
     }
     dialog.PathEdit(IDC_DESTINATION_PATH)->setText(*chosen);

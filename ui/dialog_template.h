@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "core/version.h"
+
 namespace vantrelo {
 
 // Control identifiers, as the window's commands and the engine know them.
@@ -51,7 +53,7 @@ struct DialogControl {
 inline constexpr int kDialogControlCount = 21;
 extern const DialogControl kDialogControls[kDialogControlCount];
 
-inline constexpr const char* kDialogCaption = "Vantrelo 1.5";
+inline constexpr const char* kDialogCaption = kProgramTitleWithVersion;
 // The window's inner size in dialog units.
 inline constexpr int kDialogWidthUnits = 395;
 inline constexpr int kDialogHeightUnits = 257;

@@ -1,14 +1,16 @@
 #include "ui/resource_images.h"
 
 #include <QString>
-#include <initializer_list>
+#include <span>
+
+#include "ui/picture_sizes.h"
 
 namespace vantrelo {
 namespace {
 
-// Each picture is rendered at build time at the sizes listed in ui/CMakeLists.txt, so
-// every use gets a sharp image of its own size.
-QIcon IconFromSizes(const char* name, std::initializer_list<int> sizes) {
+// Each picture is rendered at build time at each of its sizes, so every use gets a sharp
+// image of its own size.
+QIcon IconFromSizes(const char* name, std::span<const int> sizes) {
     QIcon icon;
     for (int size : sizes) {
         icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(QLatin1String(name)).arg(size),
@@ -20,24 +22,24 @@ QIcon IconFromSizes(const char* name, std::initializer_list<int> sizes) {
 }  // namespace
 
 QIcon ProgramIcon() {
-    return IconFromSizes("app", {16, 22, 24, 32, 48, 64, 128, 256});
+    return IconFromSizes("app", kAppIconSizes);
 }
 
 QIcon FolderIcon() {
-    return IconFromSizes("folder", {16, 32, 48, 64, 96});
+    return IconFromSizes("folder", kFolderIconSizes);
 }
 
 QList<QIcon> CategoryIcons() {
     QList<QIcon> icons;
     for (const char* name : {"graphics", "audio", "video", "other"}) {
-        icons.append(IconFromSizes(name, {16, 24, 32, 48, 64}));
+        icons.append(IconFromSizes(name, kCategoryIconSizes));
     }
     return icons;
 }
 
 QIcon LogoImage() {
     QIcon icon;
-    for (int scale : {1, 2, 3}) {
+    for (int scale : kLogoScales) {
         icon.addFile(QStringLiteral(":/icons/logo-%1x.png").arg(scale), kLogoSize * scale);
     }
     return icon;

@@ -23,7 +23,4 @@ inline constexpr const char* kDestinationChooserTitle = "Select destination dire
 // "*" also matches names without a dot, which "*.*" would hide.
 inline constexpr const char* kAllFilesFilter = "All files (*.*) (*)";
 
-inline constexpr const char* kSourcePathTooLong =
-    "The source path is too long (at most %d characters).";
-
 }  // namespace vantrelo
