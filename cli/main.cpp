@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "catalogue/catalogue_location.h"
 #include "catalogue/compile_signature.h"
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
@@ -96,8 +97,9 @@ int main(int argc, char** argv) {
     }
 
     g_osMajorVersion = QueryOsMajorVersion();
-    std::string catalogue =
-        options.catalogue.empty() ? CatalogueBesideExecutable() : options.catalogue;
+    std::string catalogue = options.catalogue.empty()
+                                ? ChooseCataloguePath(CatalogueBesideExecutable())
+                                : options.catalogue;
     CliHost host(stderr, isatty(STDERR_FILENO) == 1);
     LoadFormatDefinitions(host, catalogue.c_str());
     if (host.dialogEnded()) return kExitFailure;

@@ -12,7 +12,9 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QWindow>
+#include <string>
 
+#include "catalogue/catalogue_location.h"
 #include "core/globals.h"
 #include "ui/choosers.h"
 #include "ui/column_scale.h"
@@ -268,7 +270,9 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 int RunMainDialog() {
-    MainDialog dialog;
+    // Start-up made the program's directory the working one.
+    const std::string catalogue = ChooseCataloguePath(kCatalogueFileName);
+    MainDialog dialog(catalogue.c_str());
     if (dialog.HasEnded()) return 0;
     dialog.exec();
     return 0;
