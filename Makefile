@@ -3,6 +3,7 @@
 #   make test   installs what is missing, builds, runs every test
 #   make test-sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS
+#   make package   builds build-package/vantrelo_<version>_<arch>.deb and checks it with lintian
 
 PRESET ?= default
 BUILD_DIR := build
@@ -11,10 +12,12 @@ BUILD_DIR := build
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev
 # And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# And those the Debian package needs: dpkg-shlibdeps and the hardening flags, and lintian.
+PACKAGE_PACKAGES := dpkg-dev lintian
 # How long each fuzz target runs in `make fuzz`, in seconds.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize fuzz-deps fuzz run clean
+.PHONY: all deps build test test-sanitize fuzz-deps fuzz package-deps package run clean
 
 all: build
 
@@ -54,6 +57,21 @@ fuzz: fuzz-deps
 	cmake --build --preset fuzz
 	tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
+package-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_PACKAGES)"
+
+# A release build with Debian's hardening flags, installed under /usr, packed by CPack; the
+# binaries are stripped in the package. lintian's errors and warnings fail the target.
+package: package-deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake --preset package \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build --preset package
+	rm -f build-package/vantrelo_*.deb
+	cd build-package && cpack -G DEB
+	lintian --fail-on error,warning build-package/vantrelo_*.deb
+
 # Starts the desktop program. Without a display it says so, and shows the command-line
 # program instead on the bundled sample (a tar archive holding two bitmaps and a sound).
 run: build
@@ -72,4 +90,4 @@ run: build
 	echo "Its kinds: $(BUILD_DIR)/vantrelo-cli --list; everything else: $(BUILD_DIR)/vantrelo-cli --help"
 
 clean:
-	rm -rf build build-debug build-sanitize build-fuzz vantrelo-output
+	rm -rf build build-debug build-sanitize build-fuzz build-package vantrelo-output
