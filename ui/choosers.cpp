@@ -50,11 +50,12 @@ void SetUpSourceChooser(QFileDialog& chooser) {
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setNameFilter(QString::fromLatin1(kAllFilesFilter));
-    // The previous choice is where the chooser starts; before any, the working directory.
+    // The previous choice of this run is where the chooser starts; before any, the user's
+    // home (the working directory is the program's own, which no user wants).
     if (g_sourcePath[0] != 0) {
         chooser.selectFile(PathFromUnits(g_sourcePath));
     } else {
-        chooser.setDirectory(QDir::currentPath());
+        chooser.setDirectory(QDir::homePath());
     }
 }
 

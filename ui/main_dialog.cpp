@@ -87,14 +87,9 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
     return nullptr;
 }
 
-// A plain report list: white, with grid lines, whole rows selected, any number of them,
-// no sorting and no editing.
+// A plain report list in the desktop's colours: grid lines, whole rows selected, any number
+// of them, no sorting and no editing.
 void SetUpFormatListLook(QTableWidget* list) {
-    QPalette colours = list->palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    colours.setColor(QPalette::AlternateBase, Qt::white);
-    colours.setColor(QPalette::Text, Qt::black);
-    list->setPalette(colours);
     list->setShowGrid(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -116,6 +116,36 @@ class ChoosersTest : public QObject {
         }
     }
 
+    // The choosers open where the user works, never in the program's own directory: the
+    // home folder before any choice, then where the last choice of this run lies.
+    void choosersOpenInTheHomeFolderThenWhereTheLastChoiceLies() {
+        MainDialog dialog(VANTRELO_SHIPPED_CATALOGUE);
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QString source = work.filePath(QStringLiteral("disk.img"));
+        QVERIFY(WriteAll(source, "x"));
+        const QString destination = work.filePath(QStringLiteral("out"));
+        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("out")));
+
+        QString openedIn;
+        auto browse = [&](int id, std::optional<QString> answer) {
+            SetChooserHook([&openedIn, answer](QFileDialog& chooser) {
+                openedIn = chooser.directory().absolutePath();
+                return answer;
+            });
+            dialog.Button(id)->click();
+            SetChooserHook({});
+        };
+        browse(IDC_BROWSE_SOURCE, source);
+        QCOMPARE(openedIn, QDir::homePath());
+        browse(IDC_BROWSE_SOURCE, std::nullopt);
+        QCOMPARE(openedIn, work.path());
+        browse(IDC_BROWSE_DESTINATION, destination);
+        QCOMPARE(openedIn, QDir::homePath());
+        browse(IDC_BROWSE_DESTINATION, std::nullopt);
+        QCOMPARE(openedIn, destination);
+    }
+
     void fileChooserShowsEveryFile() {
         QTemporaryDir directory;
         for (const char* name : {"README", "disk.img", "archive.tar.gz"}) {

@@ -15,6 +15,7 @@
 #include "ui/column_scale.h"
 #include "ui/link_label.h"
 #include "ui/resource_images.h"
+#include "ui/tools/dark_palette.h"
 
 using namespace vantrelo;
 using namespace vantrelo::testing;
@@ -211,7 +212,6 @@ class MainDialogTest : public QObject {
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QVERIFY(!list->isSortingEnabled());
         QVERIFY(!list->horizontalHeader()->sectionsClickable());
-        QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::white));
         const QStringList extensions = {"BMP", "WAV", "GIF", "TGA", "AVI", "MID", "XYZ"};
         QCOMPARE(list->rowCount(), extensions.size());
         for (int row = 0; row < list->rowCount(); ++row) {
@@ -221,6 +221,39 @@ class MainDialogTest : public QObject {
         }
         QCOMPARE(list->item(3, 1)->text(), QStringLiteral("Graphics files"));
         QVERIFY(SelectedRows(dialog).isEmpty());
+    }
+
+    // Under a dark desktop theme every control, the list too, paints with the theme's
+    // colours, and the list's text stands out from its background.
+    void windowTakesTheDesktopPalette() {
+        const QPalette saved = QApplication::palette();
+        QApplication::setPalette(DarkFusionPalette());
+        {
+            MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
+            dialog.show();
+            const QPalette desktop = QApplication::palette();
+            const QPalette::ColorRole roles[] = {QPalette::Window, QPalette::WindowText,
+                                                 QPalette::Base,   QPalette::Text,
+                                                 QPalette::Button, QPalette::ButtonText};
+            QList<QWidget*> widgets = {&dialog};
+            for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+                if (widget->objectName().startsWith(QLatin1String("IDC_"))) widgets.append(widget);
+            }
+            QVERIFY(widgets.size() > 16);
+            for (QWidget* widget : widgets) {
+                for (QPalette::ColorRole role : roles) {
+                    QVERIFY2(widget->palette().color(role) == desktop.color(role),
+                             qPrintable(QString::fromLatin1(widget->metaObject()->className()) +
+                                        QLatin1Char(' ') + widget->objectName() +
+                                        QStringLiteral(" role ") + QString::number(role)));
+                }
+            }
+            const QPalette list = dialog.FormatList()->palette();
+            const int gap = qAbs(list.color(QPalette::Text).lightness() -
+                                 list.color(QPalette::Base).lightness());
+            QVERIFY2(gap > 128, qPrintable(QString::number(gap)));
+        }
+        QApplication::setPalette(saved);
     }
 
     // The category picks the picture by the exact type text.
