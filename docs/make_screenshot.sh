@@ -2,6 +2,9 @@
 # Makes docs/screenshot.png: the real window of build/vantrelo under a virtual X server,
 # with the shipped catalogue, a source file and a destination chosen through the window's
 # own choosers, and the graphics kinds selected with their button.
+#   docs/make_screenshot.sh [OUTPUT]          the desktop's default (light) palette
+#   docs/make_screenshot.sh --dark [OUTPUT]   a dark Fusion palette, as on a dark desktop
+#                                             theme (docs/screenshot-dark.png)
 #
 # Needs a build (make build) and the Debian packages xvfb, xauth, openbox (for the title
 # bar), xdotool and imagemagick.
@@ -14,7 +17,7 @@ if [ "${1:-}" = --inside ]; then
     sleep 1
     "$VANTRELO_PROGRAM" >/dev/null 2>&1 &
     app=$!
-    window=$(xdotool search --sync --name '^Vantrelo 1\.5$' | head -n 1)
+    window=$(xdotool search --sync --name '^Vantrelo [0-9.]+$' | head -n 1)
     sleep 1
 
     # Waits for the chooser of that title, types the path, and waits until it has closed.
@@ -41,7 +44,13 @@ fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$root/build/vantrelo
-output=${1:-$root/docs/screenshot.png}
+output=$root/docs/screenshot.png
+if [ "${1:-}" = --dark ]; then
+    shift
+    program=$root/build/vantrelo-dark-preview
+    output=$root/docs/screenshot-dark.png
+fi
+output=${1:-$output}
 
 [ -x "$program" ] || { echo "make_screenshot: $program is missing; run 'make build' first" >&2; exit 1; }
 for tool in xvfb-run xauth openbox xdotool import; do
