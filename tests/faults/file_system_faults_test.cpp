@@ -2,11 +2,9 @@
 // that cannot be read, vanish or shrink while they are scanned.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -299,38 +297,70 @@ TEST_F(FileSystemFaultTest, ASourceCutShortDuringTheScanEndsTheSearchCleanly) {
     }
 }
 
-TEST_F(FileSystemFaultTest, ASourceCutShortByAnotherProgramWhileRulesWalkIt) {
-    // Walking rules read on to the end of the source, far past their hits: a PCX whose
-    // lines are never complete and an Ogg stream that never ends, in 64 MiB of holes.
-    const std::uintmax_t length = 64ULL << 20;
-    Bytes pcx(128, 0);
-    pcx[0] = 0x0A, pcx[1] = 0x05, pcx[2] = 0x01;
-    Bytes ogg = {0x4F, 0x67, 0x67, 0x53, 0x00, 0x02};
-    ogg.resize(27 + 1, 0);
-    ogg[26] = 1;
-    WriteBytes(source, Lay(200000, {{1000, pcx}, {3000, ogg}, {70000, ogg}}));
-    std::filesystem::resize_file(source, length);
-    LoadCatalogue(Section("PCX", "Graphics", "0A 05 01", "--") +
-                  Section("OGG", "Audio", "4F 67 67 53 00 02", "--"));
-    host.SelectAll();
+struct WalkCutCase {
+    const char* what;
+    int pump;                     // the pump at which the source is cut (0: never)
+    std::uintmax_t length;        // what is left of it
+    std::size_t sourceBytesUpTo;  // the file holds the source's bytes up to here, then 00
+};
 
-    std::atomic<bool> started{false};
-    host.onPump = [&](int) { started = true; };
-    std::thread cutter([&] {
-        while (!started) std::this_thread::yield();
-        for (std::uintmax_t left : {length / 2, std::uintmax_t{100000}, std::uintmax_t{0}}) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::filesystem::resize_file(source, left);
-        }
-    });
-    int result = RunKeepingTheStopFlag();
-    cutter.join();
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
-    for (const std::string& name : Outputs()) {
-        EXPECT_LE(std::filesystem::file_size(destination / name), length) << name;
+TEST_F(FileSystemFaultTest, ASourceCutWhileAPcxWalkRunsOnOverThousandsOfLines) {
+    // A PCX of 30,000 lines of 100 bytes: its walk reads 3,000,000 bytes of the 4,000,000
+    // of the source, across 46 blocks, and its size is 128 + 3,000,000. The lines hold no
+    // run, so every byte counts one, those the walk finds after a cut too (its block then
+    // keeps the bytes of the block before), and a cut leaves the size as it was.
+    // Pumps: 1 before the first window, then 2 to 47 before each block of the copy.
+    constexpr std::size_t kAt = 1000;
+    constexpr std::size_t kSourceLength = 4000000;
+    constexpr std::size_t kPcxSize = 128 + 30000 * 100;
+    constexpr std::size_t kBlock = 65535;
+    Bytes original(kSourceLength);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        original[i] = static_cast<std::uint8_t>(0x40 + i % 0x3F);  // no run, no signature
     }
-    EXPECT_EQ(Strays(), std::vector<std::string>{});
+    Bytes header(128, 0);
+    header[0] = 0x0A, header[1] = 0x03, header[2] = 0x01, header[3] = 8;
+    header[14] = 30000 & 0xFF, header[15] = 30000 >> 8;  // the line target
+    header[66] = 100;                                    // bytes per line
+    std::copy(header.begin(), header.end(), original.begin() + kAt);
+
+    const WalkCutCase cases[] = {
+        {"never cut", 0, 0, kAt + kPcxSize},
+        {"before the first window, to before the hit", 1, 500, 0},
+        {"before the first window, inside the walk", 1, 1000000, 1000000},
+        {"during the copy, below what it has copied", 10, 200000, kAt + 8 * kBlock},
+        {"during the copy, ahead of it", 10, 2000000, 2000000},
+    };
+    LoadCatalogue(Section("PCX", "Graphics", "0A 03 01", "--"));
+    for (const WalkCutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(destination);
+        std::filesystem::create_directory(destination);
+        WriteBytes(source, original);
+        host.messages.clear();
+        host.SelectAll();
+        host.pumps = 0;
+        host.onPump = [&](int pump) {
+            if (pump == c.pump) std::filesystem::resize_file(source, c.length);
+        };
+        EXPECT_EQ(RunKeepingTheStopFlag(), 0);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+        EXPECT_EQ(Strays(), std::vector<std::string>{});
+        if (c.sourceBytesUpTo == 0) {
+            EXPECT_EQ(Outputs(), std::vector<std::string>{});
+            EXPECT_EQ(g_filesFound, 0);
+            continue;
+        }
+        ASSERT_EQ(Outputs(), std::vector<std::string>{"File0001.pcx"});
+        EXPECT_EQ(g_filesFound, 1);
+        const Bytes written = Output("File0001.pcx");
+        ASSERT_EQ(written.size(), kPcxSize);
+        const std::size_t kept = c.sourceBytesUpTo - kAt;
+        EXPECT_TRUE(std::equal(written.begin(), written.begin() + static_cast<long>(kept),
+                               original.begin() + kAt));
+        EXPECT_TRUE(std::all_of(written.begin() + static_cast<long>(kept), written.end(),
+                                [](std::uint8_t b) { return b == 0; }));
+    }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class Mount {
     explicit Mount(std::filesystem::path at) : at_(std::move(at)) {}
     bool CanMount() {
         if (geteuid() != 0) {
-            why_ = "mounting a file system needs root";
+            why_ = "mounting a file system needs root (.ci/run runs this test as root)";
             return false;
         }
         return true;

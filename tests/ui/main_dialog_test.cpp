@@ -9,7 +9,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "catalogue/format_table.h"
 #include "engine/output_naming.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/column_scale.h"
@@ -212,14 +211,19 @@ class MainDialogTest : public QObject {
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QVERIFY(!list->isSortingEnabled());
         QVERIFY(!list->horizontalHeader()->sectionsClickable());
-        const QStringList extensions = {"BMP", "WAV", "GIF", "TGA", "AVI", "MID", "XYZ"};
-        QCOMPARE(list->rowCount(), extensions.size());
+        // The rows as the catalogue file spells them, not as the loader stored them.
+        const QStringList rows[] = {
+            {"BMP", "Graphics", "Windows Bitmap"},  {"WAV", "Audio", "Wave sound"},
+            {"GIF", "graphics", "Lower-case type"}, {"TGA", "Graphics files", "Longer type"},
+            {"AVI", "Video", "Video clip"},         {"MID", "Audio", "MIDI"},
+            {"XYZ", "Data", "Something else"},
+        };
+        QCOMPARE(list->rowCount(), static_cast<int>(std::size(rows)));
         for (int row = 0; row < list->rowCount(); ++row) {
-            QCOMPARE(list->item(row, 0)->text(), extensions.at(row));
-            QCOMPARE(list->item(row, 1)->text(), QString::fromUtf8(FormatTable[row].type));
-            QCOMPARE(list->item(row, 2)->text(), QString::fromUtf8(FormatTable[row].name));
+            for (int column = 0; column < 3; ++column) {
+                QCOMPARE(list->item(row, column)->text(), rows[row].at(column));
+            }
         }
-        QCOMPARE(list->item(3, 1)->text(), QStringLiteral("Graphics files"));
         QVERIFY(SelectedRows(dialog).isEmpty());
     }
 

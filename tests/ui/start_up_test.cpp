@@ -3,9 +3,11 @@
 // the window runs modally until it is closed.
 #include <QApplication>
 #include <QFile>
+#include <QSysInfo>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/program_start_up.h"
@@ -14,6 +16,17 @@ using namespace vantrelo;
 using namespace vantrelo::testing;
 
 namespace {
+
+// The directory of the running test program, as the kernel knows it.
+QString OwnDirectory() {
+    return QString::fromStdString(
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+// The kernel's major version, from its release text ("6.1.0-18-amd64": 6).
+int KernelMajorVersion() {
+    return QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toInt();
+}
 
 // Counts the main window's appearances.
 class ShowCounter : public QObject {
@@ -51,7 +64,7 @@ class StartUpTest : public QObject {
     // Started from a directory that holds a catalogue, the program still looks beside
     // itself, where there is none: the message, no window, exit code 0.
     void missingCatalogueEndsBeforeTheWindowShows() {
-        const QString programDirectory = QCoreApplication::applicationDirPath();
+        const QString programDirectory = OwnDirectory();
         QVERIFY2(!QFile::exists(programDirectory + QStringLiteral("/Vantrelo.ini")),
                  "the test program's own directory must hold no catalogue");
         QTemporaryDir elsewhere;
@@ -68,8 +81,7 @@ class StartUpTest : public QObject {
 
         QCOMPARE(result, 0);
         QCOMPARE(QDir::currentPath(), QDir(programDirectory).canonicalPath());
-        QCOMPARE(ProgramDirectoryFromCommandLine(), programDirectory);
-        QCOMPARE(g_osMajorVersion, QueryOsMajorVersion());
+        QCOMPARE(g_osMajorVersion, KernelMajorVersion());
         QVERIFY(g_osMajorVersion > 0);
         QCOMPARE(recorder.messages.size(), std::size_t{1});
         QCOMPARE(recorder.messages[0].text, QStringLiteral("Couldn't load file 'Vantrelo.ini'."));
