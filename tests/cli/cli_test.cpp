@@ -134,7 +134,7 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_NE(help.out.find("Usage: vantrelo-cli"), std::string::npos);
     ProgramResult version = Cli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "vantrelo-cli 1.5\n");
+    EXPECT_EQ(version.out, "vantrelo-cli " VANTRELO_VERSION "\n");
 }
 
 struct FailureCase {

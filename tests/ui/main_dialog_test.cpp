@@ -125,7 +125,7 @@ class MainDialogTest : public QObject {
 
     void controlsFollowTheTemplate() {
         MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrelo 1.5"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrelo " VANTRELO_VERSION));
         const BaseUnits base = DialogBaseUnits(dialog.font());
         QVERIFY(base.x > 0 && base.y > 0);
         QCOMPARE(dialog.size(),

@@ -115,7 +115,7 @@ class StartUpTest : public QObject {
         MessageRecorder recorder;
         QCOMPARE(RunMainDialog(), 0);
         QVERIFY(closed);
-        QCOMPARE(caption, QStringLiteral("Vantrelo 1.5"));
+        QCOMPARE(caption, QStringLiteral("Vantrelo " VANTRELO_VERSION));
         QCOMPARE(rows, SectionsOfShippedCatalogue());
         QVERIFY(recorder.messages.empty());
     }
