@@ -28,7 +28,7 @@ constexpr std::int64_t kPaletteSize = 769;  // the marker byte and 256 RGB tripl
 }  // namespace pcx
 
 namespace png {
-constexpr std::uint64_t kWidth = 16;  // big-endian, then the height
+constexpr std::uint64_t kWidth = 16;  // big-endian, as is the height
 constexpr std::uint64_t kHeight = 20;
 constexpr std::uint64_t kColourType = 25;
 constexpr std::uint32_t kTruecolour = 2;
@@ -101,7 +101,10 @@ std::int64_t ProbePcxSize(const HitContext& hit, ProbeScratch& scratch) {
 
 std::int64_t ProbePngSize(const HitContext& hit, ProbeScratch& scratch) {
     std::uint32_t* b = scratch.value;
-    for (std::uint32_t k = 0; k < 8; ++k) ReadFieldInto(hit, png::kWidth + k, 1, b[k]);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        ReadFieldInto(hit, png::kWidth + k, 1, b[k]);
+        ReadFieldInto(hit, png::kHeight + k, 1, b[4 + k]);
+    }
     std::uint32_t colourType = ReadFieldInto(hit, png::kColourType, 1, b[8]);
     std::uint32_t width = BigEndian32(b[0], b[1], b[2], b[3]);
     std::uint32_t height = BigEndian32(b[4], b[5], b[6], b[7]);
