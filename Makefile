@@ -12,8 +12,9 @@ BUILD_DIR := build
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev
 # And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-# And those the Debian package needs: dpkg-shlibdeps and the hardening flags, and lintian.
-PACKAGE_PACKAGES := dpkg-dev lintian
+# And those the Debian package needs: dpkg-shlibdeps and the hardening flags, file (CPack
+# finds the binaries with it), and lintian.
+PACKAGE_PACKAGES := dpkg-dev file lintian
 # How long each fuzz target runs in `make fuzz`, in seconds.
 FUZZ_SECONDS ?= 60
 
