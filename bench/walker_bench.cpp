@@ -18,6 +18,7 @@
 
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
+#include "core/ascii.h"
 #include "core/globals.h"
 #include "core/host.h"
 #include "core/path_text.h"
@@ -55,9 +56,7 @@ class Counter final : public SearchObserver {
 };
 
 std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
+    for (char& c : text) c = vantrelo::LowerAscii(c);
     return text;
 }
 
