@@ -299,17 +299,22 @@ TEST_F(FileSystemFaultTest, ASourceCutShortDuringTheScanEndsTheSearchCleanly) {
 
 struct WalkCutCase {
     const char* what;
+    bool structure;               // sized by the PCX walker, not by the estimate
     int pump;                     // the pump at which the source is cut (0: never)
     std::uintmax_t length;        // what is left of it
     std::size_t sourceBytesUpTo;  // the file holds the source's bytes up to here, then 00
 };
 
 TEST_F(FileSystemFaultTest, ASourceCutWhileAPcxWalkRunsOnOverThousandsOfLines) {
-    // A PCX of 30,000 lines of 100 bytes: its walk reads 3,000,000 bytes of the 4,000,000
-    // of the source, across 46 blocks, and its size is 128 + 3,000,000. The lines hold no
-    // run, so every byte counts one, those the walk finds after a cut too (its block then
-    // keeps the bytes of the block before), and a cut leaves the size as it was.
-    // Pumps: 1 before the first window, then 2 to 47 before each block of the copy.
+    // A PCX of 30,000 lines of 100 bytes in a source of 4,000,000: both ways of sizing it
+    // walk 3,000,000 bytes of lines, across 46 blocks, to the size 128 + 3,000,000. The
+    // lines hold no run, so every byte counts one, and so does every byte a walk finds
+    // after a cut (00 for the walker, the block before's bytes again for the estimate):
+    // a cut leaves the size as it was, and the file holds 00 where the source no longer
+    // had the bytes when they were copied.
+    // Pumps, estimate: 1 before the first window, 2 to 47 before each block of the copy.
+    // Walker: 1 before the first window, 2 to 46 before each block of the walk after its
+    // first, then 47 to 92 for the copy.
     constexpr std::size_t kAt = 1000;
     constexpr std::size_t kSourceLength = 4000000;
     constexpr std::size_t kPcxSize = 128 + 30000 * 100;
@@ -319,21 +324,30 @@ TEST_F(FileSystemFaultTest, ASourceCutWhileAPcxWalkRunsOnOverThousandsOfLines) {
         original[i] = static_cast<std::uint8_t>(0x40 + i % 0x3F);  // no run, no signature
     }
     Bytes header(128, 0);
-    header[0] = 0x0A, header[1] = 0x03, header[2] = 0x01, header[3] = 8;
-    header[14] = 30000 & 0xFF, header[15] = 30000 >> 8;  // the line target
+    header[0] = 0x0A, header[1] = 0x03, header[2] = 0x01, header[3] = 8;  // 8 bits a pixel
+    header[8] = 99;                                                       // 100 pixels wide
+    header[10] = 29999 & 0xFF, header[11] = 29999 >> 8;                   // 30,000 lines high
+    header[14] = 30000 & 0xFF, header[15] = 30000 >> 8;  // the estimate's line target
+    header[65] = 1;                                      // one plane
     header[66] = 100;                                    // bytes per line
     std::copy(header.begin(), header.end(), original.begin() + kAt);
 
     const WalkCutCase cases[] = {
-        {"never cut", 0, 0, kAt + kPcxSize},
-        {"before the first window, to before the hit", 1, 500, 0},
-        {"before the first window, inside the walk", 1, 1000000, 1000000},
-        {"during the copy, below what it has copied", 10, 200000, kAt + 8 * kBlock},
-        {"during the copy, ahead of it", 10, 2000000, 2000000},
+        {"estimate, never cut", false, 0, 0, kAt + kPcxSize},
+        {"estimate, before the first window, to before the hit", false, 1, 500, 0},
+        {"estimate, before the first window, inside the walk", false, 1, 1000000, 1000000},
+        {"estimate, during the copy, below what it has copied", false, 10, 200000,
+         kAt + 8 * kBlock},
+        {"estimate, during the copy, ahead of it", false, 10, 2000000, 2000000},
+        {"walker, never cut", true, 0, 0, kAt + kPcxSize},
+        {"walker, during the walk, ahead of it", true, 10, 1000000, 1000000},
+        {"walker, during the walk, below where it is", true, 10, 200000, 200000},
+        {"walker, during the copy, below what it has copied", true, 55, 200000, kAt + 8 * kBlock},
     };
-    LoadCatalogue(Section("PCX", "Graphics", "0A 03 01", "--"));
+    const std::string estimate = Section("PCX", "Graphics", "0A 03 01", "--");
     for (const WalkCutCase& c : cases) {
         SCOPED_TRACE(c.what);
+        LoadCatalogue(c.structure ? estimate + "structure=pcx\n" : estimate);
         std::filesystem::remove_all(destination);
         std::filesystem::create_directory(destination);
         WriteBytes(source, original);
