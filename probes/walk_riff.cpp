@@ -20,7 +20,8 @@ std::uint64_t FormEnd(WalkReader& reader, std::uint64_t at, std::uint8_t (&form)
         !reader.U32Le(at + 16, chunkSize)) {
         return 0;
     }
-    if (!IsChunkId(chunk) || size < 12 || chunkSize > size - 12) return 0;
+    // A streamed file's size of all ones tells no end.
+    if (!IsChunkId(chunk) || size < 12 || size == 0xFFFFFFFFu || chunkSize > size - 12) return 0;
     return at + 8 + size;
 }
 

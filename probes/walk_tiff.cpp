@@ -8,7 +8,8 @@ namespace vantrelo {
 namespace {
 
 constexpr std::uint32_t kMaxEntries = 1024;  // a directory with more is not a real one
-constexpr int kMaxDirectories = 256;         // visited per file; a chain that loops stops
+constexpr int kRemembered = 256;             // directories checked for a chain that loops
+constexpr int kMaxDirectories = 65536;       // and a bound on a loop longer than that
 constexpr int kMaxPending = 64;
 constexpr int kChunk = 64;  // strip offsets and counts read this many at a time
 
@@ -69,8 +70,9 @@ class TiffWalk {
         while (pendingCount_ > 0) {
             Pending next = pending_[--pendingCount_];
             if (Visited(next.offset)) continue;
-            if (visitedCount_ == kMaxDirectories) break;
-            visited_[visitedCount_++] = next.offset;
+            if (walked_ == kMaxDirectories) break;
+            if (walked_ < kRemembered) visited_[walked_] = next.offset;
+            ++walked_;
             Outcome outcome = Directory(next.offset, next.main, first);
             if (reader_.Stopped()) return WalkDoesNotHold();
             // The first directory is all that proves the header: without it whole, no file.
@@ -113,7 +115,7 @@ class TiffWalk {
         if (offset >= 8 && pendingCount_ < kMaxPending) pending_[pendingCount_++] = {offset, main};
     }
     bool Visited(std::uint32_t offset) const {
-        for (int k = 0; k < visitedCount_; ++k) {
+        for (int k = 0; k < walked_ && k < kRemembered; ++k) {
             if (visited_[k] == offset) return true;
         }
         return false;
@@ -245,8 +247,8 @@ class TiffWalk {
     bool ranOut_ = false;
     Pending pending_[kMaxPending];
     int pendingCount_ = 0;
-    std::uint32_t visited_[kMaxDirectories];
-    int visitedCount_ = 0;
+    std::uint32_t visited_[kRemembered];
+    int walked_ = 0;
 };
 
 }  // namespace

@@ -139,6 +139,66 @@ TEST_F(TiffSoundWalkersTest, SoxVocWithItsShortTypeNineLengthEndsAtItsTerminator
     EXPECT_EQ(Walk(source, 40, WalkVoc).size, 26u + 4 + 804 + 1);
 }
 
+// A little-endian TIFF of one-pixel pages: each a directory of five entries and its one strip
+// byte, then a pad byte before the next directory (none after the last strip). The last
+// directory points to lastNext; the first one's sub-IFD entry to subIfd (0: none).
+Bytes ChainedTiff(std::uint32_t pages, std::uint32_t lastNext, std::uint32_t subIfd = 0) {
+    constexpr std::uint32_t kPage = 2 + 12 * 5 + 4 + 2;
+    Bytes file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](std::uint32_t v) {
+        file.push_back(static_cast<std::uint8_t>(v));
+        file.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        for (std::uint8_t b : LittleEndian32(v)) file.push_back(b);
+    };
+    for (std::uint32_t page = 0; page < pages; ++page) {
+        const std::uint32_t at = 8 + page * kPage;
+        put16(5);
+        const std::uint32_t entries[5][4] = {
+            {256, 3, 1, 1},
+            {257, 3, 1, 1},
+            {273, 4, 1, at + kPage - 2},
+            {279, 4, 1, 1},
+            {page == 0 && subIfd != 0 ? 330u : 284u, page == 0 && subIfd != 0 ? 4u : 3u, 1,
+             page == 0 && subIfd != 0 ? subIfd : 1}};
+        for (const auto& e : entries) {
+            put16(e[0]);
+            put16(e[1]);
+            put32(e[2]);
+            put32(e[3]);
+        }
+        put32(page + 1 < pages ? at + kPage : lastNext);
+        file.push_back(0x5A);
+        if (page + 1 < pages) file.push_back(0);
+    }
+    return file;
+}
+
+TEST_F(TiffSoundWalkersTest, TiffChainsOfManyPagesLoopsAndPointersOutside) {
+    struct Chain {
+        const char* what;
+        Bytes file;
+        WalkStatus status;
+    };
+    const Chain chains[] = {
+        {"300 pages", ChainedTiff(300, 0), WalkStatus::Holds},
+        {"300 pages, the last pointing back to the first", ChainedTiff(300, 8), WalkStatus::Holds},
+        {"a sub-IFD past the end is left out", ChainedTiff(3, 0, 0x7FFFFFF0), WalkStatus::Holds},
+        {"a sub-IFD that is no directory is left out", ChainedTiff(3, 0, 9), WalkStatus::Holds},
+        {"a next directory past the end: cut short", ChainedTiff(3, 0x7FFFFFF0),
+         WalkStatus::CutAtEnd},
+    };
+    for (const Chain& chain : chains) {
+        SCOPED_TRACE(chain.what);
+        const Bytes source = Laid(Junk(600, 5), chain.file, Junk(900, 6));
+        WalkResult result = Walk(source, 600, WalkTiff);
+        EXPECT_EQ(result.status, chain.status);
+        EXPECT_EQ(result.size,
+                  chain.status == WalkStatus::Holds ? chain.file.size() : source.size() - 600);
+    }
+}
+
 TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes tif = Fixture("sub_ifds.tif");
     const Bytes bigTif = Fixture("bigendian.tif");
@@ -185,6 +245,7 @@ TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
         {"riff: first chunk larger than the form", Patched(wav, 16, LittleEndian32(1700)),
          WalkRiff},
         {"riff: size below a chunk header", Patched(wav, 4, LittleEndian32(6)), WalkRiff},
+        {"riff: size unknown (streamed)", Patched(wav, 4, LittleEndian32(0xFFFFFFFF)), WalkRiff},
         {"riff: an AVI's continuation form", Patched(avi, 8, {'A', 'V', 'I', 'X'}), WalkRiff},
         {"au: data offset inside the header", Patched(au, 4, BigEndian32(8)), WalkAu},
         {"au: encoding 0", Patched(au, 12, BigEndian32(0)), WalkAu},
