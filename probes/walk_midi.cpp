@@ -1,7 +1,7 @@
 // Standard MIDI files: the MThd chunk, then chunks until as many MTrk chunks as the header
 // counts have passed (chunks of other types between them are skipped, as readers do). A
 // header that counts more tracks than there are ends the file after the last real chunk.
-#include "probes/chunk_id.h"
+#include "probes/iff_chunks.h"
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {

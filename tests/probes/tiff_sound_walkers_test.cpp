@@ -48,6 +48,10 @@ Bytes LittleEndian32(std::uint32_t value) {
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
 struct RealFile {
     const char* name;
     StructureWalker walker;
@@ -199,6 +203,32 @@ TEST_F(TiffSoundWalkersTest, TiffChainsOfManyPagesLoopsAndPointersOutside) {
     }
 }
 
+TEST_F(TiffSoundWalkersTest, AnAviGoesOnInItsContinuationForms) {
+    // An OpenDML AVI: the first form, then "AVIX" forms of more frames, each at an even
+    // distance. A hit on a continuation is no file of its own.
+    const Bytes avi = Fixture("clip.avi");
+    ASSERT_EQ(avi.size() % 2, 0u);
+    Bytes file = avi;
+    for (std::uint32_t frames : {3u, 7u}) {
+        const Bytes movi = Junk(frames * 100 + 1, frames);  // odd: its pad byte follows
+        Bytes form = Text("RIFF");
+        for (std::uint8_t b : LittleEndian32(4 + 12 + 1 + static_cast<std::uint32_t>(movi.size())))
+            form.push_back(b);
+        for (char c : std::string("AVIXLIST")) form.push_back(static_cast<std::uint8_t>(c));
+        for (std::uint8_t b : LittleEndian32(4 + static_cast<std::uint32_t>(movi.size())))
+            form.push_back(b);
+        for (char c : std::string("movi")) form.push_back(static_cast<std::uint8_t>(c));
+        form.insert(form.end(), movi.begin(), movi.end());
+        form.push_back(0);
+        file.insert(file.end(), form.begin(), form.end());
+    }
+    const Bytes source = Laid(Junk(256, 1), file, Bytes(700, 0));
+    WalkResult whole = Walk(source, 256, WalkRiff);
+    EXPECT_EQ(whole.status, WalkStatus::Holds);
+    EXPECT_EQ(whole.size, file.size());
+    EXPECT_EQ(Walk(source, 256 + avi.size(), WalkRiff).status, WalkStatus::DoesNotHold);
+}
+
 TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes tif = Fixture("sub_ifds.tif");
     const Bytes bigTif = Fixture("bigendian.tif");
@@ -245,6 +275,9 @@ TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
         {"riff: first chunk larger than the form", Patched(wav, 16, LittleEndian32(1700)),
          WalkRiff},
         {"riff: size below a chunk header", Patched(wav, 4, LittleEndian32(6)), WalkRiff},
+        {"riff: size 100 past its last chunk", Patched(wav, 4, LittleEndian32(1636 + 100)),
+         WalkRiff},
+        {"riff: in text", Text("RIFF sizeWAVEfmt chunks of text follow, and more text."), WalkRiff},
         {"riff: size unknown (streamed)", Patched(wav, 4, LittleEndian32(0xFFFFFFFF)), WalkRiff},
         {"riff: an AVI's continuation form", Patched(avi, 8, {'A', 'V', 'I', 'X'}), WalkRiff},
         {"au: data offset inside the header", Patched(au, 4, BigEndian32(8)), WalkAu},
@@ -252,6 +285,7 @@ TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
         {"au: encoding 99", Patched(au, 12, BigEndian32(99)), WalkAu},
         {"au: no channels", Patched(au, 20, BigEndian32(0)), WalkAu},
         {"au: size unknown", Patched(au, 8, BigEndian32(0xFFFFFFFF)), WalkAu},
+        {"aiff: size 100 past its last chunk", Patched(aif, 4, BigEndian32(0x68E + 100)), WalkAiff},
         {"aiff: form type AIFX", Patched(aif, 11, {'X'}), WalkAiff},
         {"aiff: first chunk id not letters", Patched(aif, 12, {0x00}), WalkAiff},
         {"aiff: first chunk larger than the form", Patched(aif, 16, BigEndian32(0x10000)),
