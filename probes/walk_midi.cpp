@@ -1,6 +1,7 @@
 // Standard MIDI files: the MThd chunk, then chunks until as many MTrk chunks as the header
-// counts have passed (chunks of other types between them are skipped, as readers do). A
-// header that counts more tracks than there are ends the file after the last real chunk.
+// counts have passed (chunks of other types between them are skipped, as readers do). The
+// first chunk must be a track; a header that counts more tracks than there are ends the
+// file after the last real chunk.
 #include "probes/iff_chunks.h"
 #include "probes/structure_walkers.h"
 
@@ -26,15 +27,16 @@ WalkResult WalkMidi(WalkReader& reader) {
     std::uint64_t at = 8ull + length;
     std::uint32_t seen = 0;
     int others = 0;
-    while (seen < tracks) {
+    for (bool first = true; seen < tracks; first = false) {
         std::uint32_t size = 0;
-        if (!reader.Read(at, id, 4) || !reader.U32Be(at + 4, size)) return reader.RanOut();
-        const bool track = IsChunk(id, "MTrk");
-        if (!track && (!IsChunkId(id) || ++others > kMaxOtherChunks)) {
-            // The first chunk must be a chunk; after a track, the header overstated.
-            if (seen == 0) return WalkDoesNotHold();
-            break;
+        if (!reader.Read(at, id, 4) || !reader.U32Be(at + 4, size)) {
+            return first ? WalkDoesNotHold() : reader.RanOut();
         }
+        const bool track = IsChunk(id, "MTrk");
+        // The first chunk is a track. After one, a chunk of another type is skipped, and what
+        // is no chunk at all means the header counted more tracks than there are.
+        if (first && !track) return WalkDoesNotHold();
+        if (!track && (!IsChunkId(id) || ++others > kMaxOtherChunks)) break;
         if (track) ++seen;
         at += 8ull + size;
     }

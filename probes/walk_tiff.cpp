@@ -11,7 +11,7 @@ constexpr std::uint32_t kMaxEntries = 1024;  // a directory with more is not a r
 constexpr int kRemembered = 256;             // directories checked for a chain that loops
 constexpr int kMaxDirectories = 65536;       // and a bound on a loop longer than that
 constexpr int kMaxPending = 64;
-constexpr int kChunk = 64;  // strip offsets and counts read this many at a time
+constexpr std::uint32_t kChunk = 1024;  // strip offsets and counts read this many at a time
 
 enum : std::uint16_t {
     kImageWidth = 256,

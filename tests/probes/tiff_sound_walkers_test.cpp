@@ -64,6 +64,7 @@ const RealFile kRealFiles[] = {
     {"bigendian.tif", WalkTiff, "tiff"},
     {"tiled.tif", WalkTiff, "tif"},
     {"sub_ifds.tif", WalkTiff, "tif"},
+    {"strips.tif", WalkTiff, "tif"},
     {"dxt1.dds", WalkDds, "dds"},
     {"dxt5_mipmapped.dds", WalkDds, "dds"},
     {"rgb_mipmapped.dds", WalkDds, "dds"},
@@ -297,6 +298,7 @@ TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
         {"midi: format 3", Patched(mid, 8, {0, 3}), WalkMidi},
         {"midi: no tracks", Patched(mid, 10, {0, 0}), WalkMidi},
         {"midi: header length 5", Patched(mid, 4, BigEndian32(5)), WalkMidi},
+        {"midi: first chunk not a track", Patched(mid, 14, {'X'}), WalkMidi},
         {"midi: first chunk not a chunk", Patched(mid, 14, {0x00, 0x01}), WalkMidi},
     };
     for (const Broken& c : cases) ExpectNoFile(c.what, c.file, c.walker);
