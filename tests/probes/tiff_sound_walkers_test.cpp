@@ -61,7 +61,7 @@ struct RealFile {
 const RealFile kRealFiles[] = {
     {"single.tif", WalkTiff, "tif"},
     {"multipage.tif", WalkTiff, "tif"},
-    {"bigendian.tif", WalkTiff, "tiff"},
+    {"bigendian.tif", WalkTiff, "tifm"},
     {"tiled.tif", WalkTiff, "tif"},
     {"sub_ifds.tif", WalkTiff, "tif"},
     {"strips.tif", WalkTiff, "tif"},
@@ -431,7 +431,9 @@ TEST(TiffSoundCarvingTest, TheShippedKindsCarveEveryFileOfTheContainerByteForByt
         std::vector<std::string> names;
         for (std::size_t k = 0; k < files.size(); ++k) {
             char name[32];
-            std::snprintf(name, sizeof name, "File%04zu.%s", k + 1, kind.c_str());
+            // The big-endian TIFF row writes .tif files too.
+            std::snprintf(name, sizeof name, "File%04zu.%s", k + 1,
+                          kind == "tifm" ? "tif" : kind.c_str());
             names.emplace_back(name);
             EXPECT_EQ(ReadBytes(destination / name), files[k]) << name;
         }
