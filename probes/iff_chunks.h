@@ -25,8 +25,9 @@ inline bool IsChunk(const std::uint8_t* bytes, const char* text) {
 }
 
 // The chunks of a form, from distance first to the form's end: Holds when every chunk that
-// starts 8 bytes or more before the end is a chunk inside the form; CutAtEnd when that
-// holds up to the end of the source, which comes first, after a first chunk that is whole;
+// starts 8 bytes or more before the end is a chunk, the first one inside the form (a later
+// one that runs past the form leaves the form's size to decide); CutAtEnd when that holds
+// up to the end of the source, which comes first, after a first chunk that is whole;
 // DoesNotHold otherwise. An odd chunk is followed by a pad byte, except where the writer
 // left it out and the next chunk starts right away.
 inline WalkStatus FormChunksHold(WalkReader& reader, std::uint64_t first, std::uint64_t formEnd,
@@ -46,7 +47,7 @@ inline WalkStatus FormChunksHold(WalkReader& reader, std::uint64_t first, std::u
                        : WalkStatus::DoesNotHold;
         }
         const std::uint64_t end = at + 8 + size;
-        if (end > formEnd) return WalkStatus::DoesNotHold;
+        if (end > formEnd) return whole ? WalkStatus::Holds : WalkStatus::DoesNotHold;
         if (end > reader.Available()) return whole ? WalkStatus::CutAtEnd : WalkStatus::DoesNotHold;
         whole = true;
         at = end + (size & 1);

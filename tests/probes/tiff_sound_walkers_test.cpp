@@ -230,6 +230,37 @@ TEST_F(TiffSoundWalkersTest, AnAviGoesOnInItsContinuationForms) {
     EXPECT_EQ(Walk(source, 256 + avi.size(), WalkRiff).status, WalkStatus::DoesNotHold);
 }
 
+TEST_F(TiffSoundWalkersTest, FormsWhoseChunksDisagreeWithThemEndWhereTheFormSays) {
+    // A data chunk that claims more than its form holds: the form's size decides.
+    const Bytes wav = Fixture("tone.wav");
+    const Bytes longData = Patched(wav, 40, LittleEndian32(1600 + 1000));
+    const Bytes aif = Fixture("tone.aif");
+    const Bytes longSound = Patched(aif, 0x4C, BigEndian32(0x328 + 5000));
+    // An odd chunk whose pad byte the writer left out before the next chunk.
+    Bytes noPad = Fixture("odd_size.wav");
+    ASSERT_EQ(noPad.size() % 2, 1u);
+    for (char c : std::string("LIST\x04\x00\x00\x00INFO")) {
+        noPad.push_back(static_cast<std::uint8_t>(c));
+    }
+    noPad = Patched(noPad, 4, LittleEndian32(static_cast<std::uint32_t>(noPad.size() - 8)));
+
+    struct Case {
+        const char* what;
+        const Bytes& file;
+        StructureWalker walker;
+    };
+    const Case cases[] = {{"wav data past the form", longData, WalkRiff},
+                          {"aiff sound past the form", longSound, WalkAiff},
+                          {"no pad byte before the next chunk", noPad, WalkRiff}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes source = Laid(Junk(90, 1), c.file, Junk(9000, 2));
+        WalkResult result = Walk(source, 90, c.walker);
+        EXPECT_EQ(result.status, WalkStatus::Holds);
+        EXPECT_EQ(result.size, c.file.size());
+    }
+}
+
 TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes tif = Fixture("sub_ifds.tif");
     const Bytes bigTif = Fixture("bigendian.tif");
