@@ -81,7 +81,8 @@ class TiffWalk {
             }
             // A directory of the chain past the end of the source, or values of a whole one,
             // mean the file is cut short. A sub-IFD pointer that leads nowhere is only lost
-            // detail, not a reason to take the rest of the source.
+            // detail, not a reason to take the rest of the source; a later directory that is
+            // no directory ends its chain there.
             if (outcome == Outcome::RanOut || (outcome == Outcome::Missing && next.main)) {
                 ranOut_ = true;
             }
@@ -125,7 +126,7 @@ class TiffWalk {
     }
 
     // One directory: its entries must all have defined types and values inside 32-bit
-    // offsets; an image directory of the main chain names its size and its data.
+    // offsets; the first one must name the picture's size and its data.
     Outcome Directory(std::uint32_t offset, bool main, bool first) {
         std::uint32_t count = 0;
         if (!U16(offset, count)) return Outcome::Missing;

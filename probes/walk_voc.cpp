@@ -1,9 +1,8 @@
 // Creative Voice: the header (its check word must match its version), then blocks of a
-// type byte and a 24-bit length, up to the terminator block (type 0). One writer puts a
-// length 8 bytes short in its type 9 block header, counting the block's own 12-byte
-// sub-header as 4; so at the first type 9 block both lengths are walked on, and the one
-// whose walk holds is taken. When both hold, a file whose header version (1.10) predates
-// type 9 blocks can only be that writer's, and gets the corrected length.
+// type byte and a 24-bit length, up to the terminator block (type 0). One writer states its
+// type 9 block's length 8 bytes short, so at the first type 9 block both lengths are walked
+// on, and the one whose walk holds is taken. When both hold, a file whose header version (1.10)
+// predates type 9 blocks can only be that writer's, and gets the corrected length.
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
