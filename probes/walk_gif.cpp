@@ -46,8 +46,8 @@ WalkResult WalkGif(WalkReader& reader) {
             // Left, top, width, height, flags; then the local colour table and the LZW code size.
             std::uint8_t descriptor[10];
             if (!reader.Read(at, descriptor, sizeof descriptor)) return reader.RanOut();
-            const unsigned width = descriptor[5] | (descriptor[6] << 8);
-            const unsigned height = descriptor[7] | (descriptor[8] << 8);
+            const auto width = static_cast<unsigned>(descriptor[5] | (descriptor[6] << 8));
+            const auto height = static_cast<unsigned>(descriptor[7] | (descriptor[8] << 8));
             if (width == 0 || height == 0) return WalkDoesNotHold();
             at += sizeof descriptor + ColourTableBytes(descriptor[9]);
             std::uint8_t codeSize = 0;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr char kFooterSignature[] = "TRUEVISION-XFILE.";  // with its NUL: 18 bytes
 constexpr std::size_t kSignatureBytes = sizeof kFooterSignature;
-constexpr std::uint64_t kFooterBytes = 8 + kSignatureBytes;
 constexpr std::uint32_t kExtensionAreaBytes = 495;
 // How far past the pixels a footer is sought, for the areas a writer puts between them.
 constexpr std::uint64_t kFooterReach = 65536;
