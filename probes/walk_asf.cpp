@@ -1,10 +1,141 @@
-// Not yet walked: every hit is refused until the walk is written.
+// ASF (wma, wmv): the top-level objects. The header object's own objects must fill it
+// exactly and hold the file properties; the data object follows it, carries the same file
+// id, and its size must be its packets' count times their fixed size; after it come the
+// index objects, and any other object that the stated file size still covers.
+#include <cstring>
+
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
+namespace {
 
-WalkResult WalkAsf(WalkReader&) {
-    return WalkDoesNotHold();
+using Guid = std::uint8_t[16];
+
+const Guid kHeaderObject = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+const Guid kDataObject = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+const Guid kFileProperties = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                              0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+const Guid kSimpleIndex = {0x90, 0x08, 0x00, 0x33, 0xB1, 0xE5, 0xCF, 0x11,
+                           0x89, 0xF4, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xCB};
+const Guid kIndexObjects[] = {
+    {0x90, 0x08, 0x00, 0x33, 0xB1, 0xE5, 0xCF, 0x11, 0x89, 0xF4, 0x00, 0xA0, 0xC9, 0x03, 0x49,
+     0xCB},  // simple index
+    {0xD3, 0x29, 0xE2, 0xD6, 0xDA, 0x35, 0xD1, 0x11, 0x90, 0x34, 0x00, 0xA0, 0xC9, 0x03, 0x49,
+     0xBE},  // index
+    {0xF8, 0x03, 0xB1, 0xFE, 0xAD, 0x12, 0x64, 0x4C, 0x84, 0x0F, 0x2A, 0x1D, 0x2F, 0x7A, 0xD4,
+     0x8C},  // media object index
+    {0xD0, 0x3F, 0xB7, 0x3C, 0x4A, 0x0C, 0x03, 0x48, 0x95, 0x3D, 0xED, 0xF7, 0xB6, 0x22, 0x8F,
+     0x65},  // timecode index
+};
+
+constexpr std::uint64_t kObjectHeader = 24;
+constexpr std::uint64_t kHeaderObjectFixed = 30;
+constexpr std::uint64_t kFilePropertiesSize = 104;
+constexpr std::uint64_t kDataObjectFixed = 50;
+constexpr std::uint32_t kBroadcast = 0x01;
+
+bool Same(const std::uint8_t* a, const Guid& b) {
+    return std::memcmp(a, b, sizeof(Guid)) == 0;
+}
+
+std::uint64_t Le64(const std::uint8_t* b) {
+    std::uint64_t value = 0;
+    for (int k = 7; k >= 0; --k) value = (value << 8) | b[k];
+    return value;
+}
+
+std::uint32_t Le32(const std::uint8_t* b) {
+    return static_cast<std::uint32_t>(Le64(b) & 0xFFFFFFFFu);
+}
+
+bool IsIndexObject(const std::uint8_t* guid) {
+    for (const Guid& index : kIndexObjects) {
+        if (Same(guid, index)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+WalkResult WalkAsf(WalkReader& reader) {
+    std::uint8_t object[kFilePropertiesSize];
+    if (!reader.Read(0, object, kHeaderObjectFixed)) return reader.RanOut();
+    if (!Same(object, kHeaderObject) || object[28] != 0x01 || object[29] != 0x02) {
+        return WalkDoesNotHold();
+    }
+    const std::uint64_t headerSize = Le64(object + 16);
+    const std::uint32_t children = Le32(object + 24);
+    if (headerSize < kHeaderObjectFixed + kFilePropertiesSize) return WalkDoesNotHold();
+
+    // The header's objects, each at least an object header long, end exactly where it ends.
+    std::uint8_t fileId[16];
+    std::uint64_t fileSize = 0;
+    std::uint64_t packets = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t packetSize = 0;
+    bool properties = false;
+    std::uint64_t at = kHeaderObjectFixed;
+    for (std::uint32_t k = 0; k < children; ++k) {
+        if (headerSize - at < kObjectHeader) return WalkDoesNotHold();
+        if (!reader.Read(at, object, kObjectHeader)) return reader.RanOut();
+        const std::uint64_t size = Le64(object + 16);
+        if (size < kObjectHeader || size > headerSize - at) return WalkDoesNotHold();
+        if (Same(object, kFileProperties)) {
+            if (properties || size != kFilePropertiesSize) return WalkDoesNotHold();
+            if (!reader.Read(at, object, kFilePropertiesSize)) return reader.RanOut();
+            std::memcpy(fileId, object + 24, sizeof fileId);
+            fileSize = Le64(object + 40);
+            packets = Le64(object + 56);
+            flags = Le32(object + 88);
+            const std::uint32_t minimum = Le32(object + 92);
+            const std::uint32_t maximum = Le32(object + 96);
+            if (minimum != maximum || minimum == 0) return WalkDoesNotHold();
+            packetSize = minimum;
+            properties = true;
+        }
+        at += size;
+    }
+    if (at != headerSize || !properties) return WalkDoesNotHold();
+
+    // The data object: the same file id, and exactly its packets. A broadcast file leaves
+    // the counts unset; its data object's own size then is all there is.
+    if (!reader.Read(at, object, kDataObjectFixed)) return reader.RanOut();
+    if (!Same(object, kDataObject) || std::memcmp(fileId, object + 24, sizeof fileId) != 0) {
+        return WalkDoesNotHold();
+    }
+    const std::uint64_t dataSize = Le64(object + 16);
+    if (dataSize < kDataObjectFixed) return WalkDoesNotHold();
+    const bool broadcast = (flags & kBroadcast) != 0;
+    if (!broadcast) {
+        const std::uint64_t packetBytes = dataSize - kDataObjectFixed;
+        if (Le64(object + 40) != packets || packetBytes % packetSize != 0 ||
+            packetBytes / packetSize != packets) {
+            return WalkDoesNotHold();
+        }
+    }
+    if (dataSize > ~std::uint64_t{0} - at) return WalkDoesNotHold();
+    at += dataSize;
+
+    // The objects after the data: the indexes, and whatever else the file size covers.
+    for (;;) {
+        if (at >= reader.Available() || reader.Available() - at < kObjectHeader) break;
+        if (!reader.Read(at, object, kObjectHeader)) return reader.RanOut();
+        const std::uint64_t size = Le64(object + 16);
+        if (size < kObjectHeader) break;
+        const bool covered = !broadcast && at < fileSize && size <= fileSize - at;
+        if (!IsIndexObject(object) && !covered) break;
+        if (Same(object, kSimpleIndex)) {
+            // 56 bytes of fixed fields, then six bytes an entry.
+            std::uint32_t entries = 0;
+            if (!reader.U32Le(at + 52, entries)) return reader.RanOut();
+            if (size != 56 + 6 * std::uint64_t{entries}) break;
+        }
+        if (size > ~std::uint64_t{0} - at) break;
+        at += size;
+    }
+    return reader.EndsAt(at);
 }
 
 }  // namespace vantrelo

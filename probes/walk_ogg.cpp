@@ -1,10 +1,104 @@
-// Not yet walked: every hit is refused until the walk is written.
+// Ogg: the pages of one physical stream, from its first beginning-of-stream page until every
+// logical stream begun there has ended. Each page's CRC is checked, so a stray capture
+// pattern or a damaged page gives no file. A chained stream's next link starts with a new
+// beginning-of-stream page after all streams have ended: it is a file of its own, found by
+// its own hit, so the walk ends at the last end-of-stream page of this link.
+#include <array>
+#include <cstring>
+
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
+namespace {
 
-WalkResult WalkOgg(WalkReader&) {
-    return WalkDoesNotHold();
+constexpr std::size_t kPageHeader = 27;
+constexpr std::size_t kMaxLogicalStreams = 64;
+constexpr std::uint8_t kContinued = 0x01;
+constexpr std::uint8_t kBeginning = 0x02;
+constexpr std::uint8_t kEnding = 0x04;
+
+// The Ogg CRC: polynomial 04C11DB7, most significant bit first, no reflection, start 0.
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t r = i << 24;
+        for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
+    }
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ bytes[i]) & 0xFF];
+    }
+    return crc;
+}
+
+std::uint32_t Le32(const std::uint8_t* b) {
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+}  // namespace
+
+WalkResult WalkOgg(WalkReader& reader) {
+    std::uint32_t serials[kMaxLogicalStreams];
+    bool ended[kMaxLogicalStreams];
+    std::size_t streams = 0;
+    std::size_t open = 0;
+
+    std::uint8_t header[kPageHeader + 255];
+    std::uint8_t chunk[4096];
+    std::uint64_t page = 0;
+    for (;;) {
+        if (!reader.Read(page, header, kPageHeader)) return reader.RanOut();
+        if (std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return WalkDoesNotHold();
+        const std::uint8_t flags = header[5];
+        if ((flags & ~(kContinued | kBeginning | kEnding)) != 0) return WalkDoesNotHold();
+        const std::size_t segments = header[26];
+        if (!reader.Read(page + kPageHeader, header + kPageHeader, segments)) {
+            return reader.RanOut();
+        }
+        std::uint64_t body = 0;
+        for (std::size_t k = 0; k < segments; ++k) body += header[kPageHeader + k];
+
+        const std::uint32_t stated = Le32(header + 22);
+        std::memset(header + 22, 0, 4);
+        std::uint32_t crc = CrcUpdate(0, header, kPageHeader + segments);
+        std::uint64_t at = page + kPageHeader + segments;
+        for (std::uint64_t left = body; left > 0;) {
+            const std::size_t take =
+                left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+            if (!reader.Read(at, chunk, take)) return reader.RanOut();
+            crc = CrcUpdate(crc, chunk, take);
+            at += take;
+            left -= take;
+        }
+        if (crc != stated) return WalkDoesNotHold();
+
+        // Every page belongs to a logical stream begun in this link and not yet ended.
+        const std::uint32_t serial = Le32(header + 14);
+        std::size_t index = 0;
+        while (index < streams && serials[index] != serial) ++index;
+        if ((flags & kBeginning) != 0) {
+            if (index < streams || streams == kMaxLogicalStreams) return WalkDoesNotHold();
+            serials[streams] = serial;
+            ended[streams] = false;
+            ++streams;
+            ++open;
+        } else if (index == streams) {
+            return WalkDoesNotHold();
+        }
+        if (ended[index]) return WalkDoesNotHold();
+        if ((flags & kEnding) != 0) {
+            ended[index] = true;
+            --open;
+        }
+        page = at;
+        if (open == 0) return WalkHolds(page);
+    }
 }
 
 }  // namespace vantrelo
