@@ -109,6 +109,7 @@ TEST_F(MediaWalkersTest, RealFilesWalkToTheirExactLength) {
         {"id3v1.mp3", WalkMp3, nullptr},
         {"bothtags.mp3", WalkMp3, nullptr},
         {"mpeg2.mp3", WalkMp3, nullptr},
+        {"mpeg25.mp3", WalkMp3, nullptr},
         {"vbr.mp3", WalkMp3, nullptr},
         {"apetag.mp3", WalkMp3, nullptr},
         {"song.xm", WalkXm, nullptr},
@@ -405,7 +406,7 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
                                    "plain.mp3",   "song.xm",    "clip2.smk",  "flac.ogg",
                                    "id3v1.mp3",   "clip.wmv",   "clip4.smk",  "bothtags.mp3",
                                    "clip.bik",    "theora.ogg", "mpeg2.mp3",  "message.xm",
-                                   "clip.bk2",    "vbr.mp3",    "apetag.mp3"};
+                                   "clip.bk2",    "vbr.mp3",    "apetag.mp3", "mpeg25.mp3"};
     Bytes container;
     std::map<std::string, std::vector<Bytes>> expected;
     auto tail = [](const Bytes& bytes, std::size_t from) {
@@ -423,13 +424,15 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
             expected["ogg"].push_back(Fixture("vorbis.ogg"));
             expected["ogg"].push_back(Fixture("link2.ogg"));
         } else if (kind == "mp3") {
-            // The ID3 row takes tagged files whole; the frames row takes every run of
-            // MPEG-1 frames, in a tagged file the part after the tag.
+            // The ID3 row takes tagged files whole; the frames rows take every run of MPEG
+            // frames without a tag, by version, and in a tagged file the part after the tag.
             const bool tagged = file[0] == 'I';
+            const std::size_t frames = tagged ? Id3v2Length(file) : 0;
             if (tagged) expected["mp3"].push_back(file);
-            if (file[tagged ? Id3v2Length(file) + 1 : 1] == 0xFB) {
-                expected["mpa"].push_back(tagged ? tail(file, Id3v2Length(file)) : file);
-            }
+            const char* row = file[frames + 1] == 0xFB   ? "mpa"
+                              : file[frames + 1] == 0xF3 ? "m2a"
+                                                         : "m25";
+            expected[row].push_back(tagged ? tail(file, frames) : file);
         } else if (kind == "wma" || kind == "wmv") {
             // Both ASF rows share the header object's signature.
             expected["wma"].push_back(file);
@@ -447,7 +450,7 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
     WriteBytes(dir / "container.bin", container);
     std::string kinds;
     for (const auto& [kind, files] : expected) kinds += (kinds.empty() ? "" : ",") + kind;
-    ASSERT_EQ(kinds, "bik,bk2,mp3,mpa,ogg,smk,smk4,wma,wmv,xm");
+    ASSERT_EQ(kinds, "bik,bk2,m25,m2a,mp3,mpa,ogg,smk,smk4,wma,wmv,xm");
     ProgramResult run =
         RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", kinds,
                                   (dir / "container.bin").string(), (dir / "out").string()});
