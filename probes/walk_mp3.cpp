@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint32_t kFramesWithoutTag = 4;
 constexpr std::uint32_t kFramesAfterTag = 1;
+constexpr std::uint64_t kMaxPaddingAfterTag = 65536;
 constexpr std::uint64_t kId3v1Size = 128;
 constexpr std::uint64_t kId3v1PlusSize = 227;
 constexpr std::uint64_t kApeHeaderSize = 32;
@@ -111,8 +112,24 @@ WalkResult WalkMp3(WalkReader& reader) {
         if (tag == ~0ull) return WalkDoesNotHold();
     }
 
-    // The run of frames.
+    // Some writers pad past the tag's stated size with zeros before the first frame.
     std::uint64_t at = tag;
+    if (tag > 0) {
+        std::uint8_t zeros[512];
+        for (std::uint64_t end = tag + kMaxPaddingAfterTag; at < end;) {
+            if (!reader.Read(at, zeros, 1) || zeros[0] != 0) break;
+            const std::uint64_t rest = reader.Available() - at;
+            const std::size_t take =
+                rest < sizeof zeros ? static_cast<std::size_t>(rest) : sizeof zeros;
+            if (!reader.Read(at, zeros, take)) break;
+            std::size_t k = 0;
+            while (k < take && zeros[k] == 0) ++k;
+            at += k;
+            if (k < take) break;
+        }
+    }
+
+    // The run of frames.
     std::uint8_t first[4];
     std::uint32_t frames = 0;
     for (;;) {

@@ -112,6 +112,7 @@ TEST_F(MediaWalkersTest, RealFilesWalkToTheirExactLength) {
         {"mpeg25.mp3", WalkMp3, nullptr},
         {"vbr.mp3", WalkMp3, nullptr},
         {"apetag.mp3", WalkMp3, nullptr},
+        {"padded.mp3", WalkMp3, nullptr},
         {"song.xm", WalkXm, nullptr},
         {"message.xm", WalkXm, nullptr},  // a song message chunk after the samples
         {"clip2.smk", WalkSmacker, nullptr},
@@ -402,11 +403,11 @@ TEST_F(MpegFramesSearchTest, InnerFrameHitsAreSkippedOnlyWithTheKey) {
 }
 
 TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
-    const char* const members[] = {"chained.ogg", "tagged.mp3", "vorbis.ogg", "tone.wma",
-                                   "plain.mp3",   "song.xm",    "clip2.smk",  "flac.ogg",
-                                   "id3v1.mp3",   "clip.wmv",   "clip4.smk",  "bothtags.mp3",
-                                   "clip.bik",    "theora.ogg", "mpeg2.mp3",  "message.xm",
-                                   "clip.bk2",    "vbr.mp3",    "apetag.mp3", "mpeg25.mp3"};
+    const char* const members[] = {
+        "chained.ogg", "tagged.mp3", "vorbis.ogg", "tone.wma",   "plain.mp3", "song.xm",
+        "clip2.smk",   "flac.ogg",   "id3v1.mp3",  "clip.wmv",   "clip4.smk", "bothtags.mp3",
+        "clip.bik",    "theora.ogg", "mpeg2.mp3",  "message.xm", "clip.bk2",  "vbr.mp3",
+        "apetag.mp3",  "mpeg25.mp3", "padded.mp3"};
     Bytes container;
     std::map<std::string, std::vector<Bytes>> expected;
     auto tail = [](const Bytes& bytes, std::size_t from) {
@@ -427,7 +428,8 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
             // The ID3 row takes tagged files whole; the frames rows take every run of MPEG
             // frames without a tag, by version, and in a tagged file the part after the tag.
             const bool tagged = file[0] == 'I';
-            const std::size_t frames = tagged ? Id3v2Length(file) : 0;
+            std::size_t frames = tagged ? Id3v2Length(file) : 0;
+            while (file[frames] == 0) ++frames;
             if (tagged) expected["mp3"].push_back(file);
             const char* row = file[frames + 1] == 0xFB   ? "mpa"
                               : file[frames + 1] == 0xF3 ? "m2a"
