@@ -458,17 +458,25 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
                                   (dir / "container.bin").string(), (dir / "out").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
+    // The rows in catalogue order with the extension each writes: the frames rows write
+    // .mp3 files and SMK4 .smk files, numbered on from the files of the rows before them.
+    const std::pair<const char*, const char*> rows[] = {
+        {"ogg", "ogg"}, {"wma", "wma"},  {"mp3", "mp3"}, {"mpa", "mp3"},
+        {"m2a", "mp3"}, {"m25", "mp3"},  {"xm", "xm"},   {"wmv", "wmv"},
+        {"smk", "smk"}, {"smk4", "smk"}, {"bik", "bik"}, {"bk2", "bk2"}};
+    std::map<std::string, std::size_t> written;
     std::vector<std::string> names;
     std::size_t total = 0;
-    for (const auto& [kind, files] : expected) {
-        for (std::size_t k = 0; k < files.size(); ++k) {
+    for (const auto& [row, extension] : rows) {
+        for (const Bytes& file : expected[row]) {
             char name[32];
-            std::snprintf(name, sizeof name, "File%04zu.%s", k + 1, kind.c_str());
+            std::snprintf(name, sizeof name, "File%04zu.%s", ++written[extension], extension);
             names.emplace_back(name);
-            EXPECT_EQ(ReadBytes(dir / "out" / name), files[k]) << name;
+            EXPECT_EQ(ReadBytes(dir / "out" / name), file) << row << ": " << name;
+            ++total;
         }
-        total += files.size();
     }
+    ASSERT_EQ(expected.size(), std::size(rows));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(ListNames(dir / "out"), names);
     EXPECT_EQ(run.out, "Operation finished.\nFound: " + std::to_string(total) + " file(s).\n");
