@@ -35,6 +35,8 @@ constexpr std::uint64_t kHeaderObjectFixed = 30;
 constexpr std::uint64_t kFilePropertiesSize = 104;
 constexpr std::uint64_t kDataObjectFixed = 50;
 constexpr std::uint32_t kBroadcast = 0x01;
+// Error correction present, two bytes of it, as every writer sets it.
+constexpr std::uint8_t kErrorCorrection = 0x82;
 
 bool Same(const std::uint8_t* a, const Guid& b) {
     return std::memcmp(a, b, sizeof(Guid)) == 0;
@@ -99,8 +101,10 @@ WalkResult WalkAsf(WalkReader& reader) {
     }
     if (at != headerSize || !properties) return WalkDoesNotHold();
 
-    // The data object: the same file id, and exactly its packets. A broadcast file leaves
-    // the counts unset; its data object's own size then is all there is.
+    // The data object: the same file id, and exactly its packets. A broadcast file (one
+    // written as a stream) leaves the counts and the data object's size unset: its packets,
+    // each of the fixed size and opening with their error correction bytes, run as far as
+    // they go.
     if (!reader.Read(at, object, kDataObjectFixed)) return reader.RanOut();
     if (!Same(object, kDataObject) || std::memcmp(fileId, object + 24, sizeof fileId) != 0) {
         return WalkDoesNotHold();
@@ -108,15 +112,33 @@ WalkResult WalkAsf(WalkReader& reader) {
     const std::uint64_t dataSize = Le64(object + 16);
     if (dataSize < kDataObjectFixed) return WalkDoesNotHold();
     const bool broadcast = (flags & kBroadcast) != 0;
-    if (!broadcast) {
+    if (broadcast) {
+        at += kDataObjectFixed;
+        std::uint64_t streamed = 0;
+        std::uint8_t opening[3];
+        while (at < reader.Available() && reader.Available() - at >= packetSize &&
+               reader.Read(at, opening, sizeof opening) && opening[0] == kErrorCorrection &&
+               opening[1] == 0 && opening[2] == 0) {
+            at += packetSize;
+            ++streamed;
+        }
+        if (reader.Stopped() || streamed == 0) return WalkDoesNotHold();
+        // A stream writer may close with the streaming end-of-stream chunk: "$E", a length
+        // of 8, then those 8 bytes.
+        std::uint8_t end[4];
+        if (reader.Read(at, end, sizeof end) && end[0] == '$' && end[1] == 'E' && end[2] == 8 &&
+            end[3] == 0 && at + 12 <= reader.Available()) {
+            at += 12;
+        }
+    } else {
         const std::uint64_t packetBytes = dataSize - kDataObjectFixed;
         if (Le64(object + 40) != packets || packetBytes % packetSize != 0 ||
             packetBytes / packetSize != packets) {
             return WalkDoesNotHold();
         }
+        if (dataSize > ~std::uint64_t{0} - at) return WalkDoesNotHold();
+        at += dataSize;
     }
-    if (dataSize > ~std::uint64_t{0} - at) return WalkDoesNotHold();
-    at += dataSize;
 
     // The objects after the data: the indexes, and whatever else the file size covers.
     for (;;) {

@@ -103,7 +103,8 @@ TEST_F(MediaWalkersTest, RealFilesWalkToTheirExactLength) {
         {"theora.ogg", WalkOgg, nullptr},        // Theora and Vorbis multiplexed: both must end
         {"chained.ogg", WalkOgg, "vorbis.ogg"},  // the first link only
         {"tone.wma", WalkAsf, nullptr},
-        {"clip.wmv", WalkAsf, nullptr},  // video, audio and a simple index
+        {"streamed.wma", WalkAsf, nullptr},  // a broadcast file: packets to the end chunk
+        {"clip.wmv", WalkAsf, nullptr},      // video, audio and a simple index
         {"tagged.mp3", WalkMp3, nullptr},
         {"plain.mp3", WalkMp3, nullptr},
         {"id3v1.mp3", WalkMp3, nullptr},
@@ -204,6 +205,8 @@ TEST_F(MediaWalkersTest, DamagedHeadersGiveNoFile) {
              std::size_t d = Le32At(b, 16);
              PutLe32(b, d + 40, Le32At(b, d + 40) + 1);
          }},
+        {"asf: a streamed file's first packet without its opening bytes", "streamed.wma", WalkAsf,
+         [](Bytes& b) { b[Le32At(b, 16) + 50] = 0x00; }},
         {"asf: no data object after the header", "clip.wmv", WalkAsf,
          [](Bytes& b) { b[Le32At(b, 16)] ^= 0xFF; }},
         {"asf: packets of different sizes", "tone.wma", WalkAsf,
@@ -404,10 +407,10 @@ TEST_F(MpegFramesSearchTest, InnerFrameHitsAreSkippedOnlyWithTheKey) {
 
 TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
     const char* const members[] = {
-        "chained.ogg", "tagged.mp3", "vorbis.ogg", "tone.wma",   "plain.mp3", "song.xm",
-        "clip2.smk",   "flac.ogg",   "id3v1.mp3",  "clip.wmv",   "clip4.smk", "bothtags.mp3",
-        "clip.bik",    "theora.ogg", "mpeg2.mp3",  "message.xm", "clip.bk2",  "vbr.mp3",
-        "apetag.mp3",  "mpeg25.mp3", "padded.mp3"};
+        "chained.ogg", "tagged.mp3", "vorbis.ogg", "tone.wma",    "plain.mp3", "song.xm",
+        "clip2.smk",   "flac.ogg",   "id3v1.mp3",  "clip.wmv",    "clip4.smk", "bothtags.mp3",
+        "clip.bik",    "theora.ogg", "mpeg2.mp3",  "message.xm",  "clip.bk2",  "vbr.mp3",
+        "apetag.mp3",  "mpeg25.mp3", "padded.mp3", "streamed.wma"};
     Bytes container;
     std::map<std::string, std::vector<Bytes>> expected;
     auto tail = [](const Bytes& bytes, std::size_t from) {
