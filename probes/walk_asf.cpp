@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -42,16 +43,6 @@ bool Same(const std::uint8_t* a, const Guid& b) {
     return std::memcmp(a, b, sizeof(Guid)) == 0;
 }
 
-std::uint64_t Le64(const std::uint8_t* b) {
-    std::uint64_t value = 0;
-    for (int k = 7; k >= 0; --k) value = (value << 8) | b[k];
-    return value;
-}
-
-std::uint32_t Le32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(Le64(b) & 0xFFFFFFFFu);
-}
-
 bool IsIndexObject(const std::uint8_t* guid) {
     for (const Guid& index : kIndexObjects) {
         if (Same(guid, index)) return true;
@@ -67,8 +58,8 @@ WalkResult WalkAsf(WalkReader& reader) {
     if (!Same(object, kHeaderObject) || object[28] != 0x01 || object[29] != 0x02) {
         return WalkDoesNotHold();
     }
-    const std::uint64_t headerSize = Le64(object + 16);
-    const std::uint32_t children = Le32(object + 24);
+    const std::uint64_t headerSize = LoadLe64(object + 16);
+    const std::uint32_t children = LoadLe32(object + 24);
     if (headerSize < kHeaderObjectFixed + kFilePropertiesSize) return WalkDoesNotHold();
 
     // The header's objects, each at least an object header long, end exactly where it ends.
@@ -82,17 +73,17 @@ WalkResult WalkAsf(WalkReader& reader) {
     for (std::uint32_t k = 0; k < children; ++k) {
         if (headerSize - at < kObjectHeader) return WalkDoesNotHold();
         if (!reader.Read(at, object, kObjectHeader)) return reader.RanOut();
-        const std::uint64_t size = Le64(object + 16);
+        const std::uint64_t size = LoadLe64(object + 16);
         if (size < kObjectHeader || size > headerSize - at) return WalkDoesNotHold();
         if (Same(object, kFileProperties)) {
             if (properties || size != kFilePropertiesSize) return WalkDoesNotHold();
             if (!reader.Read(at, object, kFilePropertiesSize)) return reader.RanOut();
             std::memcpy(fileId, object + 24, sizeof fileId);
-            fileSize = Le64(object + 40);
-            packets = Le64(object + 56);
-            flags = Le32(object + 88);
-            const std::uint32_t minimum = Le32(object + 92);
-            const std::uint32_t maximum = Le32(object + 96);
+            fileSize = LoadLe64(object + 40);
+            packets = LoadLe64(object + 56);
+            flags = LoadLe32(object + 88);
+            const std::uint32_t minimum = LoadLe32(object + 92);
+            const std::uint32_t maximum = LoadLe32(object + 96);
             if (minimum != maximum || minimum == 0) return WalkDoesNotHold();
             packetSize = minimum;
             properties = true;
@@ -109,7 +100,7 @@ WalkResult WalkAsf(WalkReader& reader) {
     if (!Same(object, kDataObject) || std::memcmp(fileId, object + 24, sizeof fileId) != 0) {
         return WalkDoesNotHold();
     }
-    const std::uint64_t dataSize = Le64(object + 16);
+    const std::uint64_t dataSize = LoadLe64(object + 16);
     if (dataSize < kDataObjectFixed) return WalkDoesNotHold();
     const bool broadcast = (flags & kBroadcast) != 0;
     if (broadcast) {
@@ -132,7 +123,7 @@ WalkResult WalkAsf(WalkReader& reader) {
         }
     } else {
         const std::uint64_t packetBytes = dataSize - kDataObjectFixed;
-        if (Le64(object + 40) != packets || packetBytes % packetSize != 0 ||
+        if (LoadLe64(object + 40) != packets || packetBytes % packetSize != 0 ||
             packetBytes / packetSize != packets) {
             return WalkDoesNotHold();
         }
@@ -144,7 +135,7 @@ WalkResult WalkAsf(WalkReader& reader) {
     for (;;) {
         if (at >= reader.Available() || reader.Available() - at < kObjectHeader) break;
         if (!reader.Read(at, object, kObjectHeader)) return reader.RanOut();
-        const std::uint64_t size = Le64(object + 16);
+        const std::uint64_t size = LoadLe64(object + 16);
         if (size < kObjectHeader) break;
         const bool covered = !broadcast && at < fileSize && size <= fileSize - at;
         if (!IsIndexObject(object) && !covered) break;

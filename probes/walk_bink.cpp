@@ -3,6 +3,7 @@
 // frame offsets must rise from the end of the index to the stated end, and each frame's
 // audio packets must fit inside the frame.
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -11,11 +12,6 @@ constexpr std::uint64_t kFixedHeader = 44;
 constexpr std::uint32_t kMaxFrames = 1000000;
 constexpr std::uint32_t kMaxDimension = 32768;
 constexpr std::uint32_t kMaxAudioTracks = 256;
-
-std::uint32_t Le32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
 
 bool IsLetter(std::uint8_t c) {
     return c >= 'a' && c <= 'z';
@@ -45,15 +41,15 @@ WalkResult WalkBink(WalkReader& reader) {
     const bool bink1 = h[0] == 'B' && h[1] == 'I' && h[2] == 'K';
     const bool bink2 = h[0] == 'K' && h[1] == 'B' && h[2] == '2';
     if (!(bink1 || bink2) || !IsLetter(h[3])) return WalkDoesNotHold();
-    const std::uint64_t fileSize = std::uint64_t{Le32(h + 4)} + 8;
-    const std::uint32_t frames = Le32(h + 8);
-    const std::uint32_t largestFrame = Le32(h + 12);
-    const std::uint32_t width = Le32(h + 20);
-    const std::uint32_t height = Le32(h + 24);
-    const std::uint32_t tracks = Le32(h + 40);
+    const std::uint64_t fileSize = std::uint64_t{LoadLe32(h + 4)} + 8;
+    const std::uint32_t frames = LoadLe32(h + 8);
+    const std::uint32_t largestFrame = LoadLe32(h + 12);
+    const std::uint32_t width = LoadLe32(h + 20);
+    const std::uint32_t height = LoadLe32(h + 24);
+    const std::uint32_t tracks = LoadLe32(h + 40);
     if (frames == 0 || frames > kMaxFrames || largestFrame == 0 || largestFrame > fileSize ||
         width == 0 || width > kMaxDimension || height == 0 || height > kMaxDimension ||
-        Le32(h + 28) == 0 || Le32(h + 32) == 0 || tracks > kMaxAudioTracks) {
+        LoadLe32(h + 28) == 0 || LoadLe32(h + 32) == 0 || tracks > kMaxAudioTracks) {
         return WalkDoesNotHold();
     }
     // The later revisions carry one more field before the audio tables.
@@ -75,7 +71,7 @@ WalkResult WalkBink(WalkReader& reader) {
             return reader.RanOut();
         }
         for (std::uint32_t k = 0; k < count; ++k) {
-            const std::uint64_t offset = Le32(batch + 4 * k) & ~1u;
+            const std::uint64_t offset = LoadLe32(batch + 4 * k) & ~1u;
             if (first + k == 0) {
                 if (offset < indexEnd) return WalkDoesNotHold();
                 if (offset >= indexEnd + 4) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -36,11 +37,6 @@ std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* bytes, std::size_
     return crc;
 }
 
-std::uint32_t Le32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-
 }  // namespace
 
 WalkResult WalkOgg(WalkReader& reader) {
@@ -64,7 +60,7 @@ WalkResult WalkOgg(WalkReader& reader) {
         std::uint64_t body = 0;
         for (std::size_t k = 0; k < segments; ++k) body += header[kPageHeader + k];
 
-        const std::uint32_t stated = Le32(header + 22);
+        const std::uint32_t stated = LoadLe32(header + 22);
         std::memset(header + 22, 0, 4);
         std::uint32_t crc = CrcUpdate(0, header, kPageHeader + segments);
         std::uint64_t at = page + kPageHeader + segments;
@@ -79,7 +75,7 @@ WalkResult WalkOgg(WalkReader& reader) {
         if (crc != stated) return WalkDoesNotHold();
 
         // Every page belongs to a logical stream begun in this link and not yet ended.
-        const std::uint32_t serial = Le32(header + 14);
+        const std::uint32_t serial = LoadLe32(header + 14);
         std::size_t index = 0;
         while (index < streams && serials[index] != serial) ++index;
         if ((flags & kBeginning) != 0) {

@@ -3,6 +3,7 @@
 // and audio chunks it announces must fit inside it, and audio only for tracks the header
 // says are there.
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -13,11 +14,6 @@ constexpr std::uint32_t kMaxFrames = 0xFFFFFF;
 constexpr std::uint32_t kRingFrame = 0x01;
 constexpr std::uint32_t kAudioPresent = 0x40000000;
 constexpr int kAudioTracks = 7;
-
-std::uint32_t Le32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
 
 // False when a frame's chunks do not fit it or name an absent audio track.
 bool FrameHolds(WalkReader& reader, std::uint64_t at, std::uint64_t size, std::uint8_t type,
@@ -48,18 +44,19 @@ WalkResult WalkSmacker(WalkReader& reader) {
     if (h[0] != 'S' || h[1] != 'M' || h[2] != 'K' || (h[3] != '2' && h[3] != '4')) {
         return WalkDoesNotHold();
     }
-    const std::uint32_t width = Le32(h + 4);
-    const std::uint32_t height = Le32(h + 8);
-    std::uint32_t frames = Le32(h + 12);
-    const std::uint32_t flags = Le32(h + 20);
-    const std::uint32_t trees = Le32(h + 52);
+    const std::uint32_t width = LoadLe32(h + 4);
+    const std::uint32_t height = LoadLe32(h + 8);
+    std::uint32_t frames = LoadLe32(h + 12);
+    const std::uint32_t flags = LoadLe32(h + 20);
+    const std::uint32_t trees = LoadLe32(h + 52);
     if (width == 0 || width > kMaxDimension || height == 0 || height > kMaxDimension ||
         frames == 0 || frames > kMaxFrames || (flags & ~0x07u) != 0) {
         return WalkDoesNotHold();
     }
     if ((flags & kRingFrame) != 0) ++frames;
     std::uint32_t audioRates[kAudioTracks];
-    for (int track = 0; track < kAudioTracks; ++track) audioRates[track] = Le32(h + 72 + 4 * track);
+    for (int track = 0; track < kAudioTracks; ++track)
+        audioRates[track] = LoadLe32(h + 72 + 4 * track);
 
     // The frame sizes (the low two bits are flags), the frame types, then the trees.
     const std::uint64_t sizes = kHeaderSize;
@@ -78,7 +75,7 @@ WalkResult WalkSmacker(WalkReader& reader) {
             return reader.RanOut();
         }
         for (std::uint32_t k = 0; k < count; ++k) {
-            const std::uint32_t size = Le32(sizeBatch + 4 * k) & ~3u;
+            const std::uint32_t size = LoadLe32(sizeBatch + 4 * k) & ~3u;
             if (!FrameHolds(reader, at, size, typeBatch[k], audioRates, ranOut)) {
                 return ranOut ? reader.RanOut() : WalkDoesNotHold();
             }

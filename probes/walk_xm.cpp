@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -21,14 +22,6 @@ constexpr std::uint32_t kInstrumentWithSamples = 33;  // and the sample header s
 constexpr std::uint32_t kSampleHeaderFixed = 18;  // lengths, volume, tune, type, pan, note, 0xAD
 constexpr std::uint8_t kAdpcm = 0xAD;
 
-std::uint32_t Le16(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8);
-}
-
-std::uint32_t Le32(const std::uint8_t* b) {
-    return Le16(b) | (Le16(b + 2) << 16);
-}
-
 struct Module {
     std::uint32_t version;
     std::uint32_t channels;
@@ -41,10 +34,10 @@ bool WalkPatterns(WalkReader& reader, const Module& module, std::uint32_t count,
     const bool shortRows = module.version == 0x0102;
     for (std::uint32_t k = 0; k < count; ++k) {
         if (!reader.Read(at, h, shortRows ? 8 : 9)) return !(ranOut = true);
-        const std::uint32_t headerLength = Le32(h);
-        std::uint32_t rows = shortRows ? h[5] + 1u : Le16(h + 5);
+        const std::uint32_t headerLength = LoadLe32(h);
+        std::uint32_t rows = shortRows ? h[5] + 1u : LoadLe16(h + 5);
         if (rows == 0) rows = kMaxRows;  // players read 0 rows as 256
-        const std::uint32_t packed = shortRows ? Le16(h + 6) : Le16(h + 7);
+        const std::uint32_t packed = shortRows ? LoadLe16(h + 6) : LoadLe16(h + 7);
         if (h[4] != 0 || headerLength < (shortRows ? 8u : 9u) || headerLength > 1024 ||
             rows > kMaxRows || packed > rows * module.channels * 5) {
             return false;
@@ -79,7 +72,7 @@ bool WalkInstruments(WalkReader& reader, std::uint32_t count, bool dataFollows, 
         std::uint64_t data = 0;
         for (std::uint32_t s = 0; s < samples; ++s) {
             if (!reader.Read(at, h, sizeof h)) return !(ranOut = true);
-            const std::uint64_t length = Le32(h);
+            const std::uint64_t length = LoadLe32(h);
             // Four-bit ADPCM: a 16-byte table, then two samples a byte.
             data += h[17] == kAdpcm ? 16 + (length + 1) / 2 : length;
             at += sampleHeader;
@@ -105,12 +98,12 @@ WalkResult WalkXm(WalkReader& reader) {
     if (!reader.Read(0, h, sizeof h)) return WalkDoesNotHold();
     if (std::memcmp(h, "Extended Module: ", 17) != 0) return WalkDoesNotHold();
     Module module{};
-    module.version = Le16(h + 58);
-    const std::uint32_t headerSize = Le32(h + 60);
-    const std::uint32_t songLength = Le16(h + 64);
-    module.channels = Le16(h + 68);
-    const std::uint32_t patterns = Le16(h + 70);
-    const std::uint32_t instruments = Le16(h + 72);
+    module.version = LoadLe16(h + 58);
+    const std::uint32_t headerSize = LoadLe32(h + 60);
+    const std::uint32_t songLength = LoadLe16(h + 64);
+    module.channels = LoadLe16(h + 68);
+    const std::uint32_t patterns = LoadLe16(h + 70);
+    const std::uint32_t instruments = LoadLe16(h + 72);
     if (module.version < 0x0102 || module.version > 0x0104 || headerSize < 20 ||
         headerSize > 65536 || songLength > 256 || module.channels == 0 ||
         module.channels > kMaxChannels || patterns > kMaxPatterns ||
@@ -133,7 +126,7 @@ WalkResult WalkXm(WalkReader& reader) {
     std::uint8_t chunk[8];
     while (at < reader.Available() && reader.Read(at, chunk, sizeof chunk) &&
            IsTrailingChunk(chunk)) {
-        const std::uint64_t length = Le32(chunk + 4);
+        const std::uint64_t length = LoadLe32(chunk + 4);
         if (at + 8 + length > reader.Available()) break;
         at += 8 + length;
     }
