@@ -4,9 +4,11 @@
 // other before the run is believed, so that stray FF Fx bytes give no file. A frame after
 // the first that carries a Xing, Info or VBRI header starts another stream: the run ends
 // there.
+#include <algorithm>
 #include <cstring>
 
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -18,6 +20,8 @@ constexpr std::uint64_t kId3v1Size = 128;
 constexpr std::uint64_t kId3v1PlusSize = 227;
 constexpr std::uint64_t kApeHeaderSize = 32;
 constexpr std::uint32_t kApeIsHeader = 1u << 29;
+constexpr std::uint8_t kApeMagic[8] = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+constexpr std::uint64_t kMaxApeTagSearch = 65536;
 
 // Kilobits a second by [version is 1][layer 1 to 3][index 1 to 14].
 constexpr std::uint16_t kBitrates[2][3][15] = {
@@ -99,6 +103,48 @@ std::uint64_t Id3v2Length(const std::uint8_t* h) {
     return 10 + size + (footer ? 10 : 0);
 }
 
+// The length of the APE tag at distance at, 0 when there is none. A tag with a header says
+// its size there; a tag with only a footer (version 1, and some version 2 writers) is found
+// by its footer, whose size must reach back exactly to at.
+std::uint64_t ApeTagLength(WalkReader& reader, std::uint64_t at) {
+    std::uint8_t h[kApeHeaderSize];
+    if (reader.Read(at, h, kApeHeaderSize) && std::memcmp(h, "APETAGEX", 8) == 0) {
+        const std::uint32_t version = LoadLe32(h + 8);
+        const std::uint32_t size = LoadLe32(h + 12);
+        std::uint8_t footer[8];
+        if ((version == 1000 || version == 2000) && (LoadLe32(h + 20) & kApeIsHeader) != 0 &&
+            size >= kApeHeaderSize && reader.Read(at + size, footer, 8) &&
+            std::memcmp(footer, "APETAGEX", 8) == 0) {
+            return kApeHeaderSize + size;
+        }
+        return 0;
+    }
+    // An item starts with its value's length and flags, then its key of printable letters.
+    std::uint8_t item[9];
+    if (!reader.Read(at, item, sizeof item) || item[8] < 0x20 || item[8] > 0x7E) return 0;
+    std::uint8_t chunk[4096];
+    constexpr std::size_t kOverlap = 7;
+    for (std::uint64_t from = at; from - at < kMaxApeTagSearch;) {
+        const std::uint64_t rest = reader.Available() - from;
+        const std::size_t take =
+            rest < sizeof chunk ? static_cast<std::size_t>(rest) : sizeof chunk;
+        if (take < 8 || !reader.Read(from, chunk, take)) return 0;
+        const std::uint8_t* found = std::search(chunk, chunk + take, kApeMagic, kApeMagic + 8);
+        if (found != chunk + take) {
+            const std::uint64_t footer = from + static_cast<std::uint64_t>(found - chunk);
+            if (!reader.Read(footer, h, kApeHeaderSize)) return 0;
+            const std::uint32_t version = LoadLe32(h + 8);
+            const std::uint64_t size = LoadLe32(h + 12);
+            const bool holds = (version == 1000 || version == 2000) &&
+                               (LoadLe32(h + 20) & kApeIsHeader) == 0 &&
+                               footer + kApeHeaderSize - at == size;
+            return holds ? size : 0;
+        }
+        from += take - kOverlap;
+    }
+    return 0;
+}
+
 }  // namespace
 
 WalkResult WalkMp3(WalkReader& reader) {
@@ -151,22 +197,9 @@ WalkResult WalkMp3(WalkReader& reader) {
     if (frames < (tag > 0 ? kFramesAfterTag : kFramesWithoutTag)) return WalkDoesNotHold();
     if (at > reader.Available()) return reader.RanOut();
 
-    // The tags that may close the file: an APE tag with its header, then ID3v1 (with its
-    // extension in front of it).
-    if (reader.Read(at, h, kApeHeaderSize) && std::memcmp(h, "APETAGEX", 8) == 0) {
-        std::uint32_t version = 0;
-        std::uint32_t size = 0;
-        std::uint32_t flags = 0;
-        reader.U32Le(at + 8, version);
-        reader.U32Le(at + 12, size);
-        reader.U32Le(at + 20, flags);
-        std::uint8_t footer[8];
-        if ((version == 1000 || version == 2000) && (flags & kApeIsHeader) != 0 &&
-            size >= kApeHeaderSize && reader.Read(at + size, footer, 8) &&
-            std::memcmp(footer, "APETAGEX", 8) == 0) {
-            at += kApeHeaderSize + size;
-        }
-    }
+    // The tags that may close the file: an APE tag, then ID3v1 (with its extension in front
+    // of it).
+    at += ApeTagLength(reader, at);
     if (reader.Read(at, h, 4) && std::memcmp(h, "TAG+", 4) == 0 &&
         reader.Read(at + kId3v1PlusSize, h, 3) && std::memcmp(h, "TAG", 3) == 0) {
         at += kId3v1PlusSize;

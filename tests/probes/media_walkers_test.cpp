@@ -114,6 +114,7 @@ TEST_F(MediaWalkersTest, RealFilesWalkToTheirExactLength) {
         {"vbr.mp3", WalkMp3, nullptr},
         {"apetag.mp3", WalkMp3, nullptr},
         {"padded.mp3", WalkMp3, nullptr},
+        {"apefooter.mp3", WalkMp3, nullptr},  // an APE tag with its footer alone
         {"song.xm", WalkXm, nullptr},
         {"message.xm", WalkXm, nullptr},  // a song message chunk after the samples
         {"clip2.smk", WalkSmacker, nullptr},
@@ -407,10 +408,10 @@ TEST_F(MpegFramesSearchTest, InnerFrameHitsAreSkippedOnlyWithTheKey) {
 
 TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
     const char* const members[] = {
-        "chained.ogg", "tagged.mp3", "vorbis.ogg", "tone.wma",    "plain.mp3", "song.xm",
-        "clip2.smk",   "flac.ogg",   "id3v1.mp3",  "clip.wmv",    "clip4.smk", "bothtags.mp3",
-        "clip.bik",    "theora.ogg", "mpeg2.mp3",  "message.xm",  "clip.bk2",  "vbr.mp3",
-        "apetag.mp3",  "mpeg25.mp3", "padded.mp3", "streamed.wma"};
+        "chained.ogg", "tagged.mp3", "vorbis.ogg", "tone.wma",     "plain.mp3",    "song.xm",
+        "clip2.smk",   "flac.ogg",   "id3v1.mp3",  "clip.wmv",     "clip4.smk",    "bothtags.mp3",
+        "clip.bik",    "theora.ogg", "mpeg2.mp3",  "message.xm",   "clip.bk2",     "vbr.mp3",
+        "apetag.mp3",  "mpeg25.mp3", "padded.mp3", "streamed.wma", "apefooter.mp3"};
     Bytes container;
     std::map<std::string, std::vector<Bytes>> expected;
     auto tail = [](const Bytes& bytes, std::size_t from) {
