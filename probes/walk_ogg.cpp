@@ -19,21 +19,40 @@ constexpr std::uint8_t kBeginning = 0x02;
 constexpr std::uint8_t kEnding = 0x04;
 
 // The Ogg CRC: polynomial 04C11DB7, most significant bit first, no reflection, start 0.
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
+// Eight tables let the walk take eight bytes a step: every page's bytes are checked.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+    CrcTables tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t r = i << 24;
         for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
-        table[i] = r;
+        tables[0][i] = r;
     }
-    return table;
+    for (std::size_t t = 1; t < 8; ++t) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint32_t previous = tables[t - 1][i];
+            tables[t][i] = (previous << 8) ^ tables[0][previous >> 24];
+        }
+    }
+    return tables;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
+
+std::uint32_t Be32(const std::uint8_t* b) {
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+           (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
+}
 
 std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ bytes[i]) & 0xFF];
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::uint32_t high = crc ^ Be32(bytes + i);
+        const std::uint32_t low = Be32(bytes + i + 4);
+        crc = kCrc[7][high >> 24] ^ kCrc[6][(high >> 16) & 0xFF] ^ kCrc[5][(high >> 8) & 0xFF] ^
+              kCrc[4][high & 0xFF] ^ kCrc[3][low >> 24] ^ kCrc[2][(low >> 16) & 0xFF] ^
+              kCrc[1][(low >> 8) & 0xFF] ^ kCrc[0][low & 0xFF];
     }
+    for (; i < count; ++i) crc = (crc << 8) ^ kCrc[0][((crc >> 24) ^ bytes[i]) & 0xFF];
     return crc;
 }
 
