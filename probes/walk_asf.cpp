@@ -1,7 +1,8 @@
 // ASF (wma, wmv): the top-level objects. The header object's own objects must fill it
 // exactly and hold the file properties; the data object follows it, carries the same file
-// id, and its size must be its packets' count times their fixed size; after it come the
-// index objects, and any other object that the stated file size still covers.
+// id, and its size must be its packets' count times their fixed size (a file written as a
+// stream states neither, and its packets are followed one by one); after it come the index
+// objects, and any other object that the stated file size still covers.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -36,7 +37,7 @@ constexpr std::uint64_t kHeaderObjectFixed = 30;
 constexpr std::uint64_t kFilePropertiesSize = 104;
 constexpr std::uint64_t kDataObjectFixed = 50;
 constexpr std::uint32_t kBroadcast = 0x01;
-// Error correction present, two bytes of it, as every writer sets it.
+// A packet's first byte: error correction present, two bytes of it, as writers set it.
 constexpr std::uint8_t kErrorCorrection = 0x82;
 
 bool Same(const std::uint8_t* a, const Guid& b) {

@@ -13,6 +13,7 @@ constexpr std::uint32_t kMaxDimension = 32768;
 constexpr std::uint32_t kMaxFrames = 0xFFFFFF;
 constexpr std::uint32_t kRingFrame = 0x01;
 constexpr std::uint32_t kAudioPresent = 0x40000000;
+constexpr std::uint32_t kAudioRate = 0x00FFFFFF;
 constexpr int kAudioTracks = 7;
 
 // False when a frame's chunks do not fit it or name an absent audio track.
@@ -27,7 +28,8 @@ bool FrameHolds(WalkReader& reader, std::uint64_t at, std::uint64_t size, std::u
     }
     for (int track = 0; track < kAudioTracks; ++track) {
         if ((type & (2u << track)) == 0) continue;
-        if ((audioRates[track] & kAudioPresent) == 0) return false;
+        // A track is there when the header marks its data present or gives it a rate.
+        if ((audioRates[track] & (kAudioPresent | kAudioRate)) == 0) return false;
         std::uint32_t length = 0;
         if (!reader.U32Le(at + used, length)) return !(ranOut = true);
         if (length < 4 || length > size - used) return false;
