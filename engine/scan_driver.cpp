@@ -44,9 +44,9 @@ ScanBuffers& ClearedScanBuffers() {
 
 std::string UnknownStructureMessage(const FormatDefinition& entry) {
     std::string known;
-    for (const char* const* name = kStructureNames; *name != nullptr; ++name) {
+    for (std::size_t i = 0; const char* name = StructureName(i); ++i) {
         known += known.empty() ? "" : ", ";
-        known += *name;
+        known += name;
     }
     return std::string("The kind [") + entry.extension + "] names the structure '" +
            entry.structure + "', which is not known. Known structures: " + known + ".";

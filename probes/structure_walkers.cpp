@@ -11,19 +11,19 @@ struct NamedWalker {
 };
 
 const NamedWalker kWalkers[] = {
-    {"jpeg", WalkJpeg}, {"png", WalkPng},         {"gif", WalkGif},   {"bmp", WalkBmp},
-    {"pcx", WalkPcx},   {"tga", WalkTga},         {"tiff", WalkTiff}, {"dds", WalkDds},
-    {"riff", WalkRiff}, {"ogg", WalkOgg},         {"au", WalkAu},     {"aiff", WalkAiff},
-    {"asf", WalkAsf},   {"voc", WalkVoc},         {"midi", WalkMidi}, {"mp3", WalkMp3},
-    {"xm", WalkXm},     {"smacker", WalkSmacker}, {"bink", WalkBink},
+    {"jpeg", WalkJpeg}, {"png", WalkPng}, {"gif", WalkGif},   {"bmp", WalkBmp},
+    {"pcx", WalkPcx},   {"tga", WalkTga}, {"tiff", WalkTiff}, {"dds", WalkDds},
+    {"riff", WalkRiff}, {"ogg", WalkOgg}, {"au", WalkAu},     {"aiff", WalkAiff},
+    {"asf", WalkAsf},   {"wma", WalkWma}, {"wmv", WalkWmv},   {"voc", WalkVoc},
+    {"midi", WalkMidi}, {"mp3", WalkMp3}, {"xm", WalkXm},     {"smacker", WalkSmacker},
+    {"bink", WalkBink},
 };
 
 }  // namespace
 
-const char* const kStructureNames[] = {
-    "jpeg", "png",  "gif", "bmp", "pcx",  "tga", "tiff", "dds",     "riff", "ogg",
-    "au",   "aiff", "asf", "voc", "midi", "mp3", "xm",   "smacker", "bink", nullptr,
-};
+const char* StructureName(std::size_t index) {
+    return index < sizeof kWalkers / sizeof kWalkers[0] ? kWalkers[index].name : nullptr;
+}
 
 StructureWalker FindStructureWalker(const char* name) {
     for (const NamedWalker& entry : kWalkers) {

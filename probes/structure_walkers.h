@@ -3,6 +3,8 @@
 // one list of them.
 #pragma once
 
+#include <cstddef>
+
 #include "probes/walk_reader.h"
 
 namespace vantrelo {
@@ -22,6 +24,8 @@ WalkResult WalkOgg(WalkReader& reader);
 WalkResult WalkAu(WalkReader& reader);
 WalkResult WalkAiff(WalkReader& reader);
 WalkResult WalkAsf(WalkReader& reader);
+WalkResult WalkWma(WalkReader& reader);  // an ASF file without a video stream
+WalkResult WalkWmv(WalkReader& reader);  // an ASF file with one
 WalkResult WalkVoc(WalkReader& reader);
 WalkResult WalkMidi(WalkReader& reader);
 WalkResult WalkMp3(WalkReader& reader);
@@ -32,7 +36,7 @@ WalkResult WalkBink(WalkReader& reader);
 // The walker of that name (lower case, as the catalogue writes it), or nullptr.
 StructureWalker FindStructureWalker(const char* name);
 
-// The names, in registry order, ended by nullptr.
-extern const char* const kStructureNames[];
+// The name of walker index in registry order; nullptr past the last.
+const char* StructureName(std::size_t index);
 
 }  // namespace vantrelo

@@ -2,7 +2,10 @@
 // exactly and hold the file properties; the data object follows it, carries the same file
 // id, and its size must be its packets' count times their fixed size (a file written as a
 // stream states neither, and its packets are followed one by one); after it come the index
-// objects, and any other object that the stated file size still covers.
+// objects, and any other object that the stated file size still covers. The wma and wmv
+// walks are the same walk for one kind of file each: an ASF file with a video stream is a
+// wmv, one without is a wma, so that the two rows, which share a signature, never both
+// write the same file.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -19,6 +22,10 @@ const Guid kDataObject = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                           0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 const Guid kFileProperties = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
                               0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+const Guid kStreamProperties = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+const Guid kVideoMedia = {0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
+                          0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
 const Guid kSimpleIndex = {0x90, 0x08, 0x00, 0x33, 0xB1, 0xE5, 0xCF, 0x11,
                            0x89, 0xF4, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xCB};
 const Guid kIndexObjects[] = {
@@ -51,9 +58,9 @@ bool IsIndexObject(const std::uint8_t* guid) {
     return false;
 }
 
-}  // namespace
+enum class Wanted { Any, AudioOnly, WithVideo };
 
-WalkResult WalkAsf(WalkReader& reader) {
+WalkResult WalkAsfFile(WalkReader& reader, Wanted wanted) {
     std::uint8_t object[kFilePropertiesSize];
     if (!reader.Read(0, object, kHeaderObjectFixed)) return reader.RanOut();
     if (!Same(object, kHeaderObject) || object[28] != 0x01 || object[29] != 0x02) {
@@ -70,6 +77,7 @@ WalkResult WalkAsf(WalkReader& reader) {
     std::uint32_t flags = 0;
     std::uint32_t packetSize = 0;
     bool properties = false;
+    bool video = false;
     std::uint64_t at = kHeaderObjectFixed;
     for (std::uint32_t k = 0; k < children; ++k) {
         if (headerSize - at < kObjectHeader) return WalkDoesNotHold();
@@ -88,10 +96,17 @@ WalkResult WalkAsf(WalkReader& reader) {
             if (minimum != maximum || minimum == 0) return WalkDoesNotHold();
             packetSize = minimum;
             properties = true;
+        } else if (Same(object, kStreamProperties) && size >= kObjectHeader + sizeof(Guid)) {
+            std::uint8_t type[sizeof(Guid)];
+            if (!reader.Read(at + kObjectHeader, type, sizeof type)) return reader.RanOut();
+            video = video || Same(type, kVideoMedia);
         }
         at += size;
     }
     if (at != headerSize || !properties) return WalkDoesNotHold();
+    if ((wanted == Wanted::AudioOnly && video) || (wanted == Wanted::WithVideo && !video)) {
+        return WalkDoesNotHold();
+    }
 
     // The data object: the same file id, and exactly its packets. A broadcast file (one
     // written as a stream) leaves the counts and the data object's size unset: its packets,
@@ -150,6 +165,20 @@ WalkResult WalkAsf(WalkReader& reader) {
         at += size;
     }
     return reader.EndsAt(at);
+}
+
+}  // namespace
+
+WalkResult WalkAsf(WalkReader& reader) {
+    return WalkAsfFile(reader, Wanted::Any);
+}
+
+WalkResult WalkWma(WalkReader& reader) {
+    return WalkAsfFile(reader, Wanted::AudioOnly);
+}
+
+WalkResult WalkWmv(WalkReader& reader) {
+    return WalkAsfFile(reader, Wanted::WithVideo);
 }
 
 }  // namespace vantrelo

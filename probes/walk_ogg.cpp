@@ -1,8 +1,9 @@
 // Ogg: the pages of one physical stream, from its first beginning-of-stream page until every
 // logical stream begun there has ended. Each page's CRC is checked, so a stray capture
-// pattern or a damaged page gives no file. A chained stream's next link starts with a new
-// beginning-of-stream page after all streams have ended: it is a file of its own, found by
-// its own hit, so the walk ends at the last end-of-stream page of this link.
+// pattern or a damaged page gives no file. A chained file is several such streams one after
+// the other: where a new beginning-of-stream page starts right after all streams have
+// ended, the file goes on with the next link, and a link that does not hold ends the file
+// where the last whole link ended.
 #include <array>
 #include <cstring>
 
@@ -67,14 +68,20 @@ WalkResult WalkOgg(WalkReader& reader) {
     std::uint8_t header[kPageHeader + 255];
     std::uint8_t chunk[4096];
     std::uint64_t page = 0;
+    // One past the last whole link, 0 until the first link has ended.
+    std::uint64_t linked = 0;
+    auto refused = [&] { return linked > 0 ? WalkHolds(linked) : WalkDoesNotHold(); };
+    auto ranOut = [&] {
+        return linked > 0 && !reader.Stopped() ? WalkHolds(linked) : reader.RanOut();
+    };
     for (;;) {
-        if (!reader.Read(page, header, kPageHeader)) return reader.RanOut();
-        if (std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return WalkDoesNotHold();
+        if (!reader.Read(page, header, kPageHeader)) return ranOut();
+        if (std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return refused();
         const std::uint8_t flags = header[5];
-        if ((flags & ~(kContinued | kBeginning | kEnding)) != 0) return WalkDoesNotHold();
+        if ((flags & ~(kContinued | kBeginning | kEnding)) != 0) return refused();
         const std::size_t segments = header[26];
         if (!reader.Read(page + kPageHeader, header + kPageHeader, segments)) {
-            return reader.RanOut();
+            return ranOut();
         }
         std::uint64_t body = 0;
         for (std::size_t k = 0; k < segments; ++k) body += header[kPageHeader + k];
@@ -86,33 +93,42 @@ WalkResult WalkOgg(WalkReader& reader) {
         for (std::uint64_t left = body; left > 0;) {
             const std::size_t take =
                 left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
-            if (!reader.Read(at, chunk, take)) return reader.RanOut();
+            if (!reader.Read(at, chunk, take)) return ranOut();
             crc = CrcUpdate(crc, chunk, take);
             at += take;
             left -= take;
         }
-        if (crc != stated) return WalkDoesNotHold();
+        if (crc != stated) return refused();
 
         // Every page belongs to a logical stream begun in this link and not yet ended.
         const std::uint32_t serial = LoadLe32(header + 14);
         std::size_t index = 0;
         while (index < streams && serials[index] != serial) ++index;
         if ((flags & kBeginning) != 0) {
-            if (index < streams || streams == kMaxLogicalStreams) return WalkDoesNotHold();
+            if (index < streams || streams == kMaxLogicalStreams) return refused();
             serials[streams] = serial;
             ended[streams] = false;
             ++streams;
             ++open;
         } else if (index == streams) {
-            return WalkDoesNotHold();
+            return refused();
         }
-        if (ended[index]) return WalkDoesNotHold();
+        if (ended[index]) return refused();
         if ((flags & kEnding) != 0) {
             ended[index] = true;
             --open;
         }
         page = at;
-        if (open == 0) return WalkHolds(page);
+        if (open == 0) {
+            linked = page;
+            // The next link, if one begins here.
+            std::uint8_t next[6];
+            if (!reader.Read(page, next, sizeof next) || std::memcmp(next, "OggS", 4) != 0 ||
+                next[4] != 0 || (next[5] & kBeginning) == 0) {
+                return WalkHolds(linked);
+            }
+            streams = 0;
+        }
     }
 }
 

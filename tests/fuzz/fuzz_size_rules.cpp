@@ -138,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A structure walker on the same hit: whatever the bytes, a size inside the source and
     // the window untouched (and, under the sanitizers, no read outside a buffer).
     std::size_t walkers = 0;
-    while (kStructureNames[walkers] != nullptr) ++walkers;
-    const StructureWalker walker = FindStructureWalker(kStructureNames[data[15] % walkers]);
+    while (StructureName(walkers) != nullptr) ++walkers;
+    const StructureWalker walker = FindStructureWalker(StructureName(data[15] % walkers));
     FUZZ_REQUIRE(walker != nullptr);
     const HitSizing walked = SizeHit(hit, walker);
     FUZZ_REQUIRE(walked.rule == SizeRule::Structure);

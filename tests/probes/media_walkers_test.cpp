@@ -101,10 +101,13 @@ TEST_F(MediaWalkersTest, RealFilesWalkToTheirExactLength) {
         {"vorbis.ogg", WalkOgg, nullptr},
         {"flac.ogg", WalkOgg, nullptr},
         {"theora.ogg", WalkOgg, nullptr},        // Theora and Vorbis multiplexed: both must end
-        {"chained.ogg", WalkOgg, "vorbis.ogg"},  // the first link only
+        {"chained.ogg", WalkOgg, nullptr},  // both links: a chained file is one file
         {"tone.wma", WalkAsf, nullptr},
         {"streamed.wma", WalkAsf, nullptr},  // a broadcast file: packets to the end chunk
         {"clip.wmv", WalkAsf, nullptr},      // video, audio and a simple index
+        {"tone.wma", WalkWma, nullptr},
+        {"streamed.wma", WalkWma, nullptr},
+        {"clip.wmv", WalkWmv, nullptr},
         {"tagged.mp3", WalkMp3, nullptr},
         {"plain.mp3", WalkMp3, nullptr},
         {"id3v1.mp3", WalkMp3, nullptr},
@@ -133,13 +136,23 @@ TEST_F(MediaWalkersTest, RealFilesWalkToTheirExactLength) {
     }
 }
 
-TEST_F(MediaWalkersTest, EachOggLinkIsAFileAndASecondStreamsFirstPageIsNone) {
+TEST_F(MediaWalkersTest, AChainedFileEndsWithItsLastWholeLinkAndASecondStreamsFirstPageIsNone) {
     const Bytes chained = Fixture("chained.ogg");
     const std::size_t second = Fixture("vorbis.ogg").size();
     const WalkResult link =
         Walk(Concat({Junk(500, 1), chained, Junk(300, 2)}), 500 + second, WalkOgg);
     EXPECT_EQ(link.status, WalkStatus::Holds);
     EXPECT_EQ(link.size, Fixture("link2.ogg").size());
+    // A next link that does not hold (a damaged page) or is cut by the end of the source
+    // leaves the file at the links before it.
+    Bytes damaged = chained;
+    damaged[second + 40] ^= 0xFF;
+    for (const Bytes& source : {Concat({Junk(500, 1), damaged, Junk(300, 2)}),
+                                Concat({Junk(500, 1), Bytes(chained.begin(), chained.end() - 10)})}) {
+        const WalkResult first = Walk(source, 500, WalkOgg);
+        EXPECT_EQ(first.status, WalkStatus::Holds);
+        EXPECT_EQ(first.size, second);
+    }
 
     // The Vorbis stream's first page comes second in the multiplexed file: its own pages are
     // followed by the Theora stream's, which it never began.
@@ -215,6 +228,8 @@ TEST_F(MediaWalkersTest, DamagedHeadersGiveNoFile) {
              std::size_t p = Find(b, {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11});
              PutLe32(b, p + 96, Le32At(b, p + 96) + 1);
          }},
+        {"wma: a file with a video stream", "clip.wmv", WalkWma, [](Bytes&) {}},
+        {"wmv: a file without one", "tone.wma", WalkWmv, [](Bytes&) {}},
         // MP3: the tag header, and the frames.
         {"mp3: a tag size byte above 7F", "tagged.mp3", WalkMp3, set(7, {0x80})},
         {"mp3: ID3 version 5", "tagged.mp3", WalkMp3, set(3, {0x05})},
@@ -425,10 +440,7 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
         const Bytes file = Fixture(name);
         container.insert(container.end(), file.begin(), file.end());
         const std::string kind = std::filesystem::path(name).extension().string().substr(1);
-        if (std::strcmp(name, "chained.ogg") == 0) {
-            expected["ogg"].push_back(Fixture("vorbis.ogg"));
-            expected["ogg"].push_back(Fixture("link2.ogg"));
-        } else if (kind == "mp3") {
+        if (kind == "mp3") {
             // The ID3 row takes tagged files whole; the frames rows take every run of MPEG
             // frames without a tag, by version, and in a tagged file the part after the tag.
             const bool tagged = file[0] == 'I';
@@ -439,10 +451,6 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
                               : file[frames + 1] == 0xF3 ? "m2a"
                                                          : "m25";
             expected[row].push_back(tagged ? tail(file, frames) : file);
-        } else if (kind == "wma" || kind == "wmv") {
-            // Both ASF rows share the header object's signature.
-            expected["wma"].push_back(file);
-            expected["wmv"].push_back(file);
         } else if (kind == "smk") {
             expected[file[3] == '4' ? "smk4" : "smk"].push_back(file);
         } else {
