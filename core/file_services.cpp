@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "core/path_text.h"
 
@@ -19,6 +20,30 @@ bool NativePath(const char16_t* path, char* bytes) {
 // The largest offset the system takes for a positional read or write.
 constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(INT64_MAX);
 
+thread_local int t_lastError = 0;
+
+void Failed(int error) {
+    t_lastError = error;
+}
+
+std::vector<ByteRange> g_readFaults;
+
+// pread, failing as the tests asked on their chosen ranges.
+ssize_t ReadSome(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
+    for (const ByteRange& fault : g_readFaults) {
+        if (fault.offset <= offset && offset < fault.End()) {
+            errno = EIO;
+            return -1;
+        }
+        if (offset < fault.offset && fault.offset - offset < count) {
+            count = static_cast<std::size_t>(fault.offset - offset);
+        }
+    }
+    return pread(fd, buffer, count, static_cast<off_t>(offset));
+}
+
+constexpr std::uint64_t kSectorSize = 512;
+
 void DropNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -26,14 +51,34 @@ void DropNonBlocking(int fd) {
 
 }  // namespace
 
+int LastFileError() {
+    return t_lastError;
+}
+
+void SetReadFaultsForTesting(std::vector<ByteRange> ranges) {
+    g_readFaults = std::move(ranges);
+}
+
 FileHandle OpenExistingForReading(const char16_t* path) {
     char bytes[kNativePathBytes];
-    if (!NativePath(path, bytes)) return {};
+    if (!NativePath(path, bytes)) {
+        Failed(ENAMETOOLONG);
+        return {};
+    }
     // Non-blocking so that a named pipe cannot hold the open; such files are refused below.
     int fd = open(bytes, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {};
+    if (fd < 0) {
+        Failed(errno);
+        return {};
+    }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) {
+    if (fstat(fd, &info) != 0) {
+        Failed(errno);
+        close(fd);
+        return {};
+    }
+    if (!(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) {
+        Failed(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         close(fd);
         return {};
     }
@@ -43,12 +88,19 @@ FileHandle OpenExistingForReading(const char16_t* path) {
 
 FileHandle CreateForWriting(const char16_t* path) {
     char bytes[kNativePathBytes];
-    if (!NativePath(path, bytes)) return {};
+    if (!NativePath(path, bytes)) {
+        Failed(ENAMETOOLONG);
+        return {};
+    }
     int fd = open(
         bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) return {};
+    if (fd < 0) {
+        Failed(errno);
+        return {};
+    }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Failed(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         close(fd);
         return {};
     }
@@ -70,24 +122,55 @@ std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std:
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t delivered = 0;
     while (delivered < count) {
-        ssize_t got = pread(file.fd, out + delivered, count - delivered,
-                            static_cast<off_t>(offset + delivered));
+        ssize_t got = ReadSome(file.fd, out + delivered, count - delivered, offset + delivered);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        delivered += static_cast<std::size_t>(got);
+        if (got == 0) break;
+        if (got > 0) {
+            delivered += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (errno != EIO && errno != ENODATA) {
+            Failed(errno);
+            break;
+        }
+        // A bad stretch: narrow it to its sectors, read as zeros, and go on after it.
+        Failed(errno);
+        std::uint64_t at = offset + delivered;
+        std::size_t sector = static_cast<std::size_t>(kSectorSize - at % kSectorSize);
+        if (sector > count - delivered) sector = count - delivered;
+        got = ReadSome(file.fd, out + delivered, sector, at);
+        if (got > 0) {
+            delivered += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got == 0) break;
+        if (errno == EINTR) continue;
+        std::memset(out + delivered, 0, sector);
+        if (file.readErrors != nullptr) file.readErrors->Add(at, sector);
+        delivered += sector;
     }
     return delivered;
 }
 
 bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t count) {
-    if (!file.IsOpen() || offset > kMaxOffset || count > kMaxOffset - offset) return false;
+    if (!file.IsOpen() || offset > kMaxOffset || count > kMaxOffset - offset) {
+        Failed(file.IsOpen() ? EFBIG : EBADF);
+        return false;
+    }
     const auto* in = static_cast<const unsigned char*>(buffer);
     std::size_t written = 0;
     while (written < count) {
         ssize_t put =
             pwrite(file.fd, in + written, count - written, static_cast<off_t>(offset + written));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) {
+            Failed(errno);
+            return false;
+        }
+        if (put == 0) {
+            Failed(ENOSPC);
+            return false;
+        }
         written += static_cast<std::size_t>(put);
     }
     return true;

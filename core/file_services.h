@@ -4,13 +4,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "core/read_errors.h"
 
 namespace vantrelo {
 
 struct FileHandle {
     int fd = -1;
+    // When set, reads that fail are written down here (see ReadFileAt).
+    ReadErrorLog* readErrors = nullptr;
     bool IsOpen() const { return fd >= 0; }
 };
+
+// The operating system's error number of the last call here that failed on this thread
+// (0 when none has): what the messages of a front end tell the user. A source that is
+// neither a regular file nor a block device gives EISDIR for a directory, EINVAL otherwise.
+int LastFileError();
 
 // Opens an existing regular file or block device for reading; fails for anything else
 // (a directory, a pipe), which the callers count as "cannot be opened".
@@ -24,8 +34,15 @@ FileHandle CreateForWriting(const char16_t* path);
 std::uint64_t GetFileSize64(FileHandle file);
 
 // Reads up to count bytes at offset into buffer and returns how many were delivered. Bytes
-// not delivered (past the end, or after an error) leave the buffer as it was.
+// past the end are not delivered and leave the buffer as it was. Bytes that cannot be read
+// (an I/O error) are delivered as zeros, one 512-byte sector at a time, so that the rest of
+// the request is still read; their ranges go to file.readErrors when it is set.
 std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count);
+
+// For tests: from now on every read of any file by ReadFileAt fails with EIO on the given
+// ranges, as a disk with bad sectors would (a read that starts before a bad range delivers
+// the bytes up to it). An empty list ends it.
+void SetReadFaultsForTesting(std::vector<ByteRange> ranges);
 
 // Writes all count bytes at offset; false when any could not be written.
 bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t count);

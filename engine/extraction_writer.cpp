@@ -1,5 +1,6 @@
 #include "engine/extraction_writer.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/file_services.h"
@@ -9,11 +10,19 @@
 
 namespace vantrelo {
 
-void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t size) {
-    std::uint64_t freeBytes = 0;
-    // Unknown free space says nothing of a full disk: report the plain write error then.
-    bool full = QueryFreeSpace(outputPath, &freeBytes) &&
-                (size >= 0 && static_cast<std::uint64_t>(size) >= freeBytes);
+bool IsDiskFull(int errorNumber) {
+    return errorNumber == ENOSPC || errorNumber == EDQUOT;
+}
+
+void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t size,
+                        int errorNumber) {
+    bool full = IsDiskFull(errorNumber);
+    if (errorNumber == 0) {
+        std::uint64_t freeBytes = 0;
+        // Unknown free space says nothing of a full disk: report the plain write error then.
+        full = QueryFreeSpace(outputPath, &freeBytes) &&
+               (size >= 0 && static_cast<std::uint64_t>(size) >= freeBytes);
+    }
     dialog.ShowMessage(full ? kNotEnoughFreeSpace : kWriteError, kTitleError, MessageIcon::Error,
                        MessageOwner::Dialog);
     g_stopRequested = 1;
@@ -27,7 +36,9 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
     *report = ExtractionReport{};
     FileHandle output = CreateForWriting(outputPath);
     if (!output.IsOpen()) {
-        ReportWriteFailure(dialog, outputPath, size);
+        report->errorNumber = LastFileError();
+        report->createFailed = true;
+        ReportWriteFailure(dialog, outputPath, size, report->errorNumber);
         return 1;
     }
     if (size <= 0) {
@@ -47,8 +58,9 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
         std::size_t delivered = ReadAt(hit.source, hit.hitOffset + position, count, block.data);
         if (delivered < count) std::memset(block.data + delivered, 0, count - delivered);
         if (!WriteFileAt(output, position, block.data, count)) {
+            report->errorNumber = LastFileError();
             CloseFile(output);
-            ReportWriteFailure(dialog, outputPath, size);
+            ReportWriteFailure(dialog, outputPath, size, report->errorNumber);
             return 1;
         }
         if (bytesObserver != nullptr) bytesObserver->OnBytes(block.data, count);

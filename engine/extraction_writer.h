@@ -21,6 +21,10 @@ struct ExtractionReport {
     std::uint64_t bytesWritten = 0;
     // The copy ended before its size because the search was asked to stop.
     bool cutByStop = false;
+    // After a failure: the operating system's error number, and whether it was the create
+    // (no file is left) or a write (the part written so far stays).
+    int errorNumber = 0;
+    bool createFailed = false;
 };
 
 // Returns 0 when the hit is finished (written, discarded, or cut short by Cancel) and 1
@@ -29,8 +33,13 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
                int& fileCounter, CopyBlock& block, ExtractionReport* report = nullptr,
                SearchObserver* bytesObserver = nullptr);
 
-// Shows "Not enough disk free space." when the hit's size is at least the destination's
-// free bytes, "Write error." otherwise, and sets g_stopRequested.
-void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t size);
+// Shows "Not enough disk free space." when the file system said it is full (ENOSPC, or
+// EDQUOT for a quota), "Write error." for any other reason, and sets g_stopRequested. With no
+// error number (0), it falls back on comparing the hit's size with the free bytes.
+void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t size,
+                        int errorNumber = 0);
+
+// True for the error numbers that mean the destination is full.
+bool IsDiskFull(int errorNumber);
 
 }  // namespace vantrelo

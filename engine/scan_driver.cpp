@@ -59,6 +59,12 @@ struct SearchContext {
     bool dryRun = false;
     int filesWritten = 0;
     std::uint64_t bytesWritten = 0;
+    // Every kind's reads of the source write their failures here.
+    ReadErrorLog readErrors;
+    FailedStep failedStep = FailedStep::None;
+    int failedRow = -1;
+    int errorNumber = 0;
+    std::u16string failedPath;
 };
 
 // Passes everything on to the front end's host and keeps the last message it was asked to
@@ -124,9 +130,14 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     }
     result.filesWritten = context.filesWritten;
     result.bytesWritten = context.bytesWritten;
+    result.readErrors = context.readErrors.Ranges();
     if (failed != 0) {
         result.outcome = SearchOutcome::Failed;
         result.message = dialog.lastMessage;
+        result.failedStep = context.failedStep;
+        result.failedRow = context.failedRow;
+        result.errorNumber = context.errorNumber;
+        result.failedPath = context.failedPath;
     } else if (g_stopRequested != 0) {
         result.outcome = SearchOutcome::Stopped;
     }
@@ -163,6 +174,8 @@ int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* 
     if (!refusal.empty()) {
         dialog.ShowMessage(refusal.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
         g_stopRequested = 1;
+        context.failedStep = FailedStep::Definition;
+        context.failedRow = row;
         return 1;
     }
 
@@ -174,6 +187,8 @@ int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* 
             dialog.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error,
                                MessageOwner::Dialog);
             g_stopRequested = 1;
+            context.failedStep = FailedStep::Definition;
+            context.failedRow = row;
             return 1;
         }
     }
@@ -184,10 +199,14 @@ int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* 
 
     FileHandle source = OpenExistingForReading(sourcePath);
     if (!source.IsOpen()) {
+        context.failedStep = FailedStep::OpenSource;
+        context.failedRow = row;
+        context.errorNumber = LastFileError();
         dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
                            MessageOwner::Dialog);
         return 1;
     }
+    source.readErrors = &context.readErrors;
     const std::uint64_t sourceSize = GetFileSize64(source);
     if (sourceSize == 0) {
         CloseFile(source);
@@ -265,6 +284,11 @@ int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* 
                             : nullptr;
                     if (ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter, buffers.copy,
                                    &copied, bytesTo) != 0) {
+                        context.failedStep = copied.createFailed ? FailedStep::CreateOutput
+                                                                 : FailedStep::WriteOutput;
+                        context.failedRow = row;
+                        context.errorNumber = copied.errorNumber;
+                        context.failedPath.assign(outputPath, PathUnitsLength(outputPath));
                         CloseFile(source);
                         return 1;
                     }
@@ -274,6 +298,8 @@ int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* 
                     record.cutByStop = copied.cutByStop;
                 }
                 if (record.written) {
+                    record.holdsUnreadBytes =
+                        context.readErrors.Overlaps(hit.hitOffset, record.bytesWritten);
                     ++context.filesWritten;
                     context.bytesWritten += record.bytesWritten;
                     writtenEnd = hit.hitOffset + static_cast<std::uint64_t>(sizing.size);

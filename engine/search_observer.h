@@ -21,6 +21,8 @@ struct HitRecord {
     std::uint64_t bytesWritten = 0;
     // The copy ended early because the search was asked to stop.
     bool cutByStop = false;
+    // Some of the file's bytes could not be read from the source and were written as zeros.
+    bool holdsUnreadBytes = false;
 };
 
 class SearchObserver {

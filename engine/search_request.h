@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "core/read_errors.h"
 #include "engine/search_observer.h"
 
 namespace vantrelo {
@@ -26,12 +27,23 @@ struct SearchRequest {
 
 enum class SearchOutcome { Finished, Stopped, Failed };
 
+// Which step a failed search failed at, for a front end's own words on it.
+enum class FailedStep { None, Definition, OpenSource, CreateOutput, WriteOutput };
+
 struct SearchResult {
     SearchOutcome outcome = SearchOutcome::Finished;
     // The failure's message, as it was shown.
     std::string message;
     int filesWritten = 0;
     std::uint64_t bytesWritten = 0;
+    // The source's byte ranges that could not be read (read as zeros), in offset order.
+    std::vector<ByteRange> readErrors;
+    // After a failure: where, the row it failed on, the operating system's error number
+    // (0 when none applies), and the output file it failed on (UTF-16, empty when none).
+    FailedStep failedStep = FailedStep::None;
+    int failedRow = -1;
+    int errorNumber = 0;
+    std::u16string failedPath;
 };
 
 // The rows the list has selected, in row order.
