@@ -2,25 +2,33 @@
 
 #include <cstring>
 
+#include <CLI/CLI.hpp>
+
 #include "catalogue/format_table.h"
 
 namespace vantrelo {
 
 const char* const kCliUsage =
-    "Usage: vantrelo-cli [--catalogue FILE] (--kinds EXT[,EXT...] | --all | --graphics |\n"
-    "                    --audio | --video) SOURCE DESTINATION\n"
+    "Usage: vantrelo-cli [OPTIONS] (--kinds EXT[,EXT...] | --all | --graphics | --audio |\n"
+    "                    --video) SOURCE DESTINATION\n"
     "       vantrelo-cli [--catalogue FILE] --list\n"
     "\n"
     "Finds every embedded file of the chosen kinds in SOURCE and writes each one to\n"
     "DESTINATION (created when missing) as File0001.<ext>, File0002.<ext>, ...\n"
     "\n"
     "  --catalogue FILE   the kinds to know (default: Vantrelo.ini beside the program)\n"
-    "  --kinds EXT,...    search for these extensions (case does not matter)\n"
+    "  --kinds EXT,...    search for these extensions (case and blanks do not matter)\n"
     "  --all              search for every kind in the catalogue\n"
     "  --graphics         search for the kinds of type Graphics\n"
     "  --audio            search for the kinds of type Audio\n"
     "  --video            search for the kinds of type Video\n"
-    "  --list             print the catalogue's kinds: extension, type, name\n"
+    "  --per-kind         read the source once per kind (default: one read for all kinds)\n"
+    "  --dry-run          find, size and name every hit but write nothing; prints a line\n"
+    "                     per hit: offset, kind, size, name\n"
+    "  --report FILE      write a JSON Lines record of the search and of every hit to FILE\n"
+    "                     ('-' for standard output)\n"
+    "  --dfxml FILE       write the files found as DFXML, with their SHA-256, to FILE\n"
+    "  --list             print the catalogue's kinds: extension, type, name, sizing\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -29,13 +37,11 @@ const char* const kCliUsage =
 
 namespace {
 
-bool SetSelection(CliOptions& options, CliSelection selection, std::string& error) {
-    if (options.selection != CliSelection::None) {
-        error = "choose the kinds once: --kinds, --all, --graphics, --audio or --video";
-        return false;
-    }
-    options.selection = selection;
-    return true;
+std::string Trimmed(const std::string& text) {
+    std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return {};
+    std::size_t end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -43,7 +49,7 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma - start));
+        parts.push_back(Trimmed(text.substr(start, comma - start)));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -60,83 +66,135 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The option a CLI11 message is about: the text before its first colon.
+std::string OptionOf(const std::string& message) {
+    std::size_t colon = message.find(':');
+    return colon == std::string::npos ? message : message.substr(0, colon);
+}
+
+// Our own words for what CLI11 refused.
+std::string Explain(const CLI::ParseError& error, const CLI::App& app) {
+    const std::string message = error.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        for (const std::string& extra : app.remaining()) {
+            if (extra.size() > 1 && extra[0] == '-') {
+                std::string name = extra.substr(0, extra.find('='));
+                return "unknown option '" + name + "'";
+            }
+        }
+        return "too many arguments: give one SOURCE and one DESTINATION";
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        std::string option = OptionOf(message);
+        if (message.find("missing") != std::string::npos) return option + " needs a value";
+        return option + " takes no value";
+    }
+    if (message.find("was not expected") != std::string::npos) return "unknown option";
+    return message;
+}
+
 }  // namespace
 
 std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
-    std::string error;
-    std::vector<std::string> positional;
+    if (argc <= 1) {
+        options.action = CliAction::Usage;
+        return {};
+    }
+    CLI::App app{"", "vantrelo-cli"};
+    app.set_help_flag();
+    app.allow_windows_style_options(false);
+    bool help = false;
+    bool version = false;
     bool list = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
-            continue;
-        }
-        std::string value;
-        bool hasInlineValue = false;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-            hasInlineValue = true;
-        }
-        auto takeValue = [&](const char* option) -> bool {
-            if (hasInlineValue) return true;
-            if (i + 1 >= argc) {
-                error = std::string(option) + " needs a value";
-                return false;
+    bool perKind = false;
+    std::vector<std::string> kindsTexts;
+    int all = 0;
+    int graphics = 0;
+    int audio = 0;
+    int video = 0;
+    std::vector<std::string> positional;
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    app.add_flag("--list", list);
+    app.add_flag("--per-kind", perKind);
+    app.add_flag("--dry-run", options.dryRun);
+    app.add_flag("--all", all);
+    app.add_flag("--graphics", graphics);
+    app.add_flag("--audio", audio);
+    app.add_flag("--video", video);
+    app.add_option("--catalogue", options.catalogue)->expected(1);
+    app.add_option("--kinds", kindsTexts)->expected(1)->allow_extra_args(false);
+    app.add_option("--report", options.reportPath)->expected(1);
+    app.add_option("--dfxml", options.dfxmlPath)->expected(1);
+    app.add_option("paths", positional);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help and --version win over whatever else is wrong, as before.
+        for (int i = 1; i < argc; ++i) {
+            std::string arg = argv[i];
+            if (arg == "--") break;
+            if (arg == "--help" || arg == "-h") {
+                options.action = CliAction::Help;
+                return {};
             }
-            value = argv[++i];
-            return true;
-        };
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.action = CliAction::Help;
-            return {};
-        } else if (arg == "--version") {
-            options.action = CliAction::Version;
-            return {};
-        } else if (arg == "--catalogue") {
-            if (!takeValue("--catalogue")) return error;
-            if (value.empty()) return "--catalogue needs a file name";
-            options.catalogue = value;
-        } else if (arg == "--kinds") {
-            if (!takeValue("--kinds")) return error;
-            if (!SetSelection(options, CliSelection::Kinds, error)) return error;
-            for (const std::string& kind : SplitCommas(value)) {
-                if (kind.empty()) return "--kinds: an empty extension in '" + value + "'";
-                options.kinds.push_back(kind);
+            if (arg == "--version") {
+                options.action = CliAction::Version;
+                return {};
             }
-        } else if (arg == "--all" || arg == "--graphics" || arg == "--audio" || arg == "--video") {
-            if (hasInlineValue) return arg + " takes no value";
-            CliSelection selection = arg == "--all"        ? CliSelection::All
-                                     : arg == "--graphics" ? CliSelection::Graphics
-                                     : arg == "--audio"    ? CliSelection::Audio
-                                                           : CliSelection::Video;
-            if (!SetSelection(options, selection, error)) return error;
-        } else if (arg == "--list") {
-            list = true;
-        } else {
-            return "unknown option '" + arg + "'";
+        }
+        return Explain(error, app);
+    }
+    if (help) {
+        options.action = CliAction::Help;
+        return {};
+    }
+    if (version) {
+        options.action = CliAction::Version;
+        return {};
+    }
+    for (const char* option : {"--catalogue", "--report", "--dfxml"}) {
+        if (app.count(option) > 0 && app.get_option(option)->as<std::string>().empty()) {
+            return std::string(option) + " needs a file name";
         }
     }
+    int selections = (kindsTexts.empty() ? 0 : static_cast<int>(kindsTexts.size())) + all +
+                     graphics + audio + video;
     if (list) {
-        if (options.selection != CliSelection::None || !positional.empty()) {
+        if (selections > 0 || !positional.empty()) {
             return "--list takes no kinds, source or destination";
         }
         options.action = CliAction::List;
         return {};
     }
-    if (options.selection == CliSelection::None) {
+    if (selections > 1) {
+        return "choose the kinds once: --kinds, --all, --graphics, --audio or --video";
+    }
+    if (selections == 0) {
         return "choose the kinds to search for: --kinds, --all, --graphics, --audio or --video";
     }
+    if (!kindsTexts.empty()) {
+        options.selection = CliSelection::Kinds;
+        for (const std::string& kind : SplitCommas(kindsTexts[0])) {
+            if (kind.empty()) return "--kinds: an empty extension in '" + kindsTexts[0] + "'";
+            options.kinds.push_back(kind);
+        }
+    } else {
+        options.selection = all != 0        ? CliSelection::All
+                            : graphics != 0 ? CliSelection::Graphics
+                            : audio != 0    ? CliSelection::Audio
+                                            : CliSelection::Video;
+    }
+    options.mode = perKind ? SearchMode::PerKind : SearchMode::OneRead;
     if (positional.size() != 2) {
         return positional.size() < 2 ? "give a SOURCE file and a DESTINATION directory"
                                      : "too many arguments: give one SOURCE and one DESTINATION";
     }
     if (positional[0].empty() || positional[1].empty())
         return "SOURCE and DESTINATION can't be empty";
+    if (options.reportPath == "-" && options.dfxmlPath == "-") {
+        return "--report and --dfxml can't both go to standard output";
+    }
     options.source = positional[0];
     options.destination = positional[1];
     return {};

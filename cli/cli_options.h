@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "cli/cli_host.h"
+#include "engine/search_request.h"
 
 namespace vantrelo {
 
-enum class CliAction { Search, List, Help, Version };
+enum class CliAction { Search, List, Help, Version, Usage };
 enum class CliSelection { None, Kinds, All, Graphics, Audio, Video };
 
 struct CliOptions {
@@ -18,9 +19,14 @@ struct CliOptions {
     std::vector<std::string> kinds;
     std::string source;
     std::string destination;
+    SearchMode mode = SearchMode::OneRead;
+    bool dryRun = false;
+    std::string reportPath;  // "-" for stdout; empty: no report
+    std::string dfxmlPath;   // "-" for stdout; empty: none
 };
 
 // Fills options from argv. Returns an empty text, or what is wrong with the command line.
+// No arguments at all asks for the usage (CliAction::Usage).
 std::string ParseCliOptions(int argc, char** argv, CliOptions& options);
 
 // Marks the rows the options select. Returns an empty text, or why the selection fails.

@@ -1,0 +1,26 @@
+// The report as JSON Lines: a line for the search, one per hit in the order handled, and
+// one for the outcome. The schema is in the README.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "cli/search_report.h"
+
+namespace vantrelo {
+
+class JsonReport : public SearchReport {
+  public:
+    // Writes to output, which the caller opened and closes.
+    explicit JsonReport(std::FILE* output) : output_(output) {}
+
+    void Begin(const SearchDescription& search) override;
+    void OnHit(const HitRecord& hit) override;
+    bool End(const SearchResult& result, double elapsedSeconds, std::string& why) override;
+
+  private:
+    std::FILE* output_;
+    SearchDescription search_;
+};
+
+}  // namespace vantrelo

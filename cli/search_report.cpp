@@ -1,0 +1,60 @@
+#include "cli/search_report.h"
+
+#include "core/path_text.h"
+
+namespace vantrelo {
+
+const char* SizeRuleText(SizeRule rule) {
+    switch (rule) {
+        case SizeRule::SizeField:
+            return "size field";
+        case SizeRule::BuiltInRule:
+            return "built-in rule";
+        case SizeRule::Structure:
+            return "structure";
+        case SizeRule::RestOfSource:
+            break;
+    }
+    return "rest of source";
+}
+
+const char* NoFileReasonText(NoFileReason reason) {
+    switch (reason) {
+        case NoFileReason::NotPositive:
+            return "size 0 or less";
+        case NoFileReason::OverLimit:
+            return "over the kind's limit";
+        case NoFileReason::StructureDoesNotHold:
+            return "structure did not hold";
+        case NoFileReason::Stopped:
+            return "stopped";
+        case NoFileReason::None:
+            break;
+    }
+    return "none";
+}
+
+const char* ModeText(SearchMode mode) {
+    return mode == SearchMode::OneRead ? "one-read" : "per-kind";
+}
+
+const char* OutcomeText(SearchOutcome outcome) {
+    switch (outcome) {
+        case SearchOutcome::Stopped:
+            return "stopped";
+        case SearchOutcome::Failed:
+            return "failed";
+        case SearchOutcome::Finished:
+            break;
+    }
+    return "finished";
+}
+
+std::string PathBytes(const char16_t* path) {
+    if (path == nullptr) return {};
+    char bytes[kNativePathBytes];
+    if (!PathUnitsToBytes(path, bytes, sizeof bytes)) return {};
+    return bytes;
+}
+
+}  // namespace vantrelo
