@@ -123,7 +123,7 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
     app.add_flag("--audio", audio);
     app.add_flag("--video", video);
     app.add_option("--catalogue", options.catalogue)->expected(1);
-    app.add_option("--kinds", kindsTexts)->expected(1)->allow_extra_args(false);
+    app.add_option("--kinds", kindsTexts)->allow_extra_args(false);
     app.add_option("--report", options.reportPath)->expected(1);
     app.add_option("--dfxml", options.dfxmlPath)->expected(1);
     app.add_option("paths", positional);
@@ -153,9 +153,14 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
         options.action = CliAction::Version;
         return {};
     }
-    for (const char* option : {"--catalogue", "--report", "--dfxml"}) {
-        if (app.count(option) > 0 && app.get_option(option)->as<std::string>().empty()) {
-            return std::string(option) + " needs a file name";
+    // An empty file name ("--report=" or --report '') is refused by name.
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        for (const char* option : {"--catalogue", "--report", "--dfxml"}) {
+            bool empty = arg == std::string(option) + "=" ||
+                         (arg == option && i + 1 < argc && argv[i + 1][0] == '\0');
+            if (empty) return std::string(option) + " needs a file name";
         }
     }
     int selections = (kindsTexts.empty() ? 0 : static_cast<int>(kindsTexts.size())) + all +

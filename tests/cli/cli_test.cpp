@@ -114,7 +114,12 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
         {{"--all", s}, "give a SOURCE file and a DESTINATION"},
         {{"--all", s, d, d}, "too many arguments"},
         {{"--all", "--audio", s, d}, "choose the kinds once"},
-        {{"--frobnicate"}, "unknown option"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--all", "--report", s, d}, "give a SOURCE file and a DESTINATION"},
+        {{"--all", s, d, "--report"}, "--report needs a value"},
+        {{"--all", "--report=", s, d}, "--report needs a file name"},
+        {{"--all", "--report", "-", "--dfxml", "-", s, d}, "can't both go to standard output"},
+        {{"--kinds", "bmp", "--kinds", "wav", s, d}, "choose the kinds once"},
         {{"--all", s, s}, "is not a directory"},
         {{"--all", s, d + "/" + std::string(300, 'x')}, "too long"},
     };
@@ -124,6 +129,43 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+TEST_F(CliTest, NoArgumentsAtAllPrintTheUsage) {
+    ProgramResult run = RunProgram(VANTRELO_CLI, {});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.rfind("Usage: vantrelo-cli", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("--dry-run"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(CliTest, KindsTakeBlanksAroundTheirCommas) {
+    ProgramResult run = Cli(
+        {"--kinds", " wav , BMP", (kFixtures / "sample.tar").string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kReport3);
+}
+
+TEST_F(CliTest, AFileThatIsNoCatalogueIsSaidToBeNone) {
+    const std::pair<std::string, std::string> cases[] = {
+        {(kFixtures / "picture.bmp").string(), "it holds binary data"},
+        {(dir / "notes.txt").string(), "it has no [section] lines"},
+    };
+    WriteText(dir / "notes.txt", "header_0=42\nsome words\n");
+    for (const auto& [file, why] : cases) {
+        SCOPED_TRACE(file);
+        for (std::vector<std::string> args :
+             {std::vector<std::string>{"--list"},
+              std::vector<std::string>{"--all", (kFixtures / "sample.tar").string(),
+                                       destination.string()}}) {
+            args.insert(args.begin(), {"--catalogue", file});
+            ProgramResult run = RunProgram(VANTRELO_CLI, args);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.err, "vantrelo-cli: '" + file + "' is not a catalogue: " + why + "\n");
+            EXPECT_EQ(run.out, "");
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(destination));
 }
@@ -143,16 +185,25 @@ struct FailureCase {
     bool sourceExists;
     bool directoryInTheWay;
     std::string message;
+    // The command line's own line after the message, with the path and the reason; empty
+    // when the message says it all.
+    std::string explanation;
 };
 
 TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
     const std::string bmp = "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n";
+    const std::string out = (destination / "File0001.bmp").string();
     const FailureCase cases[] = {
-        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, false, kInvalidFormatDefinition},
-        {"no source", bmp, false, false, kCouldNotReadSource},
-        {"write error", bmp, true, true, kWriteError},
+        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, false, kInvalidFormatDefinition,
+         "vantrelo-cli: the kind [ANY] in '" + catalogue.string() +
+             "' has no fixed signature byte (header_0 to header_9 are all wildcards or "
+             "missing)\n"},
+        {"no source", bmp, false, false, kCouldNotReadSource,
+         "vantrelo-cli: cannot read '" + source.string() + "': No such file or directory\n"},
+        {"write error", bmp, true, true, kWriteError,
+         "vantrelo-cli: cannot create '" + out + "': Is a directory\n"},
         {"a separator in the extension", "[A/B]\nheader_0=42\n", true, false,
-         "The extension 'A/B' can't be used in a file name."},
+         "The extension 'A/B' can't be used in a file name.", ""},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,7 +215,7 @@ TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
         WriteText(catalogue, c.catalogueText);
         ProgramResult run = Cli({"--all", source.string(), destination.string()});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, c.message + "\n");
+        EXPECT_EQ(run.err, c.message + "\n" + c.explanation);
         EXPECT_EQ(run.out, "");
     }
     // The bitmap was written before the invalid kind stopped the search.
@@ -195,8 +246,11 @@ TEST_F(CliTest, AFullDiskIsReportedAndKeepsWhatWasWritten) {
     WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n");
     ProgramResult run = Cli({"--all", source.string(), destination.string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, std::string(kNotEnoughFreeSpace) + "\n");
     auto kept = std::filesystem::file_size(destination / "File0001.bmp");
+    EXPECT_EQ(run.err, std::string(kNotEnoughFreeSpace) +
+                           "\nvantrelo-cli: the destination is full (No space left on device); '" +
+                           (destination / "File0001.bmp").string() + "' was left partial, " +
+                           std::to_string(kept) + " bytes\n");
     EXPECT_GT(kept, 0u);
     EXPECT_LT(kept, 400000u);
     Bytes part = ReadBytes(destination / "File0001.bmp");
@@ -232,7 +286,7 @@ TEST_F(CliTest, CtrlCStopsLikeCancelAndStillReports) {
             kill(child, SIGINT);
         });
     EXPECT_EQ(run.exitCode, 130);
-    EXPECT_EQ(run.out, "Operation finished.\nFound: 1 file(s).\n");
+    EXPECT_EQ(run.out, "Stopped.\nFound: 1 file(s).\n");
     EXPECT_EQ(ReadBytes(destination / "File0001.bmp"), hit);
     EXPECT_EQ(ListNames(destination).size(), 1u);
 }
