@@ -142,8 +142,8 @@ TEST_F(CliTest, NoArgumentsAtAllPrintTheUsage) {
 }
 
 TEST_F(CliTest, KindsTakeBlanksAroundTheirCommas) {
-    ProgramResult run = Cli(
-        {"--kinds", " wav , BMP", (kFixtures / "sample.tar").string(), destination.string()});
+    ProgramResult run =
+        Cli({"--kinds", " wav , BMP", (kFixtures / "sample.tar").string(), destination.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, kReport3);
 }

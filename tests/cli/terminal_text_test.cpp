@@ -14,8 +14,12 @@ TEST(TerminalTextTest, ControlCharactersBecomeQuestionMarksAndTheRestStays) {
         {"\x1B]0;title\x07", "?]0;title?"},
         {"tab\there\r\n", "tab?here??"},
         {"del\x7F", "del?"},
-        {"c1 \xC2\x9B" "2J", "c1 ?2J"},    // CSI written in UTF-8
-        {"raw \x9B" "2J", "raw ?2J"},      // CSI as a lone 8-bit byte
+        {"c1 \xC2\x9B"
+         "2J",
+         "c1 ?2J"},  // CSI written in UTF-8
+        {"raw \x9B"
+         "2J",
+         "raw ?2J"},  // CSI as a lone 8-bit byte
         {"latin1 \xE9t\xE9", "latin1 \xE9t\xE9"},
         {std::string("nul\0x", 5), "nul?x"},
     };

@@ -87,8 +87,8 @@ TEST_F(ReadFaultTest, ASearchOverBadSectorsCompletesAndTellsWhichBytesAndFiles) 
     Bytes sound = Concat({{0x57, 0x41}, LittleEndian32(1000), Bytes(994, 0x33)});
     WriteBytes(source, Lay(200000, {{100, first}, {70000, second}, {150000, sound}}));
     const std::vector<ByteRange> bad = {{72192, 1024}, {140288, 512}};
-    for (const ModeCase& c : {ModeCase{"per kind", SearchMode::PerKind},
-                              ModeCase{"one read", SearchMode::OneRead}}) {
+    for (const ModeCase& c :
+         {ModeCase{"per kind", SearchMode::PerKind}, ModeCase{"one read", SearchMode::OneRead}}) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(destination);
         std::filesystem::create_directory(destination);

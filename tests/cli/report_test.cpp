@@ -1,0 +1,257 @@
+// The report, the DFXML and the dry run, checked against the files a real search writes:
+// every written file's bytes are the source's at the offset reported, every discarded hit
+// has its reason, the SHA-256 values are those of the files, and a dry run names exactly
+// what the real run then writes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+#ifdef VANTRELO_WITH_DFXML
+#include <openssl/evp.h>
+#include <pugixml.hpp>
+#endif
+
+#include "support/run_program.h"
+#include "support/search_fixture.h"
+
+namespace vantrelo::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::filesystem::path kMedia = std::filesystem::path(VANTRELO_FIXTURES) / "media";
+constexpr std::size_t kTail = 5100;
+
+std::vector<json> ReadJsonLines(const std::string& text) {
+    std::vector<json> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(json::parse(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+    Bytes bytes = ReadBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ReportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The shipped kinds, and PNG once more as a structure that must hold.
+        catalogue = dir / "catalogue.ini";
+        WriteText(catalogue, ReadText(VANTRELO_SHIPPED_CATALOGUE) +
+                                 "\n[SPNG]\ntype=Graphics\nname=PNG by structure\n"
+                                 "header_0=89\nheader_1=50\nheader_2=4E\nheader_3=47\n"
+                                 "structure=png\n");
+        // A real container of every kind, then hits that give no file or are cut.
+        Bytes media = ReadBytes(kMedia / "media.tar");
+        tailStart = media.size();
+        Bytes tail = Lay(kTail, {{100, {0x42, 0x4D, 0, 0, 0, 0}},
+                                 {300, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 1, 2}},
+                                 {1000, Concat({{0x42, 0x4D}, LittleEndian32(60000000)})},
+                                 {5000, Concat({{0x42, 0x4D}, LittleEndian32(5000)})}});
+        sourceBytes = Concat({media, tail});
+        source = dir / "source.bin";
+        WriteBytes(source, sourceBytes);
+        destination = dir / "out";
+    }
+    ProgramResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--catalogue", catalogue.string(), "--all"});
+        args.push_back(source.string());
+        args.push_back(destination.string());
+        return RunProgram(VANTRELO_CLI, args);
+    }
+    std::vector<json> Hits(const std::vector<json>& lines) {
+        std::vector<json> hits;
+        for (const json& line : lines) {
+            if (line["type"] == "hit") hits.push_back(line);
+        }
+        return hits;
+    }
+
+    TempDir dir;
+    std::filesystem::path catalogue;
+    std::filesystem::path source;
+    std::filesystem::path destination;
+    Bytes sourceBytes;
+    std::size_t tailStart = 0;
+};
+
+TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
+    for (const char* mode : {"one-read", "per-kind"}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(destination);
+        std::vector<std::string> args = {"--report", (dir / "report.jsonl").string()};
+        if (std::string(mode) == "per-kind") args.push_back("--per-kind");
+        ProgramResult run = Cli(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<json> lines = ReadJsonLines(ReadText(dir / "report.jsonl"));
+        ASSERT_GE(lines.size(), 2u);
+
+        const json& search = lines.front();
+        EXPECT_EQ(search["type"], "search");
+        EXPECT_EQ(search["source"], source.string());
+        EXPECT_EQ(search["source_size"], sourceBytes.size());
+        EXPECT_EQ(search["catalogue"], catalogue.string());
+        EXPECT_EQ(search["mode"], mode);
+        EXPECT_EQ(search["dry_run"], false);
+        EXPECT_EQ(search["kinds"].size(), 22u);
+        EXPECT_EQ(search["kinds"].back(), "SPNG");
+
+        std::set<std::string> reportedNames;
+        std::map<std::uint64_t, std::set<std::string>> reasons;  // offset: reasons
+        std::uint64_t bytes = 0;
+        for (const json& hit : Hits(lines)) {
+            const std::uint64_t offset = hit["offset"];
+            if (!hit["written"]) {
+                reasons[offset].insert(hit["reason"].get<std::string>());
+                EXPECT_FALSE(hit.contains("name"));
+                continue;
+            }
+            const std::string name = hit["name"];
+            SCOPED_TRACE(name);
+            EXPECT_EQ(hit["path"], (destination / name).string());
+            EXPECT_TRUE(reportedNames.insert(name).second);
+            const std::uint64_t size = hit["size"];
+            EXPECT_EQ(hit["bytes_written"], size);
+            EXPECT_EQ(hit["cut_by_stop"], false);
+            EXPECT_EQ(hit["unread_bytes"], false);
+            // Cut where the source ends: the tail's last bitmap, and any estimate that runs
+            // past the end.
+            if (hit["cut_at_source_end"]) EXPECT_EQ(offset + size, sourceBytes.size());
+            if (offset == tailStart + 5000) EXPECT_EQ(hit["cut_at_source_end"], true);
+            EXPECT_EQ(name.substr(name.find('.') + 1), hit["kind"]);
+            Bytes file = ReadBytes(destination / name);
+            ASSERT_EQ(file.size(), size);
+            EXPECT_TRUE(std::equal(file.begin(), file.end(), sourceBytes.begin() + offset));
+            bytes += size;
+            if (hit["rule"] == "size field") EXPECT_TRUE(hit.contains("size_field_at"));
+            if (hit["kind"] == "spng") EXPECT_EQ(hit["structure"], "png");
+        }
+        std::vector<std::string> names = ListNames(destination);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), reportedNames);
+        // The tail's hits each give their reason (a PNG signature with nothing after it:
+        // the built-in rule finds size 0, the structure does not hold).
+        EXPECT_EQ(reasons[tailStart + 100], std::set<std::string>{"size 0 or less"});
+        EXPECT_EQ(reasons[tailStart + 300],
+                  (std::set<std::string>{"size 0 or less", "structure did not hold"}));
+        EXPECT_EQ(reasons[tailStart + 1000], std::set<std::string>{"over the kind's limit"});
+        EXPECT_FALSE(reasons.contains(tailStart + 5000));
+
+        const json& outcome = lines.back();
+        EXPECT_EQ(outcome["type"], "outcome");
+        EXPECT_EQ(outcome["outcome"], "finished");
+        EXPECT_EQ(outcome["files_written"], reportedNames.size());
+        EXPECT_EQ(outcome["bytes_written"], bytes);
+        EXPECT_EQ(outcome["read_errors"], json::array());
+        EXPECT_GE(outcome["elapsed_seconds"].get<double>(), 0.0);
+        EXPECT_EQ(run.out, "Operation finished.\nFound: " + std::to_string(reportedNames.size()) +
+                               " file(s).\n");
+    }
+}
+
+TEST_F(ReportTest, ADryRunListsExactlyTheHitsAndNamesTheRealRunProduces) {
+    // A dry run creates nothing, not even a missing destination.
+    ProgramResult dry = Cli({"--dry-run"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_FALSE(std::filesystem::exists(destination));
+
+    // Into a destination that holds a taken name, listed and reported.
+    std::filesystem::create_directory(destination);
+    WriteText(destination / "File0001.bmp", "taken");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(destination, old);
+    dry = Cli({"--dry-run"});
+    ProgramResult dryReport = Cli({"--dry-run", "--report", "-"});
+    EXPECT_EQ(ListNames(destination), std::vector<std::string>{"File0001.bmp"});
+    EXPECT_EQ(std::filesystem::last_write_time(destination), old);
+
+    ProgramResult real = Cli({"--report", (dir / "real.jsonl").string()});
+    ASSERT_EQ(real.exitCode, 0) << real.err;
+    std::vector<json> planned = Hits(ReadJsonLines(dryReport.out));
+    std::vector<json> done = Hits(ReadJsonLines(ReadText(dir / "real.jsonl")));
+    ASSERT_EQ(planned.size(), done.size());
+    std::string listing;
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        for (const char* field : {"kind", "offset", "rule", "size", "written", "name", "reason",
+                                  "bytes_written", "cut_at_source_end"}) {
+            EXPECT_EQ(planned[i].value(field, json()), done[i].value(field, json()))
+                << field << " of hit " << i;
+        }
+        listing +=
+            std::to_string(done[i]["offset"].get<std::uint64_t>()) + "\t" +
+            done[i]["kind"].get<std::string>() + "\t" +
+            std::to_string(done[i]["size"].get<std::int64_t>()) + "\t" +
+            (done[i]["written"] ? done[i]["name"].get<std::string>()
+                                : "(no file: " + done[i]["reason"].get<std::string>() + ")") +
+            "\n";
+    }
+    EXPECT_NE(listing.find("File0002.bmp"), std::string::npos);
+    EXPECT_EQ(dry.out, listing + real.out);
+    // With the report on standard output, the closing lines go to stderr.
+    EXPECT_EQ(dryReport.err, real.out);
+    EXPECT_EQ(ReadJsonLines(dryReport.out).front()["dry_run"], true);
+}
+
+#ifdef VANTRELO_WITH_DFXML
+std::string Sha256(const Bytes& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+TEST_F(ReportTest, TheDfxmlHoldsEveryFileWithItsByteRunAndSha256) {
+    const std::filesystem::path xml = dir / "report.xml";
+    ProgramResult run = Cli({"--dfxml", xml.string(), "--report", "-"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    pugi::xml_document document;
+    pugi::xml_parse_result parsed = document.load_file(xml.c_str());
+    ASSERT_TRUE(parsed) << parsed.description();
+    pugi::xml_node root = document.child("dfxml");
+    ASSERT_TRUE(root);
+    EXPECT_STREQ(root.attribute("xmlns").value(),
+                 "http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML");
+    EXPECT_EQ(root.child("source").child_value("image_filename"), source.string());
+    EXPECT_EQ(root.child("source").child("image_size").text().as_ullong(), sourceBytes.size());
+    EXPECT_STREQ(root.child("creator").child_value("program"), "vantrelo-cli");
+
+    std::map<std::string, std::uint64_t> offsets;  // path: offset, from the JSON report
+    for (const json& hit : Hits(ReadJsonLines(run.out))) {
+        if (hit["written"]) offsets[hit["path"]] = hit["offset"];
+    }
+    std::size_t files = 0;
+    for (pugi::xml_node file : root.children("fileobject")) {
+        ++files;
+        const std::string path = file.child_value("filename");
+        SCOPED_TRACE(path);
+        Bytes bytes = ReadBytes(path);
+        EXPECT_EQ(file.child("filesize").text().as_ullong(), bytes.size());
+        pugi::xml_node byteRun = file.child("byte_runs").child("byte_run");
+        EXPECT_EQ(byteRun.attribute("offset").as_ullong(), 0u);
+        EXPECT_EQ(byteRun.attribute("img_offset").as_ullong(), offsets.at(path));
+        EXPECT_EQ(byteRun.attribute("len").as_ullong(), bytes.size());
+        pugi::xml_node digest = file.child("hashdigest");
+        EXPECT_STREQ(digest.attribute("type").value(), "sha256");
+        EXPECT_EQ(digest.child_value(), Sha256(bytes));
+    }
+    EXPECT_EQ(files, offsets.size());
+    EXPECT_EQ(files, ListNames(destination).size());
+}
+#endif
+
+}  // namespace
+}  // namespace vantrelo::testing
