@@ -33,6 +33,8 @@ void JsonReport::Begin(const SearchDescription& search) {
                         {"kinds", kinds},
                         {"mode", ModeText(search.mode)},
                         {"dry_run", search.dryRun}});
+    // Seen at once by whoever follows the report; the hits' lines are written in blocks.
+    std::fflush(output_);
 }
 
 void JsonReport::OnHit(const HitRecord& hit) {
