@@ -44,18 +44,24 @@ std::string ReadText(const std::filesystem::path& file) {
 class ReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The shipped kinds, and PNG once more as a structure that must hold.
+        // Every way of sizing: size fields, built-in rules, a structure, the rest of the source.
         catalogue = dir / "catalogue.ini";
-        WriteText(catalogue, ReadText(VANTRELO_SHIPPED_CATALOGUE) +
-                                 "\n[SPNG]\ntype=Graphics\nname=PNG by structure\n"
-                                 "header_0=89\nheader_1=50\nheader_2=4E\nheader_3=47\n"
-                                 "structure=png\n");
+        WriteText(catalogue, Section("BMP", "Graphics", "42 4D", "2") +
+                                 Section("JPG", "Graphics", "FF D8 FF", "--") +
+                                 Section("PNG", "Graphics", "89 50 4E 47", "--") +
+                                 Section("OGG", "Audio", "4F 67 67 53", "--") +
+                                 Section("AIF", "Audio", "46 4F 52 4D", "--") +
+                                 Section("MID", "Audio", "4D 54 68 64", "--") +
+                                 Section("SPNG", "Graphics", "89 50 4E 47", "--") +
+                                 "structure=png\n\n" +
+                                 Section("END", "Other", "45 4E 44 21", "--"));
         // A real container of every kind, then hits that give no file or are cut.
         Bytes media = ReadBytes(kMedia / "media.tar");
         tailStart = media.size();
         Bytes tail = Lay(kTail, {{100, {0x42, 0x4D, 0, 0, 0, 0}},
                                  {300, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 1, 2}},
                                  {1000, Concat({{0x42, 0x4D}, LittleEndian32(60000000)})},
+                                 {4000, {0x45, 0x4E, 0x44, 0x21}},
                                  {5000, Concat({{0x42, 0x4D}, LittleEndian32(5000)})}});
         sourceBytes = Concat({media, tail});
         source = dir / "source.bin";
@@ -102,13 +108,15 @@ TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
         EXPECT_EQ(search["catalogue"], catalogue.string());
         EXPECT_EQ(search["mode"], mode);
         EXPECT_EQ(search["dry_run"], false);
-        EXPECT_EQ(search["kinds"].size(), 22u);
-        EXPECT_EQ(search["kinds"].back(), "SPNG");
+        EXPECT_EQ(search["kinds"],
+                  json::parse(R"(["BMP","JPG","PNG","OGG","AIF","MID","SPNG","END"])"));
 
         std::set<std::string> reportedNames;
         std::map<std::uint64_t, std::set<std::string>> reasons;  // offset: reasons
         std::uint64_t bytes = 0;
+        std::set<std::string> rules;
         for (const json& hit : Hits(lines)) {
+            rules.insert(hit["rule"].get<std::string>());
             const std::uint64_t offset = hit["offset"];
             if (!hit["written"]) {
                 reasons[offset].insert(hit["reason"].get<std::string>());
@@ -137,6 +145,9 @@ TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
         }
         std::vector<std::string> names = ListNames(destination);
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), reportedNames);
+        EXPECT_EQ(rules, (std::set<std::string>{"size field", "built-in rule", "structure",
+                                                "rest of source"}));
+        EXPECT_EQ(ReadBytes(destination / "File0001.end").size(), kTail - 4000);
         // The tail's hits each give their reason (a PNG signature with nothing after it:
         // the built-in rule finds size 0, the structure does not hold).
         EXPECT_EQ(reasons[tailStart + 100], std::set<std::string>{"size 0 or less"});
