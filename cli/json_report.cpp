@@ -1,8 +1,8 @@
 #include "cli/json_report.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +16,38 @@ void WriteLine(std::FILE* output, const json& line) {
     std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), output);
+}
+
+template <typename Number>
+void AppendNumber(std::string& line, const char* key, Number value) {
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    line += key;
+    line.append(digits, end);
+}
+
+void AppendFlag(std::string& line, const char* key, bool value) {
+    line += key;
+    line += value ? "true" : "false";
+}
+
+// A text as a JSON string; bytes that are not UTF-8 become U+FFFD.
+void AppendQuoted(std::string& line, const std::string& text) {
+    bool plain = true;
+    for (char byte : text) {
+        auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        line += '"';
+        line += text;
+        line += '"';
+        return;
+    }
+    line += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -37,35 +69,47 @@ void JsonReport::Begin(const SearchDescription& search) {
     std::fflush(output_);
 }
 
+// A hit's line is put together by hand, with the library only quoting the texts: building a
+// json object per hit cost some 2 microseconds a line, a tenth of a search that writes many
+// small files. The keys come in the order the README gives.
 void JsonReport::OnHit(const HitRecord& hit) {
-    json line = {{"type", "hit"},
-                 {"kind", hit.extension},
-                 {"offset", hit.offset},
-                 {"rule", SizeRuleText(hit.sizing.rule)}};
+    std::string& line = line_;
+    line.assign("{\"type\":\"hit\",\"kind\":");
+    AppendQuoted(line, hit.extension);
+    AppendNumber(line, ",\"offset\":", hit.offset);
+    line += ",\"rule\":\"";
+    line += SizeRuleText(hit.sizing.rule);
+    line += '"';
     const ReportKind* kind =
         hit.row >= 0 && static_cast<std::size_t>(hit.row) < search_.kinds.size()
             ? &search_.kinds[static_cast<std::size_t>(hit.row)]
             : nullptr;
     if (kind != nullptr && hit.sizing.rule == SizeRule::SizeField) {
-        line["size_field_at"] = kind->sizeOffset;
+        AppendNumber(line, ",\"size_field_at\":", kind->sizeOffset);
     }
     if (kind != nullptr && hit.sizing.rule == SizeRule::Structure) {
-        line["structure"] = kind->structure;
+        line += ",\"structure\":";
+        AppendQuoted(line, kind->structure);
     }
-    line["size"] = hit.sizing.size;
-    line["written"] = hit.written;
+    AppendNumber(line, ",\"size\":", hit.sizing.size);
     if (hit.written) {
         std::string path = PathBytes(hit.outputPath);
-        line["name"] = std::filesystem::path(path).filename().string();
-        line["path"] = path;
-        line["bytes_written"] = hit.bytesWritten;
-        line["cut_at_source_end"] = hit.sizing.cutAtSourceEnd;
-        line["cut_by_stop"] = hit.cutByStop;
-        line["unread_bytes"] = hit.holdsUnreadBytes;
+        std::size_t slash = path.rfind('/');
+        line += ",\"written\":true,\"name\":";
+        AppendQuoted(line, slash == std::string::npos ? path : path.substr(slash + 1));
+        line += ",\"path\":";
+        AppendQuoted(line, path);
+        AppendNumber(line, ",\"bytes_written\":", hit.bytesWritten);
+        AppendFlag(line, ",\"cut_at_source_end\":", hit.sizing.cutAtSourceEnd);
+        AppendFlag(line, ",\"cut_by_stop\":", hit.cutByStop);
+        AppendFlag(line, ",\"unread_bytes\":", hit.holdsUnreadBytes);
     } else {
-        line["reason"] = NoFileReasonText(hit.sizing.reason);
+        line += ",\"written\":false,\"reason\":\"";
+        line += NoFileReasonText(hit.sizing.reason);
+        line += '"';
     }
-    WriteLine(output_, line);
+    line += "}\n";
+    std::fwrite(line.data(), 1, line.size(), output_);
 }
 
 bool JsonReport::End(const SearchResult& result, double elapsedSeconds, std::string& why) {

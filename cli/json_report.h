@@ -21,6 +21,7 @@ class JsonReport : public SearchReport {
   private:
     std::FILE* output_;
     SearchDescription search_;
+    std::string line_;  // one hit's line, its storage kept from hit to hit
 };
 
 }  // namespace vantrelo
