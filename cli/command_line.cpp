@@ -1,12 +1,8 @@
 // vantrelo-cli: the search from the command line, for scripts.
 #include "cli/command_line.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +17,7 @@
 #include "cli/catalogue_check.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/cli_platform.h"
 #include "cli/dry_run_listing.h"
 #include "cli/json_report.h"
 #include "cli/search_report.h"
@@ -46,32 +43,8 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
-volatile std::sig_atomic_t g_interrupted = 0;
-
-// Ctrl-C is Cancel. A second Ctrl-C ends the program at once (SA_RESETHAND), for a size
-// rule that walks a huge source without looking at the stop flag.
-void OnInterrupt(int) {
-    g_interrupted = 1;
-    g_stopRequested = 1;
-}
-
-void InstallInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 std::string CatalogueBesideExecutable() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return kCatalogueFileName;
-    path[length] = '\0';
-    std::string text(path);
-    std::size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string(kCatalogueFileName)
-                                      : text.substr(0, slash + 1) + kCatalogueFileName;
+    return ProgramDirectory() + kCatalogueFileName;
 }
 
 int UsageError(const std::string& why) {
@@ -114,10 +87,7 @@ void ExplainFailure(const SearchResult& result, const std::string& source,
                          reason != nullptr ? reason : "unknown reason");
             break;
         case FailedStep::WriteOutput: {
-            struct stat info {};
-            long long kept = stat(PathBytes(result.failedPath.c_str()).c_str(), &info) == 0
-                                 ? static_cast<long long>(info.st_size)
-                                 : 0;
+            auto kept = static_cast<long long>(FileSizeAt(PathBytes(result.failedPath.c_str())));
             if (IsDiskFull(result.errorNumber)) {
                 std::fprintf(stderr,
                              "vantrelo-cli: the destination is full (%s); '%s' was left partial, "
@@ -231,7 +201,7 @@ int RunCommandLine(int argc, char** argv) {
                      TerminalSafe(catalogue).c_str(), notCatalogue.c_str());
         return kExitFailure;
     }
-    CliHost host(stderr, isatty(STDERR_FILENO) == 1);
+    CliHost host(stderr, ErrorsGoToATerminal());
     LoadFormatDefinitions(host, catalogue.c_str());
     if (host.dialogEnded()) return kExitFailure;
 
@@ -371,7 +341,7 @@ int RunCommandLine(int argc, char** argv) {
                  result.outcome == SearchOutcome::Stopped ? "Stopped." : "Operation finished.",
                  g_filesFound);
     std::fflush(summary);
-    if (result.outcome == SearchOutcome::Stopped || g_interrupted) return kExitInterrupted;
+    if (result.outcome == SearchOutcome::Stopped || WasInterrupted()) return kExitInterrupted;
     return reported ? 0 : kExitFailure;
 }
 
