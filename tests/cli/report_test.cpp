@@ -266,3 +266,27 @@ TEST_F(ReportTest, TheDfxmlHoldsEveryFileWithItsByteRunAndSha256) {
 
 }  // namespace
 }  // namespace vantrelo::testing
+
+namespace vantrelo::testing {
+namespace {
+
+TEST(ReportTextTest, QuotesAndBytesThatAreNotUtf8StillGiveValidJson) {
+    TempDir dir;
+    WriteText(dir / "catalogue.ini", "[Q\"X\\]\nheader_0=42\nheader_1=4D\nsizeoffset=2\n");
+    WriteBytes(dir / "source.bin", Lay(100, {{10, {0x42, 0x4D, 8, 0, 0, 0, 1, 2}}}));
+    const std::string destination = (dir / "o\xFFut").string();
+    ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", (dir / "catalogue.ini").string(), "--all",
+                                  "--report", "-", (dir / "source.bin").string(), destination});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<json> lines = ReadJsonLines(run.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["kinds"], json::parse(R"(["Q\"X\\"])"));
+    EXPECT_EQ(lines[1]["kind"], "q\"x\\");
+    EXPECT_EQ(lines[1]["name"], "File0001.q\"x\\");
+    EXPECT_EQ(lines[1]["path"], (dir / "o\xEF\xBF\xBDut").string() + "/File0001.q\"x\\");
+    EXPECT_EQ(ReadBytes(std::filesystem::path(destination) / "File0001.q\"x\\").size(), 8u);
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
