@@ -10,7 +10,7 @@ BUILD_DIR := build
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev \
-  libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq
+  libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq libvectorscan-dev
 # And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # And those the Debian package needs: dpkg-shlibdeps and the hardening flags, file (CPack

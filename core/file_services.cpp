@@ -176,6 +176,27 @@ bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     return true;
 }
 
+std::int64_t CopyFileRangeAt(FileHandle from, std::uint64_t fromOffset, FileHandle to,
+                             std::uint64_t toOffset, std::size_t count) {
+    // The faults a test asked for are made by the program's own reads: take those.
+    if (!g_readFaults.empty()) return -1;
+    if (!from.IsOpen() || !to.IsOpen() || fromOffset > kMaxOffset || toOffset > kMaxOffset ||
+        count > kMaxOffset - fromOffset || count > kMaxOffset - toOffset) {
+        return -1;
+    }
+    auto in = static_cast<off_t>(fromOffset);
+    auto out = static_cast<off_t>(toOffset);
+    std::size_t copied = 0;
+    while (copied < count) {
+        ssize_t moved = copy_file_range(from.fd, &in, to.fd, &out, count - copied, 0);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0) return -1;
+        if (moved == 0) break;
+        copied += static_cast<std::size_t>(moved);
+    }
+    return static_cast<std::int64_t>(copied);
+}
+
 void CloseFile(FileHandle& file) {
     if (file.IsOpen()) close(file.fd);
     file.fd = -1;

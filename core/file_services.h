@@ -47,6 +47,14 @@ void SetReadFaultsForTesting(std::vector<ByteRange> ranges);
 // Writes all count bytes at offset; false when any could not be written.
 bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t count);
 
+// Copies count bytes of from at fromOffset to to at toOffset inside the kernel, without a
+// trip through the program's memory. Returns the count copied, short only where from's data
+// ends; -1 when the kernel cannot copy between these files or anything failed (part may be
+// written then): the caller moves the bytes itself, where a real read or write failure
+// shows (and an unreadable stretch of the source is logged).
+std::int64_t CopyFileRangeAt(FileHandle from, std::uint64_t fromOffset, FileHandle to,
+                             std::uint64_t toOffset, std::size_t count);
+
 void CloseFile(FileHandle& file);
 
 // The result is not needed by any caller.

@@ -5,7 +5,7 @@
 
 namespace vantrelo {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
+StopFlag g_stopRequested{0};
 int g_filesFound = 0;
 int g_scanRunning = 0;
 int g_osMajorVersion = 0;

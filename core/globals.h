@@ -1,15 +1,16 @@
 // State shared by the window and the engine for the whole run.
 #pragma once
 
-#include <csignal>
+#include "core/stop_flag.h"
 
 namespace vantrelo {
 
 // Path buffers hold at most this many UTF-16 units, the terminating NUL included.
 inline constexpr int kPathUnits = 260;
 
-// 1 asks a running search to stop (Cancel, Ctrl-C, or a failure). A signal handler may set it.
-extern volatile std::sig_atomic_t g_stopRequested;
+// The program's stop flag, which Cancel and Ctrl-C set; the engine reaches it only through
+// its Host (Host::StopRequested), and a host may carry a flag of its own instead.
+extern StopFlag g_stopRequested;
 // Files written by the current search.
 extern int g_filesFound;
 // 1 while a search and its closing report last.

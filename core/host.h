@@ -2,7 +2,11 @@
 // command-line front end and the tests each provide one, so all drive the same engine.
 #pragma once
 
+#include <cstdint>
+
 #include "core/format_category.h"
+#include "core/globals.h"
+#include "core/stop_flag.h"
 
 namespace vantrelo {
 
@@ -34,6 +38,16 @@ class Host {
 
     // Ends the main window (the catalogue could not be loaded).
     virtual void EndDialog(int result) = 0;
+
+    // The flag the running search tests and sets. The program's own unless a host carries
+    // one of its own (searches run side by side in one process).
+    virtual StopFlag& StopRequested() { return g_stopRequested; }
+
+    // Where a read of the whole source stands, before each window: bytesRead of
+    // sourceBytes, for kinds kinds at once. For front ends that show a rate and the time
+    // left; 0 bytes read starts a new read.
+    virtual void SetReadProgress(std::uint64_t /*bytesRead*/, std::uint64_t /*sourceBytes*/,
+                                 int /*kinds*/) {}
 };
 
 // Runs the window's waiting events between blocks of work.

@@ -1,7 +1,10 @@
 #include "engine/scan_driver.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "core/path_text.h"
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
+#include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
@@ -87,6 +91,10 @@ class MessageKeepingHost : public Host {
         inner_.InsertListRow(row, extension, category, type, name);
     }
     void EndDialog(int result) override { inner_.EndDialog(result); }
+    StopFlag& StopRequested() override { return inner_.StopRequested(); }
+    void SetReadProgress(std::uint64_t bytesRead, std::uint64_t sourceBytes, int kinds) override {
+        inner_.SetReadProgress(bytesRead, sourceBytes, kinds);
+    }
 
     std::string lastMessage;
 
@@ -94,8 +102,269 @@ class MessageKeepingHost : public Host {
     Host& inner_;
 };
 
-int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* destinationPath,
-             SearchContext& context);
+// One kind of a search, with everything its own pass keeps from hit to hit.
+struct KindScan {
+    int row = 0;
+    SignaturePattern pattern;
+    StructureWalker walker = nullptr;
+    SignatureSearch search;
+    ProbeBuffers* probes = nullptr;
+    int fileCounter = 0;
+    // One past the last byte of the file this kind's previous hit wrote.
+    std::uint64_t writtenEnd = 0;
+    HitContext hit;
+};
+
+// Compiles row's kind. Returns an empty text, or the refusal's message (not yet shown).
+std::string PrepareKind(int row, KindScan& kind) {
+    const FormatDefinition& entry = FormatTable[row];
+    kind.row = row;
+    std::string refusal = CompileSignature(entry, kind.pattern);
+    if (!refusal.empty()) return refusal;
+    if (kind.pattern.structure[0] != '\0') {
+        kind.walker = FindStructureWalker(kind.pattern.structure);
+        if (kind.walker == nullptr) return UnknownStructureMessage(entry);
+    }
+    PrepareSignatureSearch(kind.pattern, kind.search);
+    return {};
+}
+
+void Refuse(Host& dialog, const std::string& message, int row, SearchContext& context) {
+    dialog.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+    dialog.StopRequested() = 1;
+    context.failedStep = FailedStep::Definition;
+    context.failedRow = row;
+}
+
+// Names, sizes and writes (or gives back) the hit at p of the window. 0: the scan goes on;
+// 1: writing failed, reported, and the search must stop.
+int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const char16_t* destinationPath,
+               CopyBlock& copy, SearchContext& context) {
+    HitContext& hit = kind.hit;
+    hit.hitIndex = p;
+    hit.hitOffset = hit.windowStart + p;
+    if (kind.pattern.skipInnerHits && hit.hitOffset < kind.writtenEnd) return 0;
+    int& fileCounter = kind.fileCounter;
+    ++fileCounter;
+    ++g_filesFound;
+    char16_t outputPath[kPathUnits];
+    ChooseOutputPath(destinationPath, fileCounter, kind.pattern.extension, outputPath);
+    HitRecord record;
+    record.row = kind.row;
+    record.extension = kind.pattern.extension;
+    record.offset = hit.hitOffset;
+    record.sizing = SizeHit(hit, kind.walker);
+    const HitSizing& sizing = record.sizing;
+    if (sizing.reason == NoFileReason::StructureDoesNotHold ||
+        sizing.reason == NoFileReason::Stopped) {
+        // Nothing of the destination is touched for a hit that is not a file.
+        --fileCounter;
+        --g_filesFound;
+    } else if (context.dryRun) {
+        if (sizing.size > 0) {
+            record.written = true;
+            record.outputPath = outputPath;
+            record.bytesWritten = static_cast<std::uint64_t>(sizing.size);
+        } else {
+            --fileCounter;
+            --g_filesFound;
+        }
+    } else {
+        ExtractionReport copied;
+        SearchObserver* bytesTo = context.observer != nullptr && context.observer->WantsBytes()
+                                      ? context.observer
+                                      : nullptr;
+        if (ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter, copy, &copied, bytesTo) !=
+            0) {
+            context.failedStep =
+                copied.createFailed ? FailedStep::CreateOutput : FailedStep::WriteOutput;
+            context.failedRow = kind.row;
+            context.errorNumber = copied.errorNumber;
+            context.failedPath.assign(outputPath, PathUnitsLength(outputPath));
+            return 1;
+        }
+        record.written = sizing.size > 0;
+        record.outputPath = record.written ? outputPath : nullptr;
+        record.bytesWritten = copied.bytesWritten;
+        record.cutByStop = copied.cutByStop;
+    }
+    if (record.written) {
+        record.holdsUnreadBytes = context.readErrors.Overlaps(hit.hitOffset, record.bytesWritten);
+        ++context.filesWritten;
+        context.bytesWritten += record.bytesWritten;
+        kind.writtenEnd = hit.hitOffset + static_cast<std::uint64_t>(sizing.size);
+    }
+    if (context.observer != nullptr) context.observer->OnHit(record);
+    return 0;
+}
+
+struct FreeProbeBuffers {
+    void operator()(ProbeBuffers* buffers) const { std::free(buffers); }
+};
+using OwnProbeBuffers = std::unique_ptr<ProbeBuffers, FreeProbeBuffers>;
+
+// Reads the source once for the given kinds. In each window the kinds take their hits in
+// the order given, each kind's in position order, each with its own numbering, size-rule
+// blocks and skip state, so that every kind's files are what its own pass would write.
+// 0: the search may go on; 1: it must stop (reported).
+int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* sourcePath,
+              const char16_t* destinationPath, SearchContext& context) {
+    char status[64];
+    if (kinds.size() == 1) {
+        std::snprintf(status, sizeof status, "Searching *.%s files...",
+                      FormatTable[kinds[0].row].extension);
+    } else {
+        std::snprintf(status, sizeof status, "Searching %zu kinds of files...", kinds.size());
+    }
+    dialog.SetStatusText(status);
+
+    FileHandle source = OpenExistingForReading(sourcePath);
+    if (!source.IsOpen()) {
+        context.failedStep = FailedStep::OpenSource;
+        context.failedRow = kinds[0].row;
+        context.errorNumber = LastFileError();
+        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                           MessageOwner::Dialog);
+        return 1;
+    }
+    source.readErrors = &context.readErrors;
+    const std::uint64_t sourceSize = GetFileSize64(source);
+    if (sourceSize == 0) {
+        CloseFile(source);
+        return 0;
+    }
+
+    ScanBuffers& buffers = ClearedScanBuffers();
+    ScanWindow& window = buffers.window;
+    window.start = 0;
+    window.length = kWindowSize;
+    // A kind alone uses the shared blocks; several each get blocks of their own, zeros as a
+    // pass of its own would find them (untouched pages of a large calloc cost no memory).
+    std::vector<OwnProbeBuffers> ownProbes;
+    std::vector<const SignatureSearch*> searches;
+    for (KindScan& kind : kinds) {
+        if (kinds.size() == 1) {
+            kind.probes = &buffers.probes;
+        } else {
+            ownProbes.emplace_back(
+                static_cast<ProbeBuffers*>(std::calloc(1, sizeof(ProbeBuffers))));
+            if (ownProbes.back() == nullptr) throw std::bad_alloc();
+            kind.probes = ownProbes.back().get();
+        }
+        kind.fileCounter = 0;
+        kind.writtenEnd = 0;
+        HitContext& hit = kind.hit;
+        hit = HitContext{};
+        hit.source = source;
+        hit.sourceSize = sourceSize;
+        hit.window = window.data;
+        hit.extension = kind.pattern.extension;
+        hit.useBuiltInRule = kind.pattern.useBuiltInRule;
+        hit.sizeOffset = kind.pattern.sizeOffset;
+        hit.buffers = kind.probes;
+        hit.host = &dialog;
+        searches.push_back(&kind.search);
+    }
+    MultiSignatureSearch search;
+    search.Prepare(searches);
+    const int kindCount = static_cast<int>(kinds.size());
+
+    for (;;) {
+        dialog.SetProgress(ProgressPercent(window.start, sourceSize));
+        dialog.SetReadProgress(window.start, sourceSize, kindCount);
+        PumpMessages(dialog);
+        if (window.start + window.length > sourceSize) {
+            window.length = static_cast<std::uint32_t>(sourceSize - window.start);
+        }
+        // Clearing only what the read leaves untouched gives the same window as clearing
+        // all of it first: the bytes past the data read as 00.
+        std::size_t delivered = ReadFileAt(source, window.start, window.data, window.length);
+        std::memset(window.data + delivered, 0, sizeof window.data - delivered);
+
+        if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
+            search.SearchWindow(window.data, window.length);
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                KindScan& kind = kinds[k];
+                kind.hit.windowStart = window.start;
+                kind.hit.windowLength = window.length;
+                for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
+                     p = search.NextHit(k, p + 1)) {
+                    if (ProcessHit(dialog, kind, p, destinationPath, buffers.copy, context) != 0) {
+                        CloseFile(source);
+                        return 1;
+                    }
+                }
+            }
+        }
+        if (dialog.StopRequested() == 1) {
+            CloseFile(source);
+            return 0;
+        }
+        window.start += window.length;
+        if (window.start >= sourceSize) {
+            dialog.SetReadProgress(sourceSize, sourceSize, kindCount);
+            CloseFile(source);
+            return 0;
+        }
+    }
+}
+
+// Each kind in a pass of its own, in row order.
+int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& context) {
+    for (int row : request.rows) {
+        if (dialog.StopRequested() != 0) break;
+        std::vector<KindScan> kinds(1);
+        std::string refusal = PrepareKind(row, kinds[0]);
+        if (!refusal.empty()) {
+            Refuse(dialog, refusal, row, context);
+            return 1;
+        }
+        if (ScanKinds(dialog, kinds, request.sourcePath, request.destinationPath, context) != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// All kinds in one read. A row whose extension an earlier row already has waits for a later
+// read (its names pass over the earlier row's files, as they would after that row's pass);
+// the rows before an invalid one are searched, then it ends the search.
+int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& context) {
+    std::vector<KindScan> prepared;
+    std::vector<std::size_t> readOf;
+    std::string refusal;
+    int refusedRow = -1;
+    for (int row : request.rows) {
+        KindScan kind;
+        refusal = PrepareKind(row, kind);
+        if (!refusal.empty()) {
+            refusedRow = row;
+            break;
+        }
+        std::size_t read = 0;
+        for (const KindScan& earlier : prepared) {
+            if (std::strcmp(earlier.pattern.extension, kind.pattern.extension) == 0) ++read;
+        }
+        prepared.push_back(kind);
+        readOf.push_back(read);
+    }
+    for (std::size_t read = 0;; ++read) {
+        std::vector<KindScan> kinds;
+        for (std::size_t i = 0; i < prepared.size(); ++i) {
+            if (readOf[i] == read) kinds.push_back(prepared[i]);
+        }
+        if (kinds.empty()) break;
+        if (dialog.StopRequested() != 0) return 0;
+        if (ScanKinds(dialog, kinds, request.sourcePath, request.destinationPath, context) != 0) {
+            return 1;
+        }
+    }
+    if (!refusal.empty() && dialog.StopRequested() == 0) {
+        Refuse(dialog, refusal, refusedRow, context);
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -122,11 +391,10 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
                       kMaxDestinationUnits);
         dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
         failed = 1;
-    }
-    for (std::size_t i = 0; failed == 0 && i < request.rows.size(); ++i) {
-        if (g_stopRequested != 0) break;
-        failed =
-            ScanKind(dialog, request.rows[i], request.sourcePath, request.destinationPath, context);
+    } else if (request.mode == SearchMode::OneRead) {
+        failed = SearchInOneRead(dialog, request, context);
+    } else {
+        failed = SearchPerKind(dialog, request, context);
     }
     result.filesWritten = context.filesWritten;
     result.bytesWritten = context.bytesWritten;
@@ -138,7 +406,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.failedRow = context.failedRow;
         result.errorNumber = context.errorNumber;
         result.failedPath = context.failedPath;
-    } else if (g_stopRequested != 0) {
+    } else if (dialog.StopRequested() != 0) {
         result.outcome = SearchOutcome::Stopped;
     }
     return result;
@@ -161,164 +429,13 @@ int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t
 int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
                   const char16_t* destinationPath) {
     SearchContext context;
-    return ScanKind(dialog, row, sourcePath, destinationPath, context);
-}
-
-namespace {
-
-int ScanKind(Host& dialog, int row, const char16_t* sourcePath, const char16_t* destinationPath,
-             SearchContext& context) {
-    const FormatDefinition& entry = FormatTable[row];
-    SignaturePattern pattern;
-    std::string refusal = CompileSignature(entry, pattern);
+    std::vector<KindScan> kinds(1);
+    std::string refusal = PrepareKind(row, kinds[0]);
     if (!refusal.empty()) {
-        dialog.ShowMessage(refusal.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
-        g_stopRequested = 1;
-        context.failedStep = FailedStep::Definition;
-        context.failedRow = row;
+        Refuse(dialog, refusal, row, context);
         return 1;
     }
-
-    StructureWalker walker = nullptr;
-    if (pattern.structure[0] != '\0') {
-        walker = FindStructureWalker(pattern.structure);
-        if (walker == nullptr) {
-            std::string message = UnknownStructureMessage(entry);
-            dialog.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error,
-                               MessageOwner::Dialog);
-            g_stopRequested = 1;
-            context.failedStep = FailedStep::Definition;
-            context.failedRow = row;
-            return 1;
-        }
-    }
-
-    char status[64];
-    std::snprintf(status, sizeof status, "Searching *.%s files...", entry.extension);
-    dialog.SetStatusText(status);
-
-    FileHandle source = OpenExistingForReading(sourcePath);
-    if (!source.IsOpen()) {
-        context.failedStep = FailedStep::OpenSource;
-        context.failedRow = row;
-        context.errorNumber = LastFileError();
-        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                           MessageOwner::Dialog);
-        return 1;
-    }
-    source.readErrors = &context.readErrors;
-    const std::uint64_t sourceSize = GetFileSize64(source);
-    if (sourceSize == 0) {
-        CloseFile(source);
-        return 0;
-    }
-
-    SignatureSearch search;
-    PrepareSignatureSearch(pattern, search);
-    ScanBuffers& buffers = ClearedScanBuffers();
-    ScanWindow& window = buffers.window;
-    window.start = 0;
-    window.length = kWindowSize;
-    int fileCounter = 0;
-    char16_t outputPath[kPathUnits];
-
-    HitContext hit;
-    hit.source = source;
-    hit.sourceSize = sourceSize;
-    hit.window = window.data;
-    hit.extension = pattern.extension;
-    hit.useBuiltInRule = pattern.useBuiltInRule;
-    hit.sizeOffset = pattern.sizeOffset;
-    hit.buffers = &buffers.probes;
-    hit.host = &dialog;
-    // One past the last byte of the file this kind's previous hit wrote.
-    std::uint64_t writtenEnd = 0;
-
-    for (;;) {
-        dialog.SetProgress(ProgressPercent(window.start, sourceSize));
-        PumpMessages(dialog);
-        if (window.start + window.length > sourceSize) {
-            window.length = static_cast<std::uint32_t>(sourceSize - window.start);
-        }
-        // Clearing only what the read leaves untouched gives the same window as clearing
-        // all of it first: the bytes past the data read as 00.
-        std::size_t delivered = ReadFileAt(source, window.start, window.data, window.length);
-        std::memset(window.data + delivered, 0, sizeof window.data - delivered);
-
-        if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
-            hit.windowStart = window.start;
-            hit.windowLength = window.length;
-            for (std::uint32_t p = FindNextMatch(search, window.data, 0, window.length);
-                 p < window.length; p = FindNextMatch(search, window.data, p + 1, window.length)) {
-                hit.hitIndex = p;
-                hit.hitOffset = window.start + p;
-                if (pattern.skipInnerHits && hit.hitOffset < writtenEnd) continue;
-                ++fileCounter;
-                ++g_filesFound;
-                ChooseOutputPath(destinationPath, fileCounter, pattern.extension, outputPath);
-                HitRecord record;
-                record.row = row;
-                record.extension = pattern.extension;
-                record.offset = hit.hitOffset;
-                record.sizing = SizeHit(hit, walker);
-                const HitSizing& sizing = record.sizing;
-                if (sizing.reason == NoFileReason::StructureDoesNotHold ||
-                    sizing.reason == NoFileReason::Stopped) {
-                    // Nothing of the destination is touched for a hit that is not a file.
-                    --fileCounter;
-                    --g_filesFound;
-                } else if (context.dryRun) {
-                    if (sizing.size > 0) {
-                        record.written = true;
-                        record.outputPath = outputPath;
-                        record.bytesWritten = static_cast<std::uint64_t>(sizing.size);
-                    } else {
-                        --fileCounter;
-                        --g_filesFound;
-                    }
-                } else {
-                    ExtractionReport copied;
-                    SearchObserver* bytesTo =
-                        context.observer != nullptr && context.observer->WantsBytes()
-                            ? context.observer
-                            : nullptr;
-                    if (ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter, buffers.copy,
-                                   &copied, bytesTo) != 0) {
-                        context.failedStep = copied.createFailed ? FailedStep::CreateOutput
-                                                                 : FailedStep::WriteOutput;
-                        context.failedRow = row;
-                        context.errorNumber = copied.errorNumber;
-                        context.failedPath.assign(outputPath, PathUnitsLength(outputPath));
-                        CloseFile(source);
-                        return 1;
-                    }
-                    record.written = sizing.size > 0;
-                    record.outputPath = record.written ? outputPath : nullptr;
-                    record.bytesWritten = copied.bytesWritten;
-                    record.cutByStop = copied.cutByStop;
-                }
-                if (record.written) {
-                    record.holdsUnreadBytes =
-                        context.readErrors.Overlaps(hit.hitOffset, record.bytesWritten);
-                    ++context.filesWritten;
-                    context.bytesWritten += record.bytesWritten;
-                    writtenEnd = hit.hitOffset + static_cast<std::uint64_t>(sizing.size);
-                }
-                if (context.observer != nullptr) context.observer->OnHit(record);
-            }
-        }
-        if (g_stopRequested == 1) {
-            CloseFile(source);
-            return 0;
-        }
-        window.start += window.length;
-        if (window.start >= sourceSize) {
-            CloseFile(source);
-            return 0;
-        }
-    }
+    return ScanKinds(dialog, kinds, sourcePath, destinationPath, context);
 }
-
-}  // namespace
 
 }  // namespace vantrelo

@@ -14,7 +14,8 @@ WalkReader::WalkReader(const HitContext& hit)
 
 bool WalkReader::Load(std::uint64_t distance) {
     if (anyLoaded_ && hit_.host != nullptr) PumpMessages(*hit_.host);
-    if (g_stopRequested == 1) {
+    const StopFlag& stop = hit_.host != nullptr ? hit_.host->StopRequested() : g_stopRequested;
+    if (stop == 1) {
         stopped_ = true;
         blockLength_ = 0;
         return false;

@@ -1,0 +1,61 @@
+// Finds every kind's hits in a window when one read serves several kinds.
+//
+// With Vectorscan (where the build found it) all signatures are searched in one sweep of the
+// window and each kind's confirmed positions are marked; without it, each kind's own vector
+// search runs over the window, which is still in the cache. Every position is confirmed by
+// MatchAt either way, so both give exactly MatchAt's hits.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/signature_search.h"
+
+namespace vantrelo {
+
+class MultiSignatureSearch {
+  public:
+    MultiSignatureSearch() = default;
+    ~MultiSignatureSearch();
+    MultiSignatureSearch(const MultiSignatureSearch&) = delete;
+    MultiSignatureSearch& operator=(const MultiSignatureSearch&) = delete;
+
+    // Takes the kinds' searches, which must stay in place while this is used.
+    void Prepare(const std::vector<const SignatureSearch*>& kinds);
+
+    // Searches a window of length bytes followed by kWindowPadding bytes of 00, before the
+    // kinds' hits in it are asked for.
+    void SearchWindow(const std::uint8_t* window, std::uint32_t length);
+
+    // Kind k's first hit p with from <= p < length in the window last searched, or length.
+    std::uint32_t NextHit(std::size_t k, std::uint32_t from) const;
+
+    // True when the one sweep of Vectorscan finds the hits.
+    bool UsesVectorscan() const { return database_ != nullptr; }
+
+  private:
+    static constexpr std::uint32_t kWords = 1024;  // 65,536 positions a kind
+
+    struct Match;
+    void Release();
+
+    std::vector<const SignatureSearch*> kinds_;
+    // Vectorscan's compiled signatures and its scratch space, or null.
+    void* database_ = nullptr;
+    void* scratch_ = nullptr;
+    // The length matched by each signature, to its last fixed byte.
+    std::vector<std::uint32_t> spans_;
+    // Per kind, one bit per window position, and the range of words that hold any.
+    std::vector<std::uint64_t> marks_;
+    std::vector<std::uint32_t> firstWord_;
+    std::vector<std::uint32_t> endWord_;
+    bool swept_ = false;
+    const std::uint8_t* window_ = nullptr;
+    std::uint32_t length_ = 0;
+};
+
+// Whether this build has Vectorscan; tests force the fallback to cover it too.
+bool VectorscanBuiltIn();
+void ForceMultiSearchFallback(bool fallback);
+
+}  // namespace vantrelo
