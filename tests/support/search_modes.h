@@ -1,0 +1,207 @@
+// Runs one search both ways, in one read and kind by kind, and keeps everything a user or a
+// report could see of each, so that a test can require the two to be the same.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/compile_signature.h"
+#include "catalogue/format_table.h"
+#include "core/globals.h"
+#include "core/path_text.h"
+#include "engine/multi_signature_search.h"
+#include "engine/search_request.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+namespace vantrelo::testing {
+
+// One hit as the observer was told of it.
+struct ToldHit {
+    int row = 0;
+    std::uint64_t offset = 0;
+    std::int64_t size = 0;
+    NoFileReason reason = NoFileReason::None;
+    bool written = false;
+    std::string name;
+    std::uint64_t bytesWritten = 0;
+    bool cutByStop = false;
+    Bytes bytes;
+
+    auto Key() const {
+        return std::tie(row, offset, size, reason, written, name, bytesWritten, cutByStop, bytes);
+    }
+    bool operator==(const ToldHit& other) const { return Key() == other.Key(); }
+};
+
+inline void PrintTo(const ToldHit& hit, std::ostream* out) {
+    *out << "row " << hit.row << " at " << hit.offset << " size " << hit.size << " '" << hit.name
+         << "' " << hit.bytesWritten << " bytes";
+}
+
+class TellingObserver : public SearchObserver {
+  public:
+    explicit TellingObserver(bool wantsBytes) : wantsBytes_(wantsBytes) {}
+    void OnHit(const HitRecord& hit) override {
+        ToldHit told;
+        told.row = hit.row;
+        told.offset = hit.offset;
+        told.size = hit.sizing.size;
+        told.reason = hit.sizing.reason;
+        told.written = hit.written;
+        if (hit.outputPath != nullptr) {
+            told.name =
+                std::filesystem::path(PathUnitsToString(hit.outputPath)).filename().string();
+        }
+        told.bytesWritten = hit.bytesWritten;
+        told.cutByStop = hit.cutByStop;
+        told.bytes.swap(pending_);
+        hits.push_back(std::move(told));
+    }
+    bool WantsBytes() const override { return wantsBytes_; }
+    void OnBytes(const std::uint8_t* data, std::size_t count) override {
+        pending_.insert(pending_.end(), data, data + count);
+    }
+    std::vector<ToldHit> hits;
+
+  private:
+    bool wantsBytes_;
+    Bytes pending_;
+};
+
+// Everything one search left: its result, what it showed, what it counted, the
+// destination's files with their bytes, and what it told the observer.
+struct ModeRun {
+    SearchResult result;
+    std::vector<std::string> messages;
+    int filesFound = 0;
+    std::map<std::string, Bytes> files;
+    std::vector<ToldHit> hits;
+};
+
+struct ModeOptions {
+    SearchMode mode = SearchMode::OneRead;
+    // Our own search kind by kind instead of Vectorscan's one sweep.
+    bool fallback = false;
+    bool dryRun = false;
+    // The observer asks for the bytes, so that copies go through the program's buffer.
+    bool wantsBytes = false;
+};
+
+inline std::map<std::string, Bytes> FilesIn(const std::filesystem::path& directory) {
+    std::map<std::string, Bytes> files;
+    for (const std::string& name : ListNames(directory)) files[name] = ReadBytes(directory / name);
+    return files;
+}
+
+// Searches source for rows into destination, which is first emptied and given the files of
+// pre (name and contents).
+inline ModeRun RunInMode(RecordingHost& host, const std::filesystem::path& source,
+                         const std::filesystem::path& destination, const std::vector<int>& rows,
+                         const ModeOptions& options, const std::map<std::string, Bytes>& pre = {}) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(destination, ignored)) {
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+    for (const auto& [name, bytes] : pre) WriteBytes(destination / name, bytes);
+    char16_t sourceUnits[kPathUnits];
+    char16_t destinationUnits[kPathUnits];
+    EXPECT_TRUE(BytesToPathUnits(source.c_str(), sourceUnits, kPathUnits));
+    EXPECT_TRUE(BytesToPathUnits(destination.c_str(), destinationUnits, kPathUnits));
+    TellingObserver observer(options.wantsBytes);
+    SearchRequest request;
+    request.sourcePath = sourceUnits;
+    request.destinationPath = destinationUnits;
+    request.rows = rows;
+    request.mode = options.mode;
+    request.dryRun = options.dryRun;
+    request.observer = &observer;
+    host.messages.clear();
+    g_stopRequested = 0;
+    g_filesFound = 0;
+    ForceMultiSearchFallback(options.fallback);
+    ModeRun run;
+    run.result = RunSearch(host, request);
+    ForceMultiSearchFallback(false);
+    g_stopRequested = 0;
+    for (const ShownMessage& m : host.messages) run.messages.push_back(m.text);
+    run.filesFound = g_filesFound;
+    run.files = FilesIn(destination);
+    run.hits = std::move(observer.hits);
+    return run;
+}
+
+// Which read of a one-read search takes each row: a row whose extension an earlier
+// selected row has waits for the read after that row's.
+inline std::map<int, int> ReadOfRows(const std::vector<int>& rows) {
+    std::map<int, int> readOf;
+    std::vector<std::string> seen;
+    for (int row : rows) {
+        SignaturePattern pattern;
+        if (!CompileSignature(FormatTable[row], pattern).empty()) break;
+        readOf[row] = static_cast<int>(std::count(seen.begin(), seen.end(), pattern.extension));
+        seen.emplace_back(pattern.extension);
+    }
+    return readOf;
+}
+
+// The per-kind hits in the order of a one read: by read, window, row, offset.
+inline std::vector<ToldHit> InOneReadOrder(std::vector<ToldHit> hits,
+                                           const std::vector<int>& rows) {
+    std::map<int, int> readOf = ReadOfRows(rows);
+    std::map<int, std::size_t> place;
+    for (std::size_t i = 0; i < rows.size(); ++i) place.emplace(rows[i], i);
+    std::stable_sort(hits.begin(), hits.end(), [&](const ToldHit& a, const ToldHit& b) {
+        return std::make_tuple(readOf[a.row], a.offset / 65535, place[a.row], a.offset) <
+               std::make_tuple(readOf[b.row], b.offset / 65535, place[b.row], b.offset);
+    });
+    return hits;
+}
+
+// The one read, with Vectorscan's sweep and with each kind's own search, gives what the
+// per-kind passes give: the same files with the same bytes, result, messages and count, and
+// the same hits told in the one read's order. Returns the per-kind run.
+inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem::path& source,
+                                      const std::filesystem::path& destination,
+                                      const std::vector<int>& rows, bool dryRun = false,
+                                      const std::map<std::string, Bytes>& pre = {}) {
+    ModeRun perKind =
+        RunInMode(host, source, destination, rows, {SearchMode::PerKind, false, dryRun, true}, pre);
+    const std::vector<ToldHit> expectedOrder = InOneReadOrder(perKind.hits, rows);
+    for (bool fallback : {false, true}) {
+        for (bool wantsBytes : {true, false}) {
+            SCOPED_TRACE(std::string(fallback ? "each kind's own search" : "one sweep") +
+                         (wantsBytes ? ", bytes through the buffer" : ", kernel copy"));
+            ModeRun oneRead = RunInMode(host, source, destination, rows,
+                                        {SearchMode::OneRead, fallback, dryRun, wantsBytes}, pre);
+            EXPECT_EQ(oneRead.result.outcome, perKind.result.outcome);
+            EXPECT_EQ(oneRead.result.message, perKind.result.message);
+            EXPECT_EQ(oneRead.result.filesWritten, perKind.result.filesWritten);
+            EXPECT_EQ(oneRead.result.bytesWritten, perKind.result.bytesWritten);
+            EXPECT_EQ(oneRead.messages, perKind.messages);
+            EXPECT_EQ(oneRead.filesFound, perKind.filesFound);
+            std::vector<std::string> oneNames, perNames;
+            for (const auto& [name, bytes] : oneRead.files) oneNames.push_back(name);
+            for (const auto& [name, bytes] : perKind.files) perNames.push_back(name);
+            EXPECT_EQ(oneNames, perNames);
+            EXPECT_TRUE(oneRead.files == perKind.files) << "the files' bytes differ";
+            if (!wantsBytes) {
+                for (ToldHit& hit : oneRead.hits) hit.bytes.clear();
+                std::vector<ToldHit> withoutBytes = expectedOrder;
+                for (ToldHit& hit : withoutBytes) hit.bytes.clear();
+                EXPECT_EQ(oneRead.hits, withoutBytes);
+            } else {
+                EXPECT_EQ(oneRead.hits, expectedOrder);
+            }
+        }
+    }
+    return perKind;
+}
+
+}  // namespace vantrelo::testing
