@@ -1,7 +1,9 @@
 // A whole search, every kind of the shipped catalogue and a few hostile ones selected,
 // over any source: the bytes may start at a window's edge after up to two windows of
 // holes. The search must end without a failure, write only File<number>.<extension> files
-// into the destination, count each of them, and none may be larger than the source.
+// into the destination, count each of them, and none may be larger than the source. The
+// one read for all kinds (with Vectorscan's sweep and with each kind's own search, in
+// turn) must write exactly the files, bytes and count of the per-kind passes.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -16,7 +18,9 @@
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
 #include "core/path_text.h"
+#include "engine/multi_signature_search.h"
 #include "engine/scan_driver.h"
+#include "engine/search_request.h"
 #include "fuzz/fuzz_support.h"
 
 namespace vantrelo::fuzz {
@@ -37,8 +41,11 @@ struct Search {
     std::string catalogue = directory + "/Vantrelo.ini";
     std::string source = directory + "/source.bin";
     std::string destination = directory + "/out";
+    std::string oneReadDestination = directory + "/one-read";
     char16_t sourceUnits[kPathUnits] = {};
     char16_t destinationUnits[kPathUnits] = {};
+    char16_t oneReadUnits[kPathUnits] = {};
+    bool fallback = false;
     FuzzHost host;
     std::set<std::string> extensions;
 
@@ -56,6 +63,8 @@ struct Search {
             extensions.insert(pattern.extension);
         }
         FUZZ_REQUIRE(mkdir(destination.c_str(), 0755) == 0);
+        FUZZ_REQUIRE(mkdir(oneReadDestination.c_str(), 0755) == 0);
+        FUZZ_REQUIRE(BytesToPathUnits(oneReadDestination.c_str(), oneReadUnits, kPathUnits));
         FUZZ_REQUIRE(BytesToPathUnits(source.c_str(), sourceUnits, kPathUnits));
         FUZZ_REQUIRE(BytesToPathUnits(destination.c_str(), destinationUnits, kPathUnits));
     }
@@ -67,6 +76,13 @@ bool IsOutputName(const std::string& name, const std::set<std::string>& extensio
     while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
     if (digits < 8 || digits >= name.size() || name[digits] != '.') return false;
     return extensions.count(name.substr(digits + 1)) == 1;
+}
+
+std::string WholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 }  // namespace
@@ -101,6 +117,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> outputs = NamesIn(search.destination);
     FUZZ_REQUIRE(outputs.size() == static_cast<std::size_t>(g_filesFound));
+    const int perKindFound = g_filesFound;
+
+    SearchRequest oneRead;
+    oneRead.sourcePath = search.sourceUnits;
+    oneRead.destinationPath = search.oneReadUnits;
+    oneRead.rows = SelectedRows(search.host);
+    oneRead.mode = SearchMode::OneRead;
+    g_filesFound = 0;
+    search.fallback = !search.fallback;
+    ForceMultiSearchFallback(search.fallback);
+    SearchResult oneReadResult = RunSearch(search.host, oneRead);
+    ForceMultiSearchFallback(false);
+    FUZZ_REQUIRE(oneReadResult.outcome == SearchOutcome::Finished && search.host.messages.empty());
+    FUZZ_REQUIRE(g_filesFound == perKindFound && oneReadResult.filesWritten == perKindFound);
+    std::vector<std::string> oneReadOutputs = NamesIn(search.oneReadDestination);
+    FUZZ_REQUIRE(std::set<std::string>(oneReadOutputs.begin(), oneReadOutputs.end()) ==
+                 std::set<std::string>(outputs.begin(), outputs.end()));
+    for (const std::string& name : oneReadOutputs) {
+        std::string path = search.oneReadDestination + "/" + name;
+        FUZZ_REQUIRE(WholeFile(path) == WholeFile(search.destination + "/" + name));
+        unlink(path.c_str());
+    }
+
     for (const std::string& name : outputs) {
         FUZZ_REQUIRE(IsOutputName(name, search.extensions));
         std::string path = search.destination + "/" + name;
@@ -109,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) <= sourceSize);
         unlink(path.c_str());
     }
-    FUZZ_REQUIRE(NamesIn(search.directory).size() == 3);  // catalogue, source, destination
+    // The catalogue, the source and the two destinations.
+    FUZZ_REQUIRE(NamesIn(search.directory).size() == 4);
     return 0;
 }
