@@ -22,7 +22,53 @@ void CliHost::SetProgress(int percent) {
     // Called once per window; the terminal is written only when what it shows changes.
     if (percent == percent_) return;
     percent_ = percent;
-    DrawProgress();
+    // The read's progress, told right after, draws the line with its bytes.
+    if (sourceBytes_ == 0) DrawProgress();
+}
+
+void CliHost::SetReadProgress(std::uint64_t bytesRead, std::uint64_t sourceBytes, int /*kinds*/) {
+    const auto now = std::chrono::steady_clock::now();
+    if (bytesRead == 0) readStarted_ = now;
+    bytesRead_ = bytesRead;
+    sourceBytes_ = sourceBytes;
+    // Once per window is far too often for a terminal: a few times a second, and at the end.
+    if (percent_ != drawnPercent_ || now - lastDrawn_ >= std::chrono::milliseconds(250) ||
+        bytesRead == sourceBytes) {
+        DrawProgress();
+    }
+}
+
+std::string ByteCountText(std::uint64_t bytes) {
+    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    auto value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < sizeof kUnits / sizeof kUnits[0]) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0 || value >= 100.0) {
+        std::snprintf(text, sizeof text, "%.0f %s", value, kUnits[unit]);
+    } else {
+        std::snprintf(text, sizeof text, value >= 10.0 ? "%.1f %s" : "%.2f %s", value,
+                      kUnits[unit]);
+    }
+    return text;
+}
+
+std::string DurationText(std::uint64_t seconds) {
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(seconds / 3600),
+                      static_cast<unsigned long long>(seconds / 60 % 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%llu:%02llu",
+                      static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    }
+    return text;
 }
 
 bool CliHost::IsRowSelected(int row) {
@@ -47,9 +93,25 @@ void CliHost::DrawProgress() {
     int filled = percent * kBarWidth / 100;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-    std::fprintf(errors_, "\r\033[K%s [%s] %3d%%", status_.c_str(), bar.c_str(), percent);
+    std::string read;
+    if (sourceBytes_ > 0) {
+        read = "  " + ByteCountText(bytesRead_) + " of " + ByteCountText(sourceBytes_);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - readStarted_).count();
+        // A rate from the first few windows says little.
+        if (seconds >= 0.2 && bytesRead_ > 0) {
+            const double rate = static_cast<double>(bytesRead_) / seconds;
+            const double left = static_cast<double>(sourceBytes_ - bytesRead_) / rate;
+            read += ", " + ByteCountText(static_cast<std::uint64_t>(rate)) + "/s, " +
+                    DurationText(static_cast<std::uint64_t>(left + 0.5)) + " left";
+        }
+    }
+    std::fprintf(errors_, "\r\033[K%s [%s] %3d%%%s", status_.c_str(), bar.c_str(), percent,
+                 read.c_str());
     std::fflush(errors_);
     drawn_ = true;
+    lastDrawn_ = std::chrono::steady_clock::now();
+    drawnPercent_ = percent_;
 }
 
 void CliHost::ClearProgress() {

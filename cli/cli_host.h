@@ -1,7 +1,10 @@
 // The engine's window, for the command line: messages on stderr, status and a progress bar
-// on stderr when it is a terminal, and the format list as a plain table of rows.
+// on stderr when it is a terminal (with the bytes read, the rate and the time left), and the
+// format list as a plain table of rows.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +21,11 @@ struct CliRow {
     bool selected = false;
 };
 
+// "1.5 GiB", "812 KiB", "17 B": the size in binary units, three figures at most.
+std::string ByteCountText(std::uint64_t bytes);
+// "0:07", "12:34", "2:03:04".
+std::string DurationText(std::uint64_t seconds);
+
 class CliHost : public Host {
   public:
     explicit CliHost(std::FILE* errors, bool showProgress)
@@ -33,6 +41,7 @@ class CliHost : public Host {
     void InsertListRow(int row, const char* extension, FormatCategory category, const char* type,
                        const char* name) override;
     void EndDialog(int result) override;
+    void SetReadProgress(std::uint64_t bytesRead, std::uint64_t sourceBytes, int kinds) override;
 
     std::vector<CliRow>& rows() { return rows_; }
     bool dialogEnded() const { return dialogEnded_; }
@@ -49,6 +58,12 @@ class CliHost : public Host {
     std::string status_;
     int percent_ = -1;
     bool drawn_ = false;
+    // The read under way: how far, since when, and when the line was last drawn.
+    std::uint64_t bytesRead_ = 0;
+    std::uint64_t sourceBytes_ = 0;
+    std::chrono::steady_clock::time_point readStarted_;
+    std::chrono::steady_clock::time_point lastDrawn_;
+    int drawnPercent_ = -1;
 };
 
 }  // namespace vantrelo

@@ -1,0 +1,68 @@
+// The command line's progress line: the bytes read, the rate and the time left.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "cli/cli_host.h"
+
+namespace vantrelo {
+namespace {
+
+TEST(CliHostTest, SizesAndDurationsAreShortAndExact) {
+    const std::pair<std::uint64_t, const char*> sizes[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.00 KiB"},
+        {1536, "1.50 KiB"},
+        {10 * 1024 * 1024, "10.0 MiB"},
+        {1073741824, "1.00 GiB"},
+        {500107862016, "466 GiB"},
+    };
+    for (const auto& [bytes, text] : sizes) EXPECT_EQ(ByteCountText(bytes), text) << bytes;
+    EXPECT_EQ(DurationText(7), "0:07");
+    EXPECT_EQ(DurationText(754), "12:34");
+    EXPECT_EQ(DurationText(7384), "2:03:04");
+}
+
+TEST(CliHostTest, TheProgressLineTellsTheBytesReadTheRateAndTheTimeLeft) {
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* errors = open_memstream(&text, &length);
+    ASSERT_NE(errors, nullptr);
+    {
+        CliHost host(errors, true);
+        host.SetStatusText("Searching 21 kinds of files...");
+        host.SetReadProgress(0, 4 * 1073741824ull, 21);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        host.SetProgress(25);
+        host.SetReadProgress(1073741824, 4 * 1073741824ull, 21);
+    }
+    std::fclose(errors);
+    const std::string shown(text, length);
+    std::free(text);
+    const std::string last = shown.substr(shown.rfind('\r'));
+    EXPECT_NE(last.find("Searching 21 kinds of files... ["), std::string::npos) << last;
+    EXPECT_NE(last.find(" 25%  1.00 GiB of 4.00 GiB, "), std::string::npos) << last;
+    EXPECT_NE(last.find("/s, "), std::string::npos) << last;
+    EXPECT_NE(last.find(" left"), std::string::npos) << last;
+}
+
+TEST(CliHostTest, NothingIsDrawnWhenStderrIsNoTerminal) {
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* errors = open_memstream(&text, &length);
+    ASSERT_NE(errors, nullptr);
+    {
+        CliHost host(errors, false);
+        host.SetStatusText("Searching 2 kinds of files...");
+        host.SetReadProgress(0, 100, 2);
+        host.SetReadProgress(100, 100, 2);
+    }
+    std::fclose(errors);
+    EXPECT_EQ(length, 0u);
+    std::free(text);
+}
+
+}  // namespace
+}  // namespace vantrelo
