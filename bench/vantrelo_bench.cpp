@@ -10,12 +10,19 @@
 //   vantrelo-bench lay PATH BYTES COUNT FILE...
 //       A sparse file of BYTES holding COUNT copies of the FILEs in turn, spread evenly
 //       over it (the last 64 MiB kept free); the gaps read as 00.
-//   vantrelo-bench scan [--reps N] [--level portable|sse2] CATALOGUE KINDS SOURCE DESTINATION
+//   vantrelo-bench scan [--reps N] [--level portable|sse2] [--mode one-read|per-kind]
+//                       [--fallback] CATALOGUE KINDS SOURCE DESTINATION
 //       Alternates a plain read of SOURCE in 65,535-byte blocks with a whole search of the
 //       comma-separated KINDS (or "all"), N times each, and prints the median times, the
 //       search's share of the read's throughput, and the allocations made while searching.
 //       DESTINATION is emptied of File* before each search. --level forces a lower level
-//       of the candidate search than the processor's best.
+//       of the candidate search than the processor's best; --mode picks one read for all
+//       kinds (the default) or a pass per kind; --fallback makes the one read use each
+//       kind's own search instead of Vectorscan's sweep.
+//   vantrelo-bench search [--mode one-read|per-kind] [--fallback] [--dry-run]
+//                         CATALOGUE KINDS SOURCE DESTINATION
+//       One whole search, as a process of its own (for hyperfine and GNU time beside dd
+//       and cp); prints the files written.
 //   vantrelo-bench probe [--reps N] CATALOGUE KIND SOURCE
 //       Finds KIND's hits window by window as the scan does, and times its size rule alone
 //       on each (no output is written): the cost of a hit's size, and the allocations.
@@ -43,8 +50,10 @@
 #include "core/globals.h"
 #include "core/host.h"
 #include "core/path_text.h"
-#include "engine/scan_driver.h"
 #include "core/scan_window.h"
+#include "engine/multi_signature_search.h"
+#include "engine/scan_driver.h"
+#include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 
@@ -313,6 +322,13 @@ const char* LevelName(SearchLevel level) {
     return "?";
 }
 
+const char* ModeName(SearchMode mode) {
+    if (mode == SearchMode::PerKind) return "a pass per kind";
+    if (!VectorscanBuiltIn()) return "one read, each kind's own search (built without Vectorscan)";
+    return MultiSearchFallbackForced() ? "one read, each kind's own search (forced)"
+                                       : "one read, Vectorscan's sweep";
+}
+
 // Empties destination of what a search wrote there (File*), creating it when missing.
 void ClearOutputs(const std::filesystem::path& destination) {
     std::filesystem::create_directories(destination);
@@ -323,22 +339,41 @@ void ClearOutputs(const std::filesystem::path& destination) {
     }
 }
 
+// The search a front end would run: the selected rows, in the given mode.
+SearchResult RunSelected(BenchHost& host, SearchMode mode, bool dryRun = false) {
+    SearchRequest request;
+    request.sourcePath = g_sourcePath;
+    request.destinationPath = g_destinationPath;
+    request.rows = SelectedRows(host);
+    request.mode = mode;
+    request.dryRun = dryRun;
+    return RunSearch(host, request);
+}
+
 int Scan(int argc, char** argv) {
     int reps = 5;
     int first = 2;
+    SearchMode mode = SearchMode::OneRead;
     for (; first + 1 < argc && argv[first][0] == '-'; first += 2) {
         const std::string option = argv[first];
         const std::string value = argv[first + 1];
-        if (option == "--reps") {
+        if (option == "--fallback") {
+            ForceMultiSearchFallback(true);
+            --first;
+        } else if (option == "--reps") {
             reps = static_cast<int>(Number(value.c_str()));
         } else if (option == "--level" && (value == "portable" || value == "sse2")) {
             ForceSearchLevel(value == "sse2" ? SearchLevel::Sse2 : SearchLevel::Portable);
+        } else if (option == "--mode" && (value == "one-read" || value == "per-kind")) {
+            mode = value == "one-read" ? SearchMode::OneRead : SearchMode::PerKind;
         } else {
             Fail("unknown option " + option + " " + value);
         }
     }
     if (argc - first != 4 || reps < 1) {
-        Fail("scan [--reps N] [--level portable|sse2] CATALOGUE KINDS SOURCE DESTINATION");
+        Fail(
+            "scan [--reps N] [--level portable|sse2] [--mode one-read|per-kind] [--fallback] "
+            "CATALOGUE KINDS SOURCE DESTINATION");
     }
     const char* catalogue = argv[first];
     const std::string kinds = argv[first + 1];
@@ -367,18 +402,19 @@ int Scan(int argc, char** argv) {
         g_filesFound = 0;
         long before = g_allocations.load();
         auto begin = Clock::now();
-        int result = ScanSelectedFormats(host, g_sourcePath, g_destinationPath);
+        const SearchResult result = RunSelected(host, mode);
         const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
         allocations = g_allocations.load() - before;
         searchTimes.push_back(seconds);
         found = g_filesFound;
-        if (result != 0 || host.failed) Fail("the search failed");
+        if (result.outcome != SearchOutcome::Finished || host.failed) Fail("the search failed");
     }
     const double read = Median(readTimes);
     const double search = Median(searchTimes);
     const double mib = static_cast<double>(bytes) / (1 << 20);
-    std::printf("source %s: %.0f MiB; kinds %s; level %s; %d runs each, medians\n", source, mib,
-                kinds.c_str(), LevelName(CurrentSearchLevel()), reps);
+    std::printf("source %s: %.0f MiB; kinds %s (%zu); %s; level %s; %d runs each, medians\n",
+                source, mib, kinds.c_str(), SelectedRows(host).size(), ModeName(mode),
+                LevelName(CurrentSearchLevel()), reps);
     std::printf("  plain read  %8.3f s  %8.0f MiB/s\n", read, mib / read);
     std::printf("  search      %8.3f s  %8.0f MiB/s  found %d\n", search, mib / search, found);
     std::printf("  ratio       %8.2f of the plain read's throughput (%.2f for the best runs)\n",
@@ -386,6 +422,46 @@ int Scan(int argc, char** argv) {
                 *std::min_element(readTimes.begin(), readTimes.end()) /
                     *std::min_element(searchTimes.begin(), searchTimes.end()));
     std::printf("  allocations %8ld while searching (the last run)\n", allocations);
+    return 0;
+}
+
+int Search(int argc, char** argv) {
+    SearchMode mode = SearchMode::OneRead;
+    bool dryRun = false;
+    int first = 2;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        const std::string option = argv[first];
+        if (option == "--fallback") {
+            ForceMultiSearchFallback(true);
+        } else if (option == "--dry-run") {
+            dryRun = true;
+        } else if (option == "--mode" && first + 1 < argc) {
+            const std::string value = argv[++first];
+            if (value != "one-read" && value != "per-kind") Fail("unknown mode " + value);
+            mode = value == "one-read" ? SearchMode::OneRead : SearchMode::PerKind;
+        } else {
+            Fail("unknown option " + option);
+        }
+    }
+    if (argc - first != 4) {
+        Fail(
+            "search [--mode one-read|per-kind] [--fallback] [--dry-run] CATALOGUE KINDS SOURCE "
+            "DESTINATION");
+    }
+    BenchHost host;
+    g_osMajorVersion = QueryOsMajorVersion();
+    LoadFormatDefinitions(host, argv[first]);
+    if (host.failed) Fail("the catalogue could not be loaded");
+    SelectKinds(host, argv[first + 1]);
+    std::filesystem::create_directories(argv[first + 3]);
+    if (!BytesToPathUnits(argv[first + 2], g_sourcePath, kPathUnits) ||
+        !BytesToPathUnits(argv[first + 3], g_destinationPath, kPathUnits)) {
+        Fail("path too long");
+    }
+    const SearchResult result = RunSelected(host, mode, dryRun);
+    if (result.outcome != SearchOutcome::Finished || host.failed) Fail("the search failed");
+    std::printf("%d files, %llu bytes\n", result.filesWritten,
+                static_cast<unsigned long long>(result.bytesWritten));
     return 0;
 }
 
@@ -482,7 +558,9 @@ int Probe(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2)
-        Fail("random | zeros | tiles | lay | scan | probe | level ... (see the source's head)");
+        Fail(
+            "random | zeros | tiles | lay | scan | search | probe | level ... (see the source's "
+            "head)");
     const std::string command = argv[1];
     if (command == "random") return MakeRandom(argc, argv);
     if (command == "zeros") return MakeZeros(argc, argv);
@@ -490,6 +568,7 @@ int main(int argc, char** argv) {
     if (command == "lay") return MakeLaid(argc, argv);
     if (command == "scan") return Scan(argc, argv);
     if (command == "probe") return Probe(argc, argv);
+    if (command == "search") return Search(argc, argv);
     if (command == "level") {
         std::printf("%s\n", LevelName(CurrentSearchLevel()));
         return 0;

@@ -29,6 +29,10 @@ void ForceMultiSearchFallback(bool fallback) {
     g_forceFallback = fallback;
 }
 
+bool MultiSearchFallbackForced() {
+    return g_forceFallback;
+}
+
 MultiSignatureSearch::~MultiSignatureSearch() {
     Release();
 }
@@ -49,6 +53,8 @@ struct MultiSignatureSearch::Match {
     static int OnMatch(unsigned int id, unsigned long long /*from*/, unsigned long long end,
                        unsigned int /*flags*/, void* context) {
         auto& search = *static_cast<MultiSignatureSearch*>(context);
+        // A literal after leading wildcards can end before the signature could start.
+        if (end < search.spans_[id]) return 0;
         const std::uint64_t start = end - search.spans_[id];
         if (start >= search.length_) return 0;
         const auto p = static_cast<std::uint32_t>(start);
@@ -70,34 +76,53 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
 #ifdef VANTRELO_HAVE_VECTORSCAN
     // One kind is searched as fast by its own vector search, without the compile.
     if (g_forceFallback || kinds.size() < 2) return;
-    std::vector<std::string> expressions;
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        const SignaturePattern& pattern = kinds[k]->pattern;
-        int span = 0;
-        for (int i = 0; i < kSignatureLength; ++i) {
-            if (!pattern.isWildcard[i]) span = i + 1;
-        }
-        std::string expression;
-        for (int i = 0; i < span; ++i) {
-            char byte[5];
-            std::snprintf(byte, sizeof byte, "\\x%02X", pattern.bytes[i]);
-            expression += pattern.isWildcard[i] ? "." : byte;
-        }
-        expressions.push_back(expression);
-        spans_[k] = static_cast<std::uint32_t>(span);
-    }
-    std::vector<const char*> texts;
-    std::vector<unsigned int> flags(kinds.size(), HS_FLAG_DOTALL);
+    // Each signature's longest run of fixed bytes other than 00 is handed over as a plain
+    // literal; MatchAt then checks the whole signature at each candidate. (The literal API
+    // takes no literal that starts with 00, one that ends in 00 made the compile some 25
+    // times slower, and one made mostly of 00, like 02 00 00 00 00 00, made the sweep of
+    // zero-heavy data three times slower.) A signature without two such bytes in a row keeps
+    // its own search, which tests its 00 bytes at once.
+    std::vector<std::string> literals;
     std::vector<unsigned int> ids;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-        texts.push_back(expressions[k].c_str());
+        const SignaturePattern& pattern = kinds[k]->pattern;
+        int bestStart = 0;
+        int bestLength = 0;
+        for (int i = 0; i < kSignatureLength;) {
+            if (pattern.isWildcard[i] || pattern.bytes[i] == 0) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < kSignatureLength && !pattern.isWildcard[end] && pattern.bytes[end] != 0) {
+                ++end;
+            }
+            if (end - i > bestLength) {
+                bestStart = i;
+                bestLength = end - i;
+            }
+            i = end;
+        }
+        if (bestLength < 2) continue;
+        literals.emplace_back(reinterpret_cast<const char*>(pattern.bytes) + bestStart,
+                              static_cast<std::size_t>(bestLength));
         ids.push_back(static_cast<unsigned int>(k));
+        // A candidate's literal ends this many bytes after the signature's first byte.
+        spans_[k] = static_cast<std::uint32_t>(bestStart + bestLength);
+    }
+    if (literals.empty()) return;
+    std::vector<const char*> texts;
+    std::vector<std::size_t> lengths;
+    std::vector<unsigned int> flags(literals.size(), 0);
+    for (const std::string& literal : literals) {
+        texts.push_back(literal.data());
+        lengths.push_back(literal.size());
     }
     hs_database_t* database = nullptr;
     hs_compile_error_t* error = nullptr;
-    if (hs_compile_multi(texts.data(), flags.data(), ids.data(),
-                         static_cast<unsigned int>(kinds.size()), HS_MODE_BLOCK, nullptr, &database,
-                         &error) != HS_SUCCESS) {
+    if (hs_compile_lit_multi(texts.data(), flags.data(), ids.data(), lengths.data(),
+                             static_cast<unsigned int>(literals.size()), HS_MODE_BLOCK, nullptr,
+                             &database, &error) != HS_SUCCESS) {
         // Each kind's own search finds the same hits.
         hs_free_compile_error(error);
         return;
@@ -109,6 +134,8 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     }
     database_ = database;
     scratch_ = scratch;
+    swept_.assign(kinds.size(), false);
+    for (unsigned int id : ids) swept_[id] = true;
     marks_.assign(kinds.size() * kWords, 0);
     firstWord_.assign(kinds.size(), kWords);
     endWord_.assign(kinds.size(), 0);
@@ -118,7 +145,7 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
 void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_t length) {
     window_ = window;
     length_ = length;
-    swept_ = false;
+    sweepFailed_ = true;
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (database_ == nullptr) return;
     for (std::size_t k = 0; k < kinds_.size(); ++k) {
@@ -130,14 +157,15 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
     // A match may run nine bytes past the data, into the padding's 00.
     const std::uint32_t scanned = length + static_cast<std::uint32_t>(kSignatureLength) - 1;
     // Should the sweep fail, each kind's own search serves this window.
-    swept_ = hs_scan(static_cast<hs_database_t*>(database_), reinterpret_cast<const char*>(window),
-                     scanned, 0, static_cast<hs_scratch_t*>(scratch_), Match::OnMatch,
-                     this) == HS_SUCCESS;
+    sweepFailed_ =
+        hs_scan(static_cast<hs_database_t*>(database_), reinterpret_cast<const char*>(window),
+                scanned, 0, static_cast<hs_scratch_t*>(scratch_), Match::OnMatch,
+                this) != HS_SUCCESS;
 #endif
 }
 
 std::uint32_t MultiSignatureSearch::NextHit(std::size_t k, std::uint32_t from) const {
-    if (!swept_) return FindNextMatch(*kinds_[k], window_, from, length_);
+    if (sweepFailed_ || !swept_[k]) return FindNextMatch(*kinds_[k], window_, from, length_);
     const std::uint64_t* marks = marks_.data() + k * kWords;
     for (std::uint32_t w = from / 64; w < endWord_[k]; ++w) {
         std::uint64_t bits = marks[w];

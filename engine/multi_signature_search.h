@@ -49,7 +49,10 @@ class MultiSignatureSearch {
     std::vector<std::uint64_t> marks_;
     std::vector<std::uint32_t> firstWord_;
     std::vector<std::uint32_t> endWord_;
-    bool swept_ = false;
+    // Which kinds the sweep finds (the others keep their own search), and whether the sweep
+    // of the window last searched failed.
+    std::vector<bool> swept_;
+    bool sweepFailed_ = true;
     const std::uint8_t* window_ = nullptr;
     std::uint32_t length_ = 0;
 };
@@ -57,5 +60,6 @@ class MultiSignatureSearch {
 // Whether this build has Vectorscan; tests force the fallback to cover it too.
 bool VectorscanBuiltIn();
 void ForceMultiSearchFallback(bool fallback);
+bool MultiSearchFallbackForced();
 
 }  // namespace vantrelo
