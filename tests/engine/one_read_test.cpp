@@ -118,7 +118,8 @@ const std::string kMixCatalogue =
     Section("JPG", "Graphics", "FF D8 FF", "--") +        // 8: searches the window
     Section("GIF", "Graphics", "47 49 46 38", "--") +     // 9
     "structure=gif\n\n" +                                 //
-    Section("bMp", "Graphics", "42 -- 36", "2");          // 10: bmp a third time
+    Section("bMp", "Graphics", "42 -- 36", "2") +         // 10: bmp a third time
+    Section("WVE", "Audio", "-- -- 46 46", "4");          // 11: after leading wildcards
 
 struct Mix {
     const char* name;
@@ -182,7 +183,7 @@ std::vector<Mix> Mixes() {
                      260000,
                      {}});
     mixes.push_back({"hits at the window edges for several kinds at once",
-                     {0, 1, 4, 7, 2},
+                     {0, 1, 4, 7, 2, 11},
                      {{65525, Riff(60)},
                       {65533, BmpHit(40, 0x36)},
                       {131060, Riff(2000)},
