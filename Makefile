@@ -2,6 +2,7 @@
 #   make run    installs what is missing, builds, starts the program
 #   make test   installs what is missing, builds, runs every test
 #   make test-sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make test-no-vectorscan   the suite built without Vectorscan, as where it is missing
 #   make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS
 #   make package   builds build-package/vantrelo_<version>_<arch>.deb and checks it with lintian
 
@@ -19,7 +20,7 @@ PACKAGE_PACKAGES := dpkg-dev file lintian
 # How long each fuzz target runs in `make fuzz`, in seconds.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize fuzz-deps fuzz package-deps package run clean
+.PHONY: all deps build test test-sanitize test-no-vectorscan fuzz-deps fuzz package-deps package run clean
 
 all: build
 
@@ -48,6 +49,12 @@ test-sanitize: deps
 	cmake --preset sanitize -DVANTRELO_BUILD_GUI=ON
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# Every kind's own search in place of Vectorscan's sweep, compiled as on a platform without it.
+test-no-vectorscan: deps
+	cmake --preset no-vectorscan
+	cmake --build --preset no-vectorscan
+	ctest --preset no-vectorscan
 
 fuzz-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
@@ -92,4 +99,4 @@ run: build
 	echo "Its kinds: $(BUILD_DIR)/vantrelo-cli --list; everything else: $(BUILD_DIR)/vantrelo-cli --help"
 
 clean:
-	rm -rf build build-debug build-sanitize build-fuzz build-package vantrelo-output
+	rm -rf build build-debug build-sanitize build-no-vectorscan build-fuzz build-package vantrelo-output

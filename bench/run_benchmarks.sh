@@ -5,8 +5,8 @@
 #
 # BUILD_DIR (default build) holds vantrelo-cli and bench/vantrelo-bench, built as usual
 # (cmake --preset default && cmake --build --preset default). WORK_DIR (default
-# /tmp/vantrelo-bench) receives the sources: about 6 GiB of real data plus two sparse
-# files, kept between runs. The sources must fit in the page cache (16 GiB of memory or
+# /tmp/vantrelo-bench) receives the sources: about 7 GiB of real data plus sparse files,
+# kept between runs (ONLY=one-read runs the one-read figures alone). The sources must fit in the page cache (16 GiB of memory or
 # more), since every figure is for a page-cached source. Needs hyperfine, GNU time, dd, cp,
 # python3, sox and ImageMagick's convert.
 set -euo pipefail
@@ -88,6 +88,84 @@ EOF
   "$bench" scan --reps "$runs" "$catalogue" "$kinds" "$source" "$out"
 }
 
+# The one read for many kinds (figures 8 to 12): vantrelo-bench search is the whole search
+# as a process of its own, next to dd as vantrelo-cli is above.
+side_by_side_one_read() {
+  local name=$1 source=$2 kinds_file=$3 kinds=$4 out=$work/out-$1
+  shift 4
+  warm "$source"
+  rm -rf "$out"
+  hyperfine -N --style basic -w 3 -r "$runs" --export-json "$work/$name.json" \
+    --prepare "rm -rf $out" \
+    -n "dd bs=65535" "dd if=$source of=/dev/null bs=65535 status=none" \
+    -n "one read" "$bench search $* $kinds_file $kinds $source $out" >/dev/null
+  python3 - "$work/$name.json" <<'EOF'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+read, search = results[0], results[1]
+print(f"hyperfine, {len(read['times'])} runs each: dd {read['mean']:.3f} s (median {read['median']:.3f}), "
+      f"search {search['mean']:.3f} s (median {search['median']:.3f}); "
+      f"ratio {read['mean'] / search['mean']:.2f} by means, {read['median'] / search['median']:.2f} by medians")
+EOF
+  "$bench" scan --reps "$runs" "$@" "$kinds_file" "$kinds" "$source" "$out"
+  rm -rf "$out"
+}
+
+one_read_figures() {
+  python3 "$here/signature_kinds.py" "$shipped" > signatures.ini
+  make_once real-1g.bin sh -c "tar -cf - -C / usr/share usr/lib 2>/dev/null | head -c $GiB > real-1g.bin"
+
+  section "8. One read: every distinct shipped signature of three fixed bytes or more, a kind each (goal: 0.50 random, 0.25 at 30% zeros)"
+  echo "$(grep -c '^\[' signatures.ini) kinds (bench/signature_kinds.py), each hit sized 0, no file."
+  side_by_side_one_read sig-random random-1g.bin signatures.ini all
+  side_by_side_one_read sig-zeros zeros30-1g.bin signatures.ini all
+  echo
+  echo "The same as a pass per kind (the driver only, 3 runs):"
+  "$bench" scan --reps 3 --mode per-kind signatures.ini all random-1g.bin "$work/out-sig" | grep -E 'source|ratio'
+  "$bench" scan --reps 3 --mode per-kind signatures.ini all zeros30-1g.bin "$work/out-sig" | grep -E 'source|ratio'
+
+  section "9. One read: ten made-up kinds of ten fixed bytes, random data (goal: 0.50)"
+  side_by_side_one_read ten-one-read random-1g.bin "$catalogue" k0,k1,k2,k3,k4,k5,k6,k7,k8,k9
+
+  section "10. One read without Vectorscan: each kind's own search over the window (report)"
+  side_by_side_one_read sig-random-fallback random-1g.bin signatures.ini all --fallback
+  side_by_side_one_read sig-zeros-fallback zeros30-1g.bin signatures.ini all --fallback
+  side_by_side_one_read ten-fallback random-1g.bin "$catalogue" k0,k1,k2,k3,k4,k5,k6,k7,k8,k9 --fallback
+
+  section "11. One read: --all with the shipped catalogue (report)"
+  side_by_side_one_read all-random random-1g.bin "$shipped" all
+  echo
+  echo "1 GiB of real files (a tar of /usr/share and /usr/lib, cut at 1 GiB), files written:"
+  warm real-1g.bin
+  for mode in one-read per-kind; do
+    rm -rf "$work/out-real"
+    /usr/bin/time -f "  $mode: %e s, %M KiB peak" "$bench" search --mode $mode "$shipped" all real-1g.bin "$work/out-real"
+    echo "  $(ls "$work/out-real" | wc -l) files, $(du -sh "$work/out-real" | cut -f1)"
+  done
+  rm -rf "$work/out-real"
+  /usr/bin/time -f "  one read, dry run (found, sized, nothing written): %e s" \
+    "$bench" search --dry-run "$shipped" all real-1g.bin "$work/out-real"
+  hyperfine -N --style basic -w 1 -r 5 -n "dd bs=65535" "dd if=real-1g.bin of=/dev/null bs=65535 status=none" 2>&1 | grep -E 'Time'
+  rm -rf "$work/out-real"
+
+  section "12. One read: peak memory, --all with the shipped catalogue, sparse sources with thousands of hits (goal: flat, under 16 MiB)"
+  for source in scale-100m.bin scale-6g.bin hits-100m.bin hits-6g.bin; do
+    for run in 1 2 3; do
+      rm -rf "$work/out-scale"
+      /usr/bin/time -f "$source: %M KiB peak, %e s" \
+        "$bench" search "$shipped" all $source "$work/out-scale" 2>&1
+    done
+  done
+  rm -rf "$work/out-scale"
+}
+
+make_once hits-100m.bin "$bench" lay hits-100m.bin 100000000 4000 "${scale_media[@]}"
+make_once hits-6g.bin "$bench" lay hits-6g.bin $((6 * GiB)) 20000 "${scale_media[@]}"
+if [ "${ONLY:-}" = one-read ]; then
+  one_read_figures
+  exit 0
+fi
+
 section "1. One kind, ten fixed bytes, random data (goal: 0.80)"
 side_by_side ten random-1g.bin ten
 
@@ -135,7 +213,18 @@ print(f"the same scan without hits: {scan:.3f} s; the copying alone: {cli - scan
 EOF
 cat "$work"/out-copy/File*.blk | cmp - tiles-1g.bin &&
   echo "The 4,096 files of the last run together equal the source."
-rm -rf "$work/out-copy" "$work/copy-of-tiles.bin"
+echo
+echo "cp of the 4,096 files themselves (a directory of 256 KiB files), against the search:"
+hyperfine -N --style basic -w 1 -r 5 --export-json "$work/copy-files.json" \
+  --prepare "rm -rf $work/copy-of-out" \
+  -n "cp -r of the 4,096 files" "cp -r $work/out-copy $work/copy-of-out" >/dev/null
+python3 - "$work/copy.json" "$work/copy-files.json" <<'EOF'
+import json, sys
+cli = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}["vantrelo-cli"]["mean"]
+cpr = json.load(open(sys.argv[2]))["results"][0]["mean"]
+print(f"cp -r of the 4,096 files: {cpr:.3f} s; vantrelo-cli {cli:.3f} s: {cpr / cli:.2f} of it")
+EOF
+rm -rf "$work/out-copy" "$work/copy-of-tiles.bin" "$work/copy-of-out"
 
 section "6. Walking kinds: 10,000 hits each in 1 GiB (sparse gaps)"
 for kind in ogg pcx; do
@@ -150,6 +239,8 @@ for kind in ogg pcx; do
              (t[ARGV[1]] - t[ARGV[2]]) * 1e6 / n }' "$work/walk-$kind.txt" "$work/walk-none.txt"
   rm -rf "$work/out-walk" "$work/walk-$kind.txt" "$work/walk-none.txt"
 done
+
+one_read_figures
 
 section "7. Scale: all kinds of the shipped catalogue, sparse sources, three runs each"
 for source in scale-100m.bin scale-6g.bin; do
