@@ -133,19 +133,22 @@ one_read_figures() {
   side_by_side_one_read ten-fallback random-1g.bin "$catalogue" k0,k1,k2,k3,k4,k5,k6,k7,k8,k9 --fallback
 
   section "11. One read: --all with the shipped catalogue (report)"
-  side_by_side_one_read all-random random-1g.bin "$shipped" all
+  echo "Random data as a dry run (every hit found and sized, nothing written): there the bik"
+  echo "kind (three fixed bytes, a size field, no limit) finds some 64 hits per GiB, each sized"
+  echo "at most of the rest of the source, so a real run writes tens of GiB."
+  side_by_side_one_read all-random random-1g.bin "$shipped" all --dry-run
   echo
-  echo "1 GiB of real files (a tar of /usr/share and /usr/lib, cut at 1 GiB), files written:"
+  echo "1 GiB of real files (a tar of /usr/share and /usr/lib, cut at 1 GiB):"
   warm real-1g.bin
+  hyperfine -N --style basic -w 1 -r 5 -n "dd bs=65535" "dd if=real-1g.bin of=/dev/null bs=65535 status=none" 2>&1 | grep -E 'Time'
   for mode in one-read per-kind; do
     rm -rf "$work/out-real"
     /usr/bin/time -f "  $mode: %e s, %M KiB peak" "$bench" search --mode $mode "$shipped" all real-1g.bin "$work/out-real"
     echo "  $(ls "$work/out-real" | wc -l) files, $(du -sh "$work/out-real" | cut -f1)"
   done
   rm -rf "$work/out-real"
-  /usr/bin/time -f "  one read, dry run (found, sized, nothing written): %e s" \
+  /usr/bin/time -f "  one read, dry run: %e s" \
     "$bench" search --dry-run "$shipped" all real-1g.bin "$work/out-real"
-  hyperfine -N --style basic -w 1 -r 5 -n "dd bs=65535" "dd if=real-1g.bin of=/dev/null bs=65535 status=none" 2>&1 | grep -E 'Time'
   rm -rf "$work/out-real"
 
   section "12. One read: peak memory, --all with the shipped catalogue, sparse sources with thousands of hits (goal: flat, under 16 MiB)"

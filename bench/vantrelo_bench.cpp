@@ -11,14 +11,15 @@
 //       A sparse file of BYTES holding COUNT copies of the FILEs in turn, spread evenly
 //       over it (the last 64 MiB kept free); the gaps read as 00.
 //   vantrelo-bench scan [--reps N] [--level portable|sse2] [--mode one-read|per-kind]
-//                       [--fallback] CATALOGUE KINDS SOURCE DESTINATION
+//                       [--fallback] [--dry-run] CATALOGUE KINDS SOURCE DESTINATION
 //       Alternates a plain read of SOURCE in 65,535-byte blocks with a whole search of the
 //       comma-separated KINDS (or "all"), N times each, and prints the median times, the
 //       search's share of the read's throughput, and the allocations made while searching.
 //       DESTINATION is emptied of File* before each search. --level forces a lower level
 //       of the candidate search than the processor's best; --mode picks one read for all
 //       kinds (the default) or a pass per kind; --fallback makes the one read use each
-//       kind's own search instead of Vectorscan's sweep.
+//       kind's own search instead of Vectorscan's sweep; --dry-run finds and sizes every
+//       hit but writes nothing.
 //   vantrelo-bench search [--mode one-read|per-kind] [--fallback] [--dry-run]
 //                         CATALOGUE KINDS SOURCE DESTINATION
 //       One whole search, as a process of its own (for hyperfine and GNU time beside dd
@@ -354,11 +355,13 @@ int Scan(int argc, char** argv) {
     int reps = 5;
     int first = 2;
     SearchMode mode = SearchMode::OneRead;
+    bool dryRun = false;
     for (; first + 1 < argc && argv[first][0] == '-'; first += 2) {
         const std::string option = argv[first];
         const std::string value = argv[first + 1];
-        if (option == "--fallback") {
-            ForceMultiSearchFallback(true);
+        if (option == "--fallback" || option == "--dry-run") {
+            if (option == "--fallback") ForceMultiSearchFallback(true);
+            dryRun = dryRun || option == "--dry-run";
             --first;
         } else if (option == "--reps") {
             reps = static_cast<int>(Number(value.c_str()));
@@ -402,7 +405,7 @@ int Scan(int argc, char** argv) {
         g_filesFound = 0;
         long before = g_allocations.load();
         auto begin = Clock::now();
-        const SearchResult result = RunSelected(host, mode);
+        const SearchResult result = RunSelected(host, mode, dryRun);
         const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
         allocations = g_allocations.load() - before;
         searchTimes.push_back(seconds);

@@ -31,7 +31,7 @@ class MultiSignatureSearch {
     std::uint32_t NextHit(std::size_t k, std::uint32_t from) const;
 
     // True when the one sweep of Vectorscan finds the hits.
-    bool UsesVectorscan() const { return database_ != nullptr; }
+    bool UsesVectorscan() const { return !databases_.empty(); }
 
   private:
     static constexpr std::uint32_t kWords = 1024;  // 65,536 positions a kind
@@ -40,8 +40,8 @@ class MultiSignatureSearch {
     void Release();
 
     std::vector<const SignatureSearch*> kinds_;
-    // Vectorscan's compiled signatures and its scratch space, or null.
-    void* database_ = nullptr;
+    // Vectorscan's compiled signatures (one or two sets) and its scratch space, or none.
+    std::vector<void*> databases_;
     void* scratch_ = nullptr;
     // The length matched by each signature, to its last fixed byte.
     std::vector<std::uint32_t> spans_;
