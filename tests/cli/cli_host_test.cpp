@@ -25,22 +25,32 @@ TEST(CliHostTest, SizesAndDurationsAreShortAndExact) {
     EXPECT_EQ(DurationText(7384), "2:03:04");
 }
 
-TEST(CliHostTest, TheProgressLineTellsTheBytesReadTheRateAndTheTimeLeft) {
+// What a host writing to stderr (a terminal or not) shows while act drives it.
+template <typename Act>
+std::string Shown(bool terminal, Act act) {
     char* text = nullptr;
     std::size_t length = 0;
     std::FILE* errors = open_memstream(&text, &length);
-    ASSERT_NE(errors, nullptr);
+    EXPECT_NE(errors, nullptr);
+    if (errors == nullptr) return {};
     {
-        CliHost host(errors, true);
+        CliHost host(errors, terminal);
+        act(host);
+    }
+    std::fclose(errors);
+    std::string shown(text, length);
+    std::free(text);
+    return shown;
+}
+
+TEST(CliHostTest, TheProgressLineTellsTheBytesReadTheRateAndTheTimeLeft) {
+    const std::string shown = Shown(true, [](CliHost& host) {
         host.SetStatusText("Searching 21 kinds of files...");
         host.SetReadProgress(0, 4 * 1073741824ull, 21);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         host.SetProgress(25);
         host.SetReadProgress(1073741824, 4 * 1073741824ull, 21);
-    }
-    std::fclose(errors);
-    const std::string shown(text, length);
-    std::free(text);
+    });
     const std::string last = shown.substr(shown.rfind('\r'));
     EXPECT_NE(last.find("Searching 21 kinds of files... ["), std::string::npos) << last;
     EXPECT_NE(last.find(" 25%  1.00 GiB of 4.00 GiB, "), std::string::npos) << last;
@@ -49,19 +59,13 @@ TEST(CliHostTest, TheProgressLineTellsTheBytesReadTheRateAndTheTimeLeft) {
 }
 
 TEST(CliHostTest, NothingIsDrawnWhenStderrIsNoTerminal) {
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* errors = open_memstream(&text, &length);
-    ASSERT_NE(errors, nullptr);
-    {
-        CliHost host(errors, false);
-        host.SetStatusText("Searching 2 kinds of files...");
-        host.SetReadProgress(0, 100, 2);
-        host.SetReadProgress(100, 100, 2);
-    }
-    std::fclose(errors);
-    EXPECT_EQ(length, 0u);
-    std::free(text);
+    EXPECT_EQ(Shown(false,
+                    [](CliHost& host) {
+                        host.SetStatusText("Searching 2 kinds of files...");
+                        host.SetReadProgress(0, 100, 2);
+                        host.SetReadProgress(100, 100, 2);
+                    }),
+              "");
 }
 
 }  // namespace
