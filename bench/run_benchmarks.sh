@@ -67,46 +67,44 @@ make_once scale-6g.bin "$bench" lay scale-6g.bin $((6 * GiB)) 4000 "${scale_medi
 
 warm() { for f in "$@"; do cat "$f" >/dev/null; done; }
 
-# Runs dd and vantrelo-cli side by side with hyperfine and prints both means and the ratio
-# of the search's throughput to the plain read's (mean dd time / mean search time).
-side_by_side() {
-  local name=$1 source=$2 kinds=$3 out=$work/out-$1
+# Runs dd and a search command side by side with hyperfine (emptying OUT before each run)
+# and prints both means and the ratio of the search's throughput to the plain read's (mean
+# dd time / mean search time).
+dd_beside() {
+  local name=$1 source=$2 out=$3 label=$4 command=$5
   warm "$source"
   rm -rf "$out"
   hyperfine -N --style basic -w 3 -r "$runs" --export-json "$work/$name.json" \
     --prepare "rm -rf $out" \
     -n "dd bs=65535" "dd if=$source of=/dev/null bs=65535 status=none" \
-    -n "vantrelo-cli" "$cli --catalogue $catalogue --kinds $kinds $source $out" >/dev/null
-  python3 - "$work/$name.json" <<'EOF'
+    -n "$label" "$command" >/dev/null
+  python3 - "$work/$name.json" "$label" <<'EOF'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 read, search = results[0], results[1]
 print(f"hyperfine, {len(read['times'])} runs each: dd {read['mean']:.3f} s (median {read['median']:.3f}), "
-      f"vantrelo-cli {search['mean']:.3f} s (median {search['median']:.3f}); "
+      f"{sys.argv[2]} {search['mean']:.3f} s (median {search['median']:.3f}); "
       f"ratio {read['mean'] / search['mean']:.2f} by means, {read['median'] / search['median']:.2f} by medians")
 EOF
-  "$bench" scan --reps "$runs" "$catalogue" "$kinds" "$source" "$out"
 }
 
-# The one read for many kinds (figures 8 to 12): vantrelo-bench search is the whole search
-# as a process of its own, next to dd as vantrelo-cli is above.
+# vantrelo-cli beside dd, then the driver's figure. A fourth argument, per-kind, makes both
+# search kind by kind.
+side_by_side() {
+  local name=$1 source=$2 kinds=$3 out=$work/out-$1 cli_mode="" driver_mode=one-read
+  if [ "${4:-}" = per-kind ]; then cli_mode=--per-kind; driver_mode=per-kind; fi
+  dd_beside "$name" "$source" "$out" vantrelo-cli \
+    "$cli $cli_mode --catalogue $catalogue --kinds $kinds $source $out"
+  "$bench" scan --reps "$runs" --mode $driver_mode "$catalogue" "$kinds" "$source" "$out"
+}
+
+# The one read for many kinds (figures 8 to 12) through vantrelo-bench search, the whole
+# search as a process of its own (so that the fallback can be forced); further arguments go
+# to it and to the driver.
 side_by_side_one_read() {
   local name=$1 source=$2 kinds_file=$3 kinds=$4 out=$work/out-$1
   shift 4
-  warm "$source"
-  rm -rf "$out"
-  hyperfine -N --style basic -w 3 -r "$runs" --export-json "$work/$name.json" \
-    --prepare "rm -rf $out" \
-    -n "dd bs=65535" "dd if=$source of=/dev/null bs=65535 status=none" \
-    -n "one read" "$bench search $* $kinds_file $kinds $source $out" >/dev/null
-  python3 - "$work/$name.json" <<'EOF'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-read, search = results[0], results[1]
-print(f"hyperfine, {len(read['times'])} runs each: dd {read['mean']:.3f} s (median {read['median']:.3f}), "
-      f"search {search['mean']:.3f} s (median {search['median']:.3f}); "
-      f"ratio {read['mean'] / search['mean']:.2f} by means, {read['median'] / search['median']:.2f} by medians")
-EOF
+  dd_beside "$name" "$source" "$out" "one read" "$bench search $* $kinds_file $kinds $source $out"
   "$bench" scan --reps "$runs" "$@" "$kinds_file" "$kinds" "$source" "$out"
   rm -rf "$out"
 }
@@ -185,8 +183,8 @@ for level in sse2 portable; do
   "$bench" scan --reps "$runs" --level $level "$catalogue" zer zeros30-1g.bin "$work/out-zer" | grep -E 'source|ratio'
 done
 
-section "3. Ten kinds, ten passes, random data"
-side_by_side ten-kinds random-1g.bin k0,k1,k2,k3,k4,k5,k6,k7,k8,k9
+section "3. Ten kinds, ten passes (--per-kind), random data"
+side_by_side ten-kinds random-1g.bin k0,k1,k2,k3,k4,k5,k6,k7,k8,k9 per-kind
 
 section "4. Peak memory (maximum resident set of vantrelo-cli, ten kinds, three runs each)"
 for source in random-100m.bin random-2g.bin; do
