@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
+#include "engine/written_ranges.h"
 
 namespace vantrelo {
 namespace {
@@ -69,6 +71,10 @@ struct SearchContext {
     int failedRow = -1;
     int errorNumber = 0;
     std::u16string failedPath;
+    // What has been written of each extension that a row passing over inner hits has; a hit
+    // of such a row inside a file of its extension, this row's or an earlier one's, is not a
+    // file of its own.
+    std::map<std::string, WrittenRanges> written;
 };
 
 // Passes everything on to the front end's host and keeps the last message it was asked to
@@ -144,6 +150,11 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const char16_t* de
     hit.hitIndex = p;
     hit.hitOffset = hit.windowStart + p;
     if (kind.pattern.skipInnerHits && hit.hitOffset < kind.writtenEnd) return 0;
+    const auto written = context.written.find(kind.pattern.extension);
+    if (kind.pattern.skipInnerHits && written != context.written.end() &&
+        written->second.Contains(hit.hitOffset)) {
+        return 0;
+    }
     int& fileCounter = kind.fileCounter;
     ++fileCounter;
     ++g_filesFound;
@@ -193,6 +204,7 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const char16_t* de
         ++context.filesWritten;
         context.bytesWritten += record.bytesWritten;
         kind.writtenEnd = hit.hitOffset + static_cast<std::uint64_t>(sizing.size);
+        if (written != context.written.end()) written->second.Add(hit.hitOffset, kind.writtenEnd);
     }
     if (context.observer != nullptr) context.observer->OnHit(record);
     return 0;
@@ -384,6 +396,13 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     SearchContext context;
     context.observer = request.observer;
     context.dryRun = request.dryRun;
+    for (int row : request.rows) {
+        SignaturePattern pattern;
+        if (row >= 0 && row < kFormatTableCapacity &&
+            CompileSignature(FormatTable[row], pattern).empty() && pattern.skipInnerHits) {
+            context.written[pattern.extension];
+        }
+    }
     int failed = 0;
     if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
         char message[128];

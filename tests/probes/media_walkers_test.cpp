@@ -4,6 +4,7 @@
 // bytes, and a container of all of them carved through vantrelo-cli.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "probes/probe_hit.h"
 #include "support/run_program.h"
+#include "support/search_modes.h"
 
 namespace vantrelo::testing {
 namespace {
@@ -100,7 +102,7 @@ TEST_F(MediaWalkersTest, RealFilesWalkToTheirExactLength) {
     const Exact cases[] = {
         {"vorbis.ogg", WalkOgg, nullptr},
         {"flac.ogg", WalkOgg, nullptr},
-        {"theora.ogg", WalkOgg, nullptr},        // Theora and Vorbis multiplexed: both must end
+        {"theora.ogg", WalkOgg, nullptr},   // Theora and Vorbis multiplexed: both must end
         {"chained.ogg", WalkOgg, nullptr},  // both links: a chained file is one file
         {"tone.wma", WalkAsf, nullptr},
         {"streamed.wma", WalkAsf, nullptr},  // a broadcast file: packets to the end chunk
@@ -147,8 +149,9 @@ TEST_F(MediaWalkersTest, AChainedFileEndsWithItsLastWholeLinkAndASecondStreamsFi
     // leaves the file at the links before it.
     Bytes damaged = chained;
     damaged[second + 40] ^= 0xFF;
-    for (const Bytes& source : {Concat({Junk(500, 1), damaged, Junk(300, 2)}),
-                                Concat({Junk(500, 1), Bytes(chained.begin(), chained.end() - 10)})}) {
+    for (const Bytes& source :
+         {Concat({Junk(500, 1), damaged, Junk(300, 2)}),
+          Concat({Junk(500, 1), Bytes(chained.begin(), chained.end() - 10)})}) {
         const WalkResult first = Walk(source, 500, WalkOgg);
         EXPECT_EQ(first.status, WalkStatus::Holds);
         EXPECT_EQ(first.size, second);
@@ -421,6 +424,45 @@ TEST_F(MpegFramesSearchTest, InnerFrameHitsAreSkippedOnlyWithTheKey) {
     }
 }
 
+// A frames row passes over hits inside files an earlier row of its extension wrote (the
+// frames of a tagged file), in one read as kind by kind; a row of another extension, or
+// one without the key, does not.
+TEST_F(MpegFramesSearchTest, FramesInsideAFileAnEarlierRowWroteAreNoFilesOfTheirOwn) {
+    const Bytes tagged = Fixture("tagged.mp3");
+    const Bytes plain = Fixture("plain.mp3");
+    WriteBytes(source, Concat({Junk(4000, 23), tagged, Junk(3000, 24), plain, Junk(100, 25)}));
+    auto frames = [](const char* name, const char* extension, bool skip) {
+        std::string text = Section(name, "Audio", "FF FB", "--");
+        text.insert(text.size() - 1, std::string("structure=mp3\nextension=") + extension + "\n" +
+                                         (skip ? "innerhits=skip\n" : ""));
+        return text;
+    };
+    const std::string id3 = [] {
+        std::string text = Section("MP3", "Audio", "49 44 33", "--");
+        text.insert(text.size() - 1, "structure=mp3\n");
+        return text;
+    }();
+    for (const SearchMode mode : {SearchMode::OneRead, SearchMode::PerKind}) {
+        SCOPED_TRACE(mode == SearchMode::OneRead ? "one read" : "per kind");
+        ModeOptions options;
+        options.mode = mode;
+
+        LoadCatalogue(id3 + frames("MPA", "mp3", true));
+        ModeRun run = RunInMode(host, source, destination, {0, 1}, options);
+        EXPECT_EQ(run.result.outcome, SearchOutcome::Finished);
+        EXPECT_EQ(run.files, (std::map<std::string, Bytes>{{"File0001.mp3", tagged},
+                                                           {"File0002.mp3", plain}}));
+
+        // Files of another extension, and a row without the key, leave the frames their hits.
+        for (const std::string& catalogue :
+             {id3 + frames("MPA", "mpa", true), id3 + frames("MPA", "mp3", false)}) {
+            LoadCatalogue(catalogue);
+            run = RunInMode(host, source, destination, {0, 1}, options);
+            EXPECT_GT(run.files.size(), 2u);
+        }
+    }
+}
+
 TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
     const char* const members[] = {
         "chained.ogg", "tagged.mp3", "vorbis.ogg", "tone.wma",     "plain.mp3",    "song.xm",
@@ -429,9 +471,6 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
         "apetag.mp3",  "mpeg25.mp3", "padded.mp3", "streamed.wma", "apefooter.mp3"};
     Bytes container;
     std::map<std::string, std::vector<Bytes>> expected;
-    auto tail = [](const Bytes& bytes, std::size_t from) {
-        return Bytes(bytes.begin() + static_cast<long>(from), bytes.end());
-    };
     std::uint32_t seed = 40;
     for (const char* name : members) {
         const Bytes junk = Junk(1000 + 37 * seed, seed);
@@ -441,16 +480,19 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
         container.insert(container.end(), file.begin(), file.end());
         const std::string kind = std::filesystem::path(name).extension().string().substr(1);
         if (kind == "mp3") {
-            // The ID3 row takes tagged files whole; the frames rows take every run of MPEG
-            // frames without a tag, by version, and in a tagged file the part after the tag.
+            // The ID3 row takes tagged files whole; the frames rows, by version, every run of
+            // MPEG frames without a tag, and nothing inside a file the ID3 row wrote.
             const bool tagged = file[0] == 'I';
-            std::size_t frames = tagged ? Id3v2Length(file) : 0;
-            while (file[frames] == 0) ++frames;
-            if (tagged) expected["mp3"].push_back(file);
-            const char* row = file[frames + 1] == 0xFB   ? "mpa"
-                              : file[frames + 1] == 0xF3 ? "m2a"
-                                                         : "m25";
-            expected[row].push_back(tagged ? tail(file, frames) : file);
+            if (tagged) {
+                expected["mp3"].push_back(file);
+            } else {
+                std::size_t frames = 0;
+                while (file[frames] == 0) ++frames;
+                const char* row = file[frames + 1] == 0xFB   ? "mpa"
+                                  : file[frames + 1] == 0xF3 ? "m2a"
+                                                             : "m25";
+                expected[row].push_back(file);
+            }
         } else if (kind == "smk") {
             expected[file[3] == '4' ? "smk4" : "smk"].push_back(file);
         } else {
@@ -462,20 +504,25 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
 
     TempDir dir;
     WriteBytes(dir / "container.bin", container);
-    std::string kinds;
-    for (const auto& [kind, files] : expected) kinds += (kinds.empty() ? "" : ",") + kind;
-    ASSERT_EQ(kinds, "bik,bk2,m25,m2a,mp3,mpa,ogg,smk,smk4,wma,wmv,xm");
-    ProgramResult run =
-        RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", kinds,
-                                  (dir / "container.bin").string(), (dir / "out").string()});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-
     // The rows in catalogue order with the extension each writes: the frames rows write
     // .mp3 files and SMK4 .smk files, numbered on from the files of the rows before them.
     const std::pair<const char*, const char*> rows[] = {
         {"ogg", "ogg"}, {"wma", "wma"},  {"mp3", "mp3"}, {"mpa", "mp3"},
         {"m2a", "mp3"}, {"m25", "mp3"},  {"xm", "xm"},   {"wmv", "wmv"},
         {"smk", "smk"}, {"smk4", "smk"}, {"bik", "bik"}, {"bk2", "bk2"}};
+    std::string kinds;
+    for (const auto& [row, extension] : rows)
+        kinds += (kinds.empty() ? "" : ",") + std::string(row);
+    for (const auto& [row, files] : expected) {
+        EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows), [&](const auto& r) {
+            return row == r.first;
+        })) << row;
+    }
+    ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", kinds,
+                                  (dir / "container.bin").string(), (dir / "out").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
     std::map<std::string, std::size_t> written;
     std::vector<std::string> names;
     std::size_t total = 0;
@@ -488,7 +535,6 @@ TEST(MediaWalkersCarvingTest, AContainerOfRealFilesComesBackByteForByte) {
             ++total;
         }
     }
-    ASSERT_EQ(expected.size(), std::size(rows));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(ListNames(dir / "out"), names);
     EXPECT_EQ(run.out, "Operation finished.\nFound: " + std::to_string(total) + " file(s).\n");
