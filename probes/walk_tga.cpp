@@ -34,6 +34,21 @@ bool DepthFitsType(std::uint8_t type, std::uint8_t depth) {
     }
 }
 
+// The attribute (alpha) bits a pixel of depth can hold: none but in a 32-bit pixel, the one
+// overlay bit of a 16-bit one, or grey's alpha byte. Colour-mapped pixels' attributes are
+// their map entries', up to 8.
+bool AlphaFitsDepth(std::uint8_t type, std::uint8_t depth, std::uint8_t alphaBits) {
+    switch (type & 0x07) {
+        case 1:
+            return alphaBits <= 8;
+        case 2:
+            return alphaBits == 0 || (depth == 32 && alphaBits == 8) ||
+                   ((depth == 16 || depth == 15) && alphaBits == 1);
+        default:
+            return alphaBits == 0 || (depth == 16 && alphaBits == 8);
+    }
+}
+
 // Skips RLE packets from distance until pixels are covered. False when the source ends (or
 // the search stops) first.
 bool WalkRlePackets(WalkReader& reader, std::uint64_t& distance, std::uint64_t pixels,
@@ -111,12 +126,20 @@ WalkResult WalkTga(WalkReader& reader) {
     const std::uint32_t height = Le16(header + 14);
     const std::uint8_t depth = header[16];
     const std::uint8_t descriptor = header[17];
+    const std::uint32_t xOrigin = Le16(header + 8);
+    const std::uint32_t yOrigin = Le16(header + 10);
     const bool rle = (type & 0x08) != 0;
     if (!(type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11) ||
         mapType > 1 || ((type & 0x07) == 1 && mapType != 1) || !DepthFitsType(type, depth) ||
-        width == 0 || height == 0 || (descriptor & 0xC0) != 0 || (descriptor & 0x0F) > 8) {
+        width == 0 || height == 0 || (descriptor & 0xC0) != 0 ||
+        !AlphaFitsDepth(type, depth, descriptor & 0x0F)) {
         return WalkDoesNotHold();
     }
+    // Writers put the image at 0, or give its height as the origin of a picture stored from
+    // the top; an origin past the picture's own size is a stray header, not a picture. Any
+    // other origin is believed only when the file's footer shows where it ends.
+    if (xOrigin > width || yOrigin > height) return WalkDoesNotHold();
+    const bool usualOrigin = xOrigin == 0 && (yOrigin == 0 || yOrigin == height);
     std::uint64_t mapBytes = 0;
     if (mapType == 1) {
         if (mapLength == 0 || !(mapEntryBits == 15 || mapEntryBits == 16 || mapEntryBits == 24 ||
@@ -135,7 +158,7 @@ WalkResult WalkTga(WalkReader& reader) {
         if (end > reader.Available()) return WalkDoesNotHold();
     }
     const std::uint64_t withFooter = EndWithFooter(reader, end);
-    if (reader.Stopped()) return WalkDoesNotHold();
+    if (reader.Stopped() || (!usualOrigin && withFooter == end)) return WalkDoesNotHold();
     return WalkHolds(withFooter);
 }
 

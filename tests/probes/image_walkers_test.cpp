@@ -217,6 +217,10 @@ TEST_F(ImageWalkersTest, BrokenHeadersGiveNoFile) {
         {"tga: 12 bits a pixel", "truecolour.tga", {{16, 12}}, WalkTga},
         {"tga: width 0", "truecolour.tga", {{12, 0}}, WalkTga},
         {"tga: interleave bits", "truecolour.tga", {{17, 0x40}}, WalkTga},
+        {"tga: 8 alpha bits in a 24-bit pixel", "truecolour.tga", {{16, 24}, {17, 0x08}}, WalkTga},
+        {"tga: an x origin past the width", "truecolour.tga", {{8, 0xFF}, {9, 0x7F}}, WalkTga},
+        {"tga: a y origin past the height", "truecolour.tga", {{10, 0xFF}, {11, 0x7F}}, WalkTga},
+        {"tga: an unusual origin and no footer", "truecolour.tga", {{8, 5}}, WalkTga},
         {"tga: colour-mapped without a map", "colourmapped.tga", {{1, 0}}, WalkTga},
         {"tga: a map of 20-bit entries", "colourmapped.tga", {{7, 20}}, WalkTga},
         {"tga: a map of no entries", "colourmapped.tga", {{5, 0}, {6, 0}}, WalkTga},
@@ -266,6 +270,24 @@ TEST_F(ImageWalkersTest, ATgaDoesNotTakeTheFooterOfTheFileAfterIt) {
         const WalkResult result = Walk(Between(5, file, 100), 5, WalkTga);
         EXPECT_EQ(result.status, WalkStatus::Holds);
         EXPECT_EQ(result.size, size);
+    }
+}
+
+// Stray headers in binary files come with origins no writer gives: such a header is believed
+// only where the file's own footer closes it.
+TEST_F(ImageWalkersTest, AnUnusualTgaOriginIsBelievedOnlyWithAFooter) {
+    for (const char* name : {"footer_only.tga", "truecolour.tga"}) {
+        SCOPED_TRACE(name);
+        Bytes file = Fixture(name);
+        const std::size_t size = file.size();
+        file[8] = 5;  // x origin 5
+        const WalkResult result = Walk(Between(5, file, 100), 5, WalkTga);
+        if (std::string(name) == "footer_only.tga") {
+            EXPECT_EQ(result.status, WalkStatus::Holds);
+            EXPECT_EQ(result.size, size);
+        } else {
+            EXPECT_EQ(result.status, WalkStatus::DoesNotHold);
+        }
     }
 }
 
