@@ -3,6 +3,7 @@
 
 #include "core/messages.h"
 #include "engine/output_naming.h"
+#include "support/native_path.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -65,6 +66,7 @@ TEST_F(OutputNamingTest, ADirectoryOfTheChosenNameStopsTheSearchWithAWriteError)
     EXPECT_EQ(host.statuses.size(), 1u);
 }
 
+#ifndef _WIN32  // links need a privilege on Windows
 TEST_F(OutputNamingTest, ADanglingLinkOfTheChosenNameIsNotWrittenThrough) {
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));
     host.SelectAll();
@@ -75,6 +77,8 @@ TEST_F(OutputNamingTest, ADanglingLinkOfTheChosenNameIsNotWrittenThrough) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{kWriteError});
 }
 
+#endif
+
 TEST_F(OutputNamingTest, ATooLongDestinationIsRefusedBeforeAnyFileIsWritten) {
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));
     host.SelectAll();
@@ -83,7 +87,7 @@ TEST_F(OutputNamingTest, ATooLongDestinationIsRefusedBeforeAnyFileIsWritten) {
     std::string longPath = destination.string() + "/";
     longPath += std::string(245 - longPath.size(), 'd');
     ASSERT_TRUE(BytesToPathUnits(longPath.c_str(), g_destinationPath, kPathUnits));
-    ASSERT_TRUE(BytesToPathUnits(source.c_str(), g_sourcePath, kPathUnits));
+    ASSERT_TRUE(StorePathUnits(source, g_sourcePath));
     EXPECT_EQ(ScanSelectedFormats(host, g_sourcePath, g_destinationPath), 1);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("too long"), std::string::npos);
