@@ -1,7 +1,13 @@
 #!/bin/sh
-# with_display.sh COMMAND...: runs COMMAND under Wine on a display of its own (Xvfb picks a
-# free one) and stops that display, by its own process id, when the command ends.
+# with_display.sh COMMAND...: runs COMMAND under Wine on the display that
+# VANTRELO_WINE_DISPLAY names, or else on one of its own (Xvfb picks a free one), which it
+# stops by its own process id when the command ends. Wine's desktop process stays on the
+# display it first met for as long as the wineserver runs: a run of several tests shares one.
 set -u
+if [ -n "${VANTRELO_WINE_DISPLAY:-}" ]; then
+  DISPLAY=$VANTRELO_WINE_DISPLAY WINEDEBUG=${WINEDEBUG--all} \
+    WINEDLLOVERRIDES=${WINEDLLOVERRIDES-winedbg.exe=d;mscoree,mshtml=} exec wine "$@"
+fi
 out=$(mktemp)
 Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$out" 2>/dev/null &
 xvfb=$!
