@@ -2,6 +2,10 @@
 // main dialog, prints how many kinds its list shows, and closes it with the Close command.
 // Exits 0 when the dialog came up with at least one kind and the program then ended with 0;
 // prints the message box instead when one came up (a missing catalogue).
+//
+// start_check PROGRAM --pose SOURCE DESTINATION SECONDS: the same, but first shows the two
+// paths, selects every kind, prints the dialog's place on the screen ("posed X Y W H") and
+// waits SECONDS before closing it, for a screenshot.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -14,8 +18,9 @@
 using namespace vantrelo::testing;
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: start_check PROGRAM\n");
+    const bool pose = argc == 6 && std::wstring(argv[2]) == L"--pose";
+    if (argc != 2 && !pose) {
+        std::fprintf(stderr, "usage: start_check PROGRAM [--pose SOURCE DESTINATION SECONDS]\n");
         return 2;
     }
     std::wstring line = L"\"" + std::wstring(argv[1]) + L"\"";
@@ -37,6 +42,19 @@ int wmain(int argc, wchar_t** argv) {
         if (dialog != nullptr && IsWindowVisible(dialog)) {
             auto rows = SendMessageW(GetDlgItem(dialog, 1024), LVM_GETITEMCOUNT, 0, 0);
             std::printf("kinds listed: %d\n", static_cast<int>(rows));
+            if (pose) {
+                SetDlgItemTextW(dialog, 1000, argv[3]);
+                SetDlgItemTextW(dialog, 1001, argv[4]);
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1004)));
+                Sleep(500);
+                RECT place{};
+                GetWindowRect(dialog, &place);
+                std::printf("posed %ld %ld %ld %ld\n", place.left, place.top,
+                            place.right - place.left, place.bottom - place.top);
+                std::fflush(stdout);
+                Sleep(static_cast<DWORD>(_wtoi(argv[5]) * 1000));
+            }
             PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             result = rows > 0 ? 0 : 1;
             break;
