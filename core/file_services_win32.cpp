@@ -15,22 +15,31 @@ thread_local int t_lastError = 0;
 // The C library's number for a system error, which the front ends' messages are made from.
 int ErrorNumber(DWORD error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
-    case ERROR_WRITE_PROTECT: return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-    case ERROR_INVALID_NAME:
-    case ERROR_DIRECTORY: return EINVAL;
-    case ERROR_FILE_TOO_LARGE: return EFBIG;
-    case ERROR_NOT_READY: return ENXIO;
-    default: return EIO;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_INVALID_NAME:
+        case ERROR_DIRECTORY:
+            return EINVAL;
+        case ERROR_FILE_TOO_LARGE:
+            return EFBIG;
+        case ERROR_NOT_READY:
+            return ENXIO;
+        default:
+            return EIO;
     }
 }
 
@@ -45,8 +54,7 @@ void FailedWithLastError() {
 // What a failing disk gives back for a read of a bad sector.
 bool IsMediaError(DWORD error) {
     return error == ERROR_CRC || error == ERROR_READ_FAULT || error == ERROR_SECTOR_NOT_FOUND ||
-           error == ERROR_IO_DEVICE || error == ERROR_DEVICE_HARDWARE_ERROR ||
-           error == ERROR_SEEK;
+           error == ERROR_IO_DEVICE || error == ERROR_SEEK;
 }
 
 std::vector<ByteRange> g_readFaults;
