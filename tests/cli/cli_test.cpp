@@ -348,6 +348,28 @@ TEST_F(CliTest, CtrlBreakStopsLikeCancelAndStillReports) {
 }
 #endif
 
+#ifdef _WIN32
+// Names outside the ANSI code page reach the program through the wide command line and the
+// files through the wide calls; the catalogue's UTF-8 texts come out as UTF-8 on a pipe.
+TEST_F(CliTest, NamesOutsideTheAnsiCodePageWorkThroughout) {
+    const std::filesystem::path folder =
+        dir.path() / std::filesystem::path(u8"\u65E5\u672C-\u0394");
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path from = folder / std::filesystem::path(u8"\u00E9t\u00E9-\u4E2D.tar");
+    const std::filesystem::path to =
+        folder / std::filesystem::path(u8"\u0432\u044B\u0445\u043E\u0434");
+    std::filesystem::copy_file(kFixtures / "sample.tar", from);
+    ProgramResult run = Cli({"--kinds", "bmp,wav", PathText(from), PathText(to)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kReport3);
+    EXPECT_EQ(ReadBytes(to / "File0001.wav"), ReadBytes(kFixtures / "tone.wav"));
+
+    WriteText(catalogue, "[BMP]\ntype=Graphics\nname=Bitmap \xC2\xB7 \xE6\x97\xA5\nheader_0=42\n");
+    run = Cli({"--list"});
+    EXPECT_EQ(run.out, "BMP\tGraphics\tBitmap \xC2\xB7 \xE6\x97\xA5\trest of source\n");
+}
+#endif
+
 #ifndef _WIN32
 TEST_F(CliTest, ATerminalShowsTheKindAndAProgressBar) {
     WriteBytes(source, Lay(300000, {{10, ReadBytes(kFixtures / "tiny.bmp")}}));

@@ -58,7 +58,8 @@ class DialogTest : public ::testing::Test {
         g_filesFound = 0;
         g_osMajorVersion = QueryOsMajorVersion();
         WriteText(dir / "Vantrelo.ini", kCatalogue);
-        destination = dir / "out";
+        // Not in the ANSI code page: the wide forms all the way, the folder chooser included.
+        destination = dir.path() / std::filesystem::path(u8"out-\u65E5\u672C-\u0394");
         std::filesystem::create_directory(destination);
         SetCurrentDirectoryW(dir.path().c_str());
         thread_ = std::thread([] {
