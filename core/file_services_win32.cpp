@@ -223,6 +223,12 @@ bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     return true;
 }
 
+// Windows has no copy between two open files inside the kernel: the caller's own blocks.
+std::int64_t CopyFileRangeAt(FileHandle /*from*/, std::uint64_t /*fromOffset*/, FileHandle /*to*/,
+                             std::uint64_t /*toOffset*/, std::size_t /*count*/) {
+    return -1;
+}
+
 void CloseFile(FileHandle& file) {
     if (file.IsOpen()) CloseHandle(Native(file));
     file.handle = nullptr;
