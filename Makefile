@@ -5,6 +5,9 @@
 #   make test-no-vectorscan   the suite built without Vectorscan, as where it is missing
 #   make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS
 #   make package   builds build-package/vantrelo_<version>_<arch>.deb and checks it with lintian
+#   make windows          cross-builds vantrelo.exe and vantrelo-cli.exe into build-windows/
+#   make windows-package  the portable zip and the installer, in build-windows/package/
+#   make test-windows     the Windows tests under Wine (and the zip and the installer)
 
 PRESET ?= default
 BUILD_DIR := build
@@ -17,10 +20,16 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 # And those the Debian package needs: dpkg-shlibdeps and the hardening flags, file (CPack
 # finds the binaries with it), and lintian.
 PACKAGE_PACKAGES := dpkg-dev file lintian
+# And those of the Windows build and its tests: the cross compiler, Wine (without its
+# recommendations, some 700 MB), a display for the dialog, and the installer's compiler.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth nsis
+# The version, for the names of the Windows packages.
+VERSION := $(shell grep -m1 -o 'Vantrelo VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 # How long each fuzz target runs in `make fuzz`, in seconds.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize test-no-vectorscan fuzz-deps fuzz package-deps package run clean
+.PHONY: all deps build test test-sanitize test-no-vectorscan fuzz-deps fuzz package-deps package \
+  run clean windows-deps windows windows-package test-windows
 
 all: build
 
@@ -32,7 +41,7 @@ deps:
 	  echo "Installing missing packages:" $$missing; \
 	  if [ "$$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi; \
 	  $$sudo apt-get update -qq && \
-	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(APT_FLAGS) $$missing; \
 	fi
 
 build: deps
@@ -81,6 +90,21 @@ package: package-deps
 	cd build-package && cpack -G DEB
 	lintian --fail-on error,warning build-package/vantrelo_*.deb
 
+windows-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)" APT_FLAGS=--no-install-recommends
+
+# vantrelo.exe and vantrelo-cli.exe, each one statically linked file, in build-windows/.
+windows: windows-deps
+	cmake --preset windows
+	cmake --build --preset windows
+
+# build-windows/package/: Vantrelo-$(VERSION)-windows-x64.zip and Vantrelo-$(VERSION)-setup.exe.
+windows-package: windows
+	win32/tools/make_packages.sh build-windows $(VERSION)
+
+test-windows: windows-package
+	tests/win32/run_windows_tests.sh build-windows
+
 # Starts the desktop program. Without a display it says so, and shows the command-line
 # program instead on the bundled sample (a tar archive holding two bitmaps and a sound).
 run: build
@@ -99,4 +123,5 @@ run: build
 	echo "Its kinds: $(BUILD_DIR)/vantrelo-cli --list; everything else: $(BUILD_DIR)/vantrelo-cli --help"
 
 clean:
-	rm -rf build build-debug build-sanitize build-no-vectorscan build-fuzz build-package vantrelo-output
+	rm -rf build build-debug build-sanitize build-no-vectorscan build-fuzz build-package \
+	  build-windows vantrelo-output

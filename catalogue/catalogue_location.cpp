@@ -20,7 +20,11 @@ std::string ChooseCataloguePath(const std::string& besideProgram, const std::str
     if (std::filesystem::exists(besideProgram, failure) || dataFolder.empty()) {
         return besideProgram;
     }
+#ifdef _WIN32
+    const std::string installed = dataFolder + "\\" + kCatalogueFileName;
+#else
     const std::string installed = dataFolder + "/" + kCatalogueFileName;
+#endif
     return std::filesystem::exists(installed, failure) ? installed : besideProgram;
 }
 

@@ -54,8 +54,14 @@ std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pa
     pattern.skipInnerHits = std::strcmp(entry.innerhits, "skip") == 0;
 
     // The extension becomes part of each output file's name; a separator in it would put
-    // the file outside the destination directory.
-    if (std::strchr(pattern.extension, '/') != nullptr) {
+    // the file outside the destination directory. Windows also takes a backslash as one, and
+    // a colon would name a drive or another stream of the file.
+#ifdef _WIN32
+    constexpr const char* kNotInAName = "/\\:";
+#else
+    constexpr const char* kNotInAName = "/";
+#endif
+    if (std::strpbrk(pattern.extension, kNotInAName) != nullptr) {
         return std::string("The extension '") + extension + "' can't be used in a file name.";
     }
     return {};

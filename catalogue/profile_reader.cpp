@@ -2,9 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "core/ascii.h"
 
@@ -52,16 +57,48 @@ std::size_t CopyCut(const std::string& text, char* buffer, std::size_t size) {
     return length;
 }
 
+#ifdef _WIN32
+// The path is UTF-8; the 8-bit calls would read it in the ANSI code page.
+int OpenProfile(const char* path) {
+    wchar_t wide[MAX_PATH + 1];
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, MAX_PATH + 1);
+    if (units <= 0) return -1;
+    return _wopen(wide, _O_RDONLY | _O_BINARY);
+}
+
+bool IsSmallRegularFile(int fd) {
+    struct _stat64 info {};
+    return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG &&
+           info.st_size <= kMaxProfileBytes;
+}
+
+int ReadSome(int fd, char* block, unsigned size) {
+    return _read(fd, block, size);
+}
+#else
+// Non-blocking, so that a named pipe of that name cannot hold the program at its start;
+// anything but a regular file is refused.
+int OpenProfile(const char* path) {
+    return open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+bool IsSmallRegularFile(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxProfileBytes;
+}
+
+ssize_t ReadSome(int fd, char* block, std::size_t size) {
+    return read(fd, block, size);
+}
+#endif
+
 }  // namespace
 
 bool ProfileFile::Load(const char* path) {
     sections_.clear();
-    // Non-blocking, so that a named pipe of that name cannot hold the program at its start;
-    // anything but a regular file is refused below.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = OpenProfile(path);
     if (fd < 0) return false;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes) {
+    if (!IsSmallRegularFile(fd)) {
         close(fd);
         return false;
     }
@@ -69,7 +106,7 @@ bool ProfileFile::Load(const char* path) {
     char block[8192];
     bool failed = false;
     for (;;) {
-        ssize_t got = read(fd, block, sizeof block);
+        auto got = ReadSome(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failed = true;
         if (got <= 0) break;

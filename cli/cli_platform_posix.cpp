@@ -18,6 +18,20 @@ void OnInterrupt(int) {
 
 }  // namespace
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void PrepareOutput() {}
+
+std::filesystem::path PathFromUtf8(const std::string& text) {
+    return std::filesystem::path(text);
+}
+
+std::FILE* OpenFileAt(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
 std::string ProgramDirectory() {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);

@@ -160,7 +160,7 @@ bool OpenReportFile(const std::string& path, const char* what, OutputFile& file)
         file.reset(stdout);
         return true;
     }
-    file.reset(std::fopen(path.c_str(), "wb"));
+    file.reset(OpenFileAt(path, "wb"));
     if (file) return true;
     std::fprintf(stderr, "vantrelo-cli: cannot write the %s '%s': %s\n", what,
                  TerminalSafe(path).c_str(), std::strerror(errno));
@@ -228,7 +228,7 @@ int RunCommandLine(int argc, char** argv) {
         return kExitUsage;
     }
     std::error_code failure;
-    std::filesystem::path destination(options.destination);
+    std::filesystem::path destination = PathFromUtf8(options.destination);
     bool destinationIsDirectory = std::filesystem::is_directory(destination, failure);
     if (!destinationIsDirectory && std::filesystem::exists(destination, failure)) {
         std::fprintf(stderr, "vantrelo-cli: '%s' is not a directory\n",

@@ -94,7 +94,11 @@ void JsonReport::OnHit(const HitRecord& hit) {
     AppendNumber(line, ",\"size\":", hit.sizing.size);
     if (hit.written) {
         std::string path = PathBytes(hit.outputPath);
+#ifdef _WIN32
+        std::size_t slash = path.find_last_of("\\/");
+#else
         std::size_t slash = path.rfind('/');
+#endif
         line += ",\"written\":true,\"name\":";
         AppendQuoted(line, slash == std::string::npos ? path : path.substr(slash + 1));
         line += ",\"path\":";

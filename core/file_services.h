@@ -11,10 +11,15 @@
 namespace vantrelo {
 
 struct FileHandle {
+#ifdef _WIN32
+    void* handle = nullptr;  // a Win32 HANDLE; an invalid one is never kept
+    bool IsOpen() const { return handle != nullptr; }
+#else
     int fd = -1;
+    bool IsOpen() const { return fd >= 0; }
+#endif
     // When set, reads that fail are written down here (see ReadFileAt).
     ReadErrorLog* readErrors = nullptr;
-    bool IsOpen() const { return fd >= 0; }
 };
 
 // The operating system's error number of the last call here that failed on this thread

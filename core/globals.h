@@ -22,7 +22,8 @@ extern int g_osMajorVersion;
 extern char16_t g_sourcePath[kPathUnits];
 extern char16_t g_destinationPath[kPathUnits];
 
-// The running kernel's major version (the number before the first dot of its release).
+// The operating system's major version (on Linux the number before the first dot of the
+// kernel's release).
 int QueryOsMajorVersion();
 
 }  // namespace vantrelo

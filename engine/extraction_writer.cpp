@@ -11,7 +11,11 @@
 namespace vantrelo {
 
 bool IsDiskFull(int errorNumber) {
+#ifdef EDQUOT
     return errorNumber == ENOSPC || errorNumber == EDQUOT;
+#else
+    return errorNumber == ENOSPC;  // Windows tells a full quota as a full disk
+#endif
 }
 
 void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t size,

@@ -8,6 +8,19 @@
 namespace vantrelo {
 namespace {
 
+// Windows shows and takes its own separator (and takes '/' too, at the end of a destination).
+#ifdef _WIN32
+constexpr char16_t kSeparator = u'\\';
+bool IsSeparator(char16_t unit) {
+    return unit == u'\\' || unit == u'/';
+}
+#else
+constexpr char16_t kSeparator = u'/';
+bool IsSeparator(char16_t unit) {
+    return unit == u'/';
+}
+#endif
+
 void FormOutputPath(const char16_t* destinationPath, int fileCounter, const char* extension,
                     char16_t* outputPath) {
     char name[kMaxOutputNameLength + 1];
@@ -16,7 +29,7 @@ void FormOutputPath(const char16_t* destinationPath, int fileCounter, const char
     for (; destinationPath[used] != 0 && used < kMaxDestinationUnits; ++used) {
         outputPath[used] = destinationPath[used];
     }
-    if (used == 0 || outputPath[used - 1] != u'/') outputPath[used++] = u'/';
+    if (used == 0 || !IsSeparator(outputPath[used - 1])) outputPath[used++] = kSeparator;
     for (const char* c = name; *c != '\0' && used < kPathUnits - 1; ++c) {
         // Bytes from 0x80 up keep their value as escaped units, so they reach the file name.
         auto byte = static_cast<unsigned char>(*c);

@@ -116,10 +116,10 @@ TEST(MatchAtTest, FixedBytesMustEqualAndWildcardsTakeAnything) {
     SignaturePattern bmp;
     ASSERT_EQ(CompileSignature(Entry("BMP", {"42", "4D"}, "2"), bmp), "");
     SignaturePattern last;
-    ASSERT_EQ(CompileSignature(
-                  Entry("X", {"--", "--", "--", "--", "--", "--", "--", "--", "--", "FF"}, "--"),
-                  last),
-              "");
+    ASSERT_EQ(
+        CompileSignature(
+            Entry("X", {"--", "--", "--", "--", "--", "--", "--", "--", "--", "FF"}, "--"), last),
+        "");
     SignaturePattern zero3;
     ASSERT_EQ(CompileSignature(Entry("X", {"41", "--", "--", "zz"}, "--"), zero3), "");
     std::uint8_t window[32] = {0x42, 0x4D, 1, 2, 3, 4, 5, 6, 7, 0xFF, 0x41, 9, 9, 0, 0x41, 9, 9, 7};

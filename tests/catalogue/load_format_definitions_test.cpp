@@ -6,6 +6,7 @@
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
 #include "core/messages.h"
+#include "support/native_path.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -16,7 +17,7 @@ class LoadFormatDefinitionsTest : public ::testing::Test {
   protected:
     void Load(const std::string& text) {
         WriteText(dir / "Vantrelo.ini", text);
-        LoadFormatDefinitions(host, (dir / "Vantrelo.ini").c_str());
+        LoadFormatDefinitions(host, PathText(dir / "Vantrelo.ini").c_str());
     }
     TempDir dir;
     RecordingHost host;
@@ -57,7 +58,7 @@ TEST_F(LoadFormatDefinitionsTest, TheCategoryComparesTheWholeTypeExactly) {
 }
 
 TEST_F(LoadFormatDefinitionsTest, AMissingCatalogueIsReportedWithNoOwnerAndEndsTheDialog) {
-    LoadFormatDefinitions(host, (dir / "Vantrelo.ini").c_str());
+    LoadFormatDefinitions(host, PathText(dir / "Vantrelo.ini").c_str());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
               "Couldn't load file '" + (dir / "Vantrelo.ini").string() + "'.");

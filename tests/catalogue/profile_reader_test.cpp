@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/profile_reader.h"
+#include "support/native_path.h"
 #include "support/temp_dir.h"
 
 namespace vantrelo::testing {
@@ -14,7 +15,7 @@ class ProfileReaderTest : public ::testing::Test {
   protected:
     void Load(const std::string& text) {
         WriteText(dir / "p.ini", text);
-        ASSERT_TRUE(profile.Load((dir / "p.ini").c_str()));
+        ASSERT_TRUE(profile.Load(PathText(dir / "p.ini").c_str()));
     }
     std::string Get(const char* section, const char* key) {
         char buffer[2000];
@@ -89,16 +90,16 @@ TEST_F(ProfileReaderTest, TheNameListIsCutAtTheBufferAsThePlatformDoes) {
     EXPECT_EQ(std::string(buffer + 96), "S1");  // the last name is cut, then two NULs
     char value[4];
     WriteText(dir / "v.ini", "[A]\nname=123456789\n");
-    ASSERT_TRUE(profile.Load((dir / "v.ini").c_str()));
+    ASSERT_TRUE(profile.Load(PathText(dir / "v.ini").c_str()));
     EXPECT_EQ(profile.GetString("A", "name", value, sizeof value), 3u);
     EXPECT_EQ(std::string(value), "123");
 }
 
 TEST_F(ProfileReaderTest, WhatIsNoCatalogueCannotBeLoaded) {
-    EXPECT_FALSE(profile.Load((dir / "missing.ini").c_str()));
-    EXPECT_FALSE(profile.Load(dir.path().c_str()));
+    EXPECT_FALSE(profile.Load(PathText(dir / "missing.ini").c_str()));
+    EXPECT_FALSE(profile.Load(PathText(dir.path()).c_str()));
     WriteText(dir / "empty.ini", "");
-    EXPECT_TRUE(profile.Load((dir / "empty.ini").c_str()));
+    EXPECT_TRUE(profile.Load(PathText(dir / "empty.ini").c_str()));
     EXPECT_TRUE(Names().empty());
 }
 

@@ -2,11 +2,14 @@
 // code, Ctrl-C, progress on a terminal, and nothing written outside the destination.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pty.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include "core/messages.h"
+#include "support/native_path.h"
 #include "support/run_program.h"
 #include "support/search_fixture.h"
 
@@ -14,6 +17,12 @@ namespace vantrelo::testing {
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(VANTRELO_FIXTURES) / "engine";
+
+#ifdef _WIN32
+const std::string kProgramName = "vantrelo-cli.exe";
+#else
+const std::string kProgramName = "vantrelo-cli";
+#endif
 
 class CliTest : public ::testing::Test {
   protected:
@@ -85,12 +94,14 @@ TEST_F(CliTest, ListsTheCatalogueInRowOrder) {
 
 TEST_F(CliTest, TheDefaultCatalogueIsTheOneBesideTheProgram) {
     std::filesystem::create_directory(dir / "bin");
-    std::filesystem::copy_file(VANTRELO_CLI, dir / "bin" / "vantrelo-cli");
+    const std::filesystem::path program = dir / "bin" / kProgramName;
+    const std::string elsewhere = dir.path().root_path().string();
+    std::filesystem::copy_file(VANTRELO_CLI, program);
     WriteText(dir / "bin" / "Vantrelo.ini", "[ONLY]\ntype=Video\n");
-    ProgramResult run = RunProgram((dir / "bin" / "vantrelo-cli").string(), {"--list"}, "/");
+    ProgramResult run = RunProgram(program.string(), {"--list"}, elsewhere);
     EXPECT_EQ(run.out, "ONLY\tVideo\t\tinvalid\n");
     std::filesystem::remove(dir / "bin" / "Vantrelo.ini");
-    run = RunProgram((dir / "bin" / "vantrelo-cli").string(), {"--list"}, "/");
+    run = RunProgram(program.string(), {"--list"}, elsewhere);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Couldn't load file '" + (dir / "bin" / "Vantrelo.ini").string() + "'.\n");
 }
@@ -204,6 +215,12 @@ TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
          "vantrelo-cli: cannot create '" + out + "': Is a directory\n"},
         {"a separator in the extension", "[A/B]\nheader_0=42\n", true, false,
          "The extension 'A/B' can't be used in a file name.", ""},
+#ifdef _WIN32
+        {"a backslash in the extension", "[..\\B]\nheader_0=42\n", true, false,
+         "The extension '..\\B' can't be used in a file name.", ""},
+        {"a stream name in the extension", "[A:B]\nheader_0=42\n", true, false,
+         "The extension 'A:B' can't be used in a file name.", ""},
+#endif
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,6 +248,7 @@ TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
     EXPECT_EQ(run.err, "Couldn't load file '" + catalogue.string() + "'.\n");
 }
 
+#ifndef _WIN32
 TEST_F(CliTest, AFullDiskIsReportedAndKeepsWhatWasWritten) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     std::filesystem::create_directory(destination);
@@ -272,7 +290,7 @@ TEST_F(CliTest, CtrlCStopsLikeCancelAndStillReports) {
     std::filesystem::create_directory(destination);
     Bytes hit = {0x42, 0x4D, 8, 0, 0, 0, 1, 2};
     WriteBytes(source, Lay(64, {{0, hit}}));
-    ASSERT_EQ(truncate(source.c_str(), 1LL << 40), 0);
+    ASSERT_TRUE(ResizeFile(source, 1ULL << 40));
     WriteText(catalogue,
               "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n"
               "[WAV]\ntype=Audio\nheader_0=52\nsizeoffset=4\n");
@@ -291,6 +309,68 @@ TEST_F(CliTest, CtrlCStopsLikeCancelAndStillReports) {
     EXPECT_EQ(ListNames(destination).size(), 1u);
 }
 
+#else
+// Ctrl-Break reaches only the child's own process group (Ctrl-C cannot be sent to one
+// alone); the console control handler takes both as Cancel.
+TEST_F(CliTest, CtrlBreakStopsLikeCancelAndStillReports) {
+    std::filesystem::create_directory(destination);
+    Bytes hit = {0x42, 0x4D, 8, 0, 0, 0, 1, 2};
+    WriteBytes(source, Lay(64, {{0, hit}}));
+    ASSERT_TRUE(ResizeFile(source, 1ULL << 40));
+    WriteText(catalogue,
+              "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n"
+              "[WAV]\ntype=Audio\nheader_0=52\nsizeoffset=4\n");
+    bool sent = false;
+    ProgramResult run = RunProgram(
+        VANTRELO_CLI,
+        {"--catalogue", catalogue.string(), "--all", source.string(), destination.string()}, {},
+        [&](ProgramId child) {
+            // The hit at offset 0 is written as soon as the search has started.
+            for (int i = 0; i < 2000 && !std::filesystem::exists(destination / "File0001.bmp");
+                 ++i) {
+                Sleep(5);
+            }
+            Sleep(100);
+            sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child) != 0;
+            if (!sent) {
+                HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, child);
+                if (process != nullptr) {
+                    TerminateProcess(process, 99);
+                    CloseHandle(process);
+                }
+            }
+        });
+    if (!sent) GTEST_SKIP() << "no console here to send Ctrl-Break through";
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_EQ(run.out, "Operation finished.\nFound: 1 file(s).\n");
+    EXPECT_EQ(ReadBytes(destination / "File0001.bmp"), hit);
+    EXPECT_EQ(ListNames(destination).size(), 1u);
+}
+#endif
+
+#ifdef _WIN32
+// Names outside the ANSI code page reach the program through the wide command line and the
+// files through the wide calls; the catalogue's UTF-8 texts come out as UTF-8 on a pipe.
+TEST_F(CliTest, NamesOutsideTheAnsiCodePageWorkThroughout) {
+    const std::filesystem::path folder =
+        dir.path() / std::filesystem::path(u8"\u65E5\u672C-\u0394");
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path from = folder / std::filesystem::path(u8"\u00E9t\u00E9-\u4E2D.tar");
+    const std::filesystem::path to =
+        folder / std::filesystem::path(u8"\u0432\u044B\u0445\u043E\u0434");
+    std::filesystem::copy_file(kFixtures / "sample.tar", from);
+    ProgramResult run = Cli({"--kinds", "bmp,wav", PathText(from), PathText(to)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kReport3);
+    EXPECT_EQ(ReadBytes(to / "File0001.wav"), ReadBytes(kFixtures / "tone.wav"));
+
+    WriteText(catalogue, "[BMP]\ntype=Graphics\nname=Bitmap \xC2\xB7 \xE6\x97\xA5\nheader_0=42\n");
+    run = Cli({"--list"});
+    EXPECT_EQ(run.out, "BMP\tGraphics\tBitmap \xC2\xB7 \xE6\x97\xA5\trest of source\n");
+}
+#endif
+
+#ifndef _WIN32
 TEST_F(CliTest, ATerminalShowsTheKindAndAProgressBar) {
     WriteBytes(source, Lay(300000, {{10, ReadBytes(kFixtures / "tiny.bmp")}}));
     int terminal = -1;
@@ -316,6 +396,8 @@ TEST_F(CliTest, ATerminalShowsTheKindAndAProgressBar) {
     EXPECT_NE(seen.find(" 65%"), std::string::npos);  // the third of five windows
     EXPECT_NE(seen.find("Found: 1 file(s)."), std::string::npos);
 }
+
+#endif
 
 }  // namespace
 }  // namespace vantrelo::testing

@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 #endif
 
+#include "support/native_path.h"
 #include "support/run_program.h"
 #include "support/search_fixture.h"
 
@@ -177,8 +178,9 @@ TEST_F(ReportTest, ADryRunListsExactlyTheHitsAndNamesTheRealRunProduces) {
     // Into a destination that holds a taken name, listed and reported.
     std::filesystem::create_directory(destination);
     WriteText(destination / "File0001.bmp", "taken");
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
-    std::filesystem::last_write_time(destination, old);
+    const auto old = std::chrono::floor<std::chrono::seconds>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+    SetLastWriteTime(destination, old);
     dry = Cli({"--dry-run"});
     ProgramResult dryReport = Cli({"--dry-run", "--report", "-"});
     EXPECT_EQ(ListNames(destination), std::vector<std::string>{"File0001.bmp"});
@@ -271,6 +273,9 @@ namespace vantrelo::testing {
 namespace {
 
 TEST(ReportTextTest, QuotesAndBytesThatAreNotUtf8StillGiveValidJson) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows file name can hold neither a quote nor a backslash";
+#endif
     TempDir dir;
     WriteText(dir / "catalogue.ini", "[Q\"X\\]\nheader_0=42\nheader_1=4D\nsizeoffset=2\n");
     WriteBytes(dir / "source.bin", Lay(100, {{10, {0x42, 0x4D, 8, 0, 0, 0, 1, 2}}}));

@@ -2,10 +2,9 @@
 // the bytes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include "engine/extraction_writer.h"
 #include "core/file_services.h"
+#include "engine/extraction_writer.h"
+#include "support/native_path.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -22,10 +21,10 @@ class ExtractionWriterTest : public ::testing::Test {
         }
         WriteBytes(dir / "source.bin", sourceBytes);
         char16_t units[kPathUnits];
-        ASSERT_TRUE(BytesToPathUnits((dir / "source.bin").c_str(), units, kPathUnits));
+        ASSERT_TRUE(StorePathUnits(dir / "source.bin", units));
         hit.source = OpenExistingForReading(units);
         hit.sourceSize = sourceBytes.size();
-        ASSERT_TRUE(BytesToPathUnits((dir / "File0001.bin").c_str(), output, kPathUnits));
+        ASSERT_TRUE(StorePathUnits(dir / "File0001.bin", output));
     }
     void TearDown() override { CloseFile(hit.source); }
 
@@ -86,7 +85,10 @@ TEST_F(ExtractionWriterTest, ASizeOfZeroOrLessLeavesNoFileAndGivesTheNumberBack)
 
 TEST_F(ExtractionWriterTest, BytesTheSourceNoLongerHasAreWrittenAsZeros) {
     // The source shrank after its size was taken: the copy still has the size it was given.
-    ASSERT_EQ(truncate((dir / "source.bin").c_str(), 100), 0);
+#ifdef _WIN32
+    GTEST_SKIP() << "the source is open without write sharing: nothing can shrink it";
+#endif
+    ASSERT_TRUE(ResizeFile(dir / "source.bin", 100));
     hit.hitOffset = 90;
     EXPECT_EQ(Extract(30), 0);
     Bytes expected(sourceBytes.begin() + 90, sourceBytes.begin() + 100);

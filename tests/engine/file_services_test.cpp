@@ -1,13 +1,15 @@
 // The file layer and path text: what the engine relies on from the system.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "core/file_services.h"
 #include "core/globals.h"
 #include "core/path_text.h"
+#include "support/native_path.h"
 #include "support/temp_dir.h"
 
 namespace vantrelo::testing {
@@ -16,6 +18,12 @@ namespace {
 std::u16string Units(const std::string& bytes) {
     char16_t units[kPathUnits];
     EXPECT_TRUE(BytesToPathUnits(bytes.c_str(), units, kPathUnits));
+    return std::u16string(units);
+}
+
+std::u16string Units(const std::filesystem::path& path) {
+    char16_t units[kPathUnits];
+    EXPECT_TRUE(StorePathUnits(path, units));
     return std::u16string(units);
 }
 
@@ -33,8 +41,8 @@ TEST(PathTextTest, EveryFileNameSurvivesTheRoundTrip) {
         std::u16string units = Units(name);
         EXPECT_EQ(PathUnitsToString(units.c_str()), name);
     }
-    EXPECT_EQ(Units("/tmp/caf\xC3\xA9"), u"/tmp/caf\u00E9");
-    EXPECT_EQ(Units("/x/\xF0\x9F\x92\xBE").size(), 5u);
+    EXPECT_EQ(Units(std::string("/tmp/caf\xC3\xA9")), u"/tmp/caf\u00E9");
+    EXPECT_EQ(Units(std::string("/x/\xF0\x9F\x92\xBE")).size(), 5u);
 }
 
 TEST(PathTextTest, APathLongerThanTheBufferIsRefusedNotCut) {
@@ -48,6 +56,48 @@ TEST(PathTextTest, APathLongerThanTheBufferIsRefusedNotCut) {
     EXPECT_TRUE(BytesToPathUnits(wide.c_str(), units, kPathUnits));
 }
 
+#ifdef _WIN32
+TEST(FileServicesTest, OnlyFilesOnADiskOpenForReading) {
+    TempDir dir;
+    WriteText(dir / "file", "abc");
+    FileHandle file = OpenExistingForReading(Units(dir / "file").c_str());
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(GetFileSize64(file), 3u);
+    CloseFile(file);
+    // Device names reach a console or the null device, never a file.
+    EXPECT_FALSE(OpenExistingForReading(u"NUL").IsOpen());
+    EXPECT_FALSE(OpenExistingForReading(u"CONIN$").IsOpen());
+    EXPECT_FALSE(OpenExistingForReading(Units(dir.path()).c_str()).IsOpen());
+    EXPECT_FALSE(OpenExistingForReading(Units(dir / "missing").c_str()).IsOpen());
+}
+
+TEST(FileServicesTest, CreatingEmptiesAFileAndRefusesDevicesAndDirectories) {
+    TempDir dir;
+    EXPECT_FALSE(CreateForWriting(u"NUL").IsOpen());
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_FALSE(CreateForWriting(Units(dir / "folder").c_str()).IsOpen());
+    WriteText(dir / "old", "old contents");
+    FileHandle emptied = CreateForWriting(Units(dir / "old").c_str());
+    ASSERT_TRUE(emptied.IsOpen());
+    CloseFile(emptied);
+    EXPECT_TRUE(ReadBytes(dir / "old").empty());
+}
+
+TEST(FileServicesTest, NamesOutsideTheAnsiCodePageWork) {
+    TempDir dir;
+    const std::filesystem::path name =
+        dir.path() / std::filesystem::path(u8"\u65E5\u672C-\u00E9\u0394.bin");
+    FileHandle out = CreateForWriting(Units(name).c_str());
+    ASSERT_TRUE(out.IsOpen());
+    ASSERT_TRUE(WriteFileAt(out, 0, "abc", 3));
+    CloseFile(out);
+    EXPECT_EQ(ReadBytes(name).size(), 3u);
+    std::uint64_t freeBytes = 0;
+    EXPECT_TRUE(QueryFreeSpace(Units(name).c_str(), &freeBytes));
+    DeleteFileAt(Units(name).c_str());
+    EXPECT_FALSE(std::filesystem::exists(name));
+}
+#else
 TEST(FileServicesTest, OnlyRegularFilesAndDevicesOpenForReading) {
     TempDir dir;
     WriteText(dir / "file", "abc");
@@ -77,19 +127,21 @@ TEST(FileServicesTest, CreatingNeverWritesThroughALinkOrWaitsOnAPipe) {
     EXPECT_TRUE(ReadBytes(dir / "old").empty());
 }
 
+#endif
+
 TEST(FileServicesTest, ReadsAndWritesReachPast4GiB) {
     TempDir dir;
-    const std::uint64_t far = (5ULL << 30) + 17;
+    const std::uint64_t farOffset = (5ULL << 30) + 17;
     FileHandle out = CreateForWriting(Units(dir / "sparse").c_str());
     ASSERT_TRUE(out.IsOpen());
-    ASSERT_TRUE(WriteFileAt(out, far, "far", 3));
+    ASSERT_TRUE(WriteFileAt(out, farOffset, "far", 3));
     CloseFile(out);
     FileHandle in = OpenExistingForReading(Units(dir / "sparse").c_str());
-    EXPECT_EQ(GetFileSize64(in), far + 3);
+    EXPECT_EQ(GetFileSize64(in), farOffset + 3);
     char got[8] = "xxxxxxx";
-    EXPECT_EQ(ReadFileAt(in, far, got, 8), 3u);
+    EXPECT_EQ(ReadFileAt(in, farOffset, got, 8), 3u);
     EXPECT_EQ(std::string(got, 7), "farxxxx");  // bytes not delivered stay as they were
-    EXPECT_EQ(ReadFileAt(in, far + 3, got, 8), 0u);
+    EXPECT_EQ(ReadFileAt(in, farOffset + 3, got, 8), 0u);
     EXPECT_EQ(ReadFileAt(in, ~0ULL - 2, got, 8), 0u);
     CloseFile(in);
 }

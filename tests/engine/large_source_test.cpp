@@ -1,9 +1,8 @@
 // A source beyond 4 GiB: a hit past the 32-bit range is found and copied intact.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "core/file_services.h"
+#include "support/native_path.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -17,12 +16,12 @@ TEST_F(LargeSourceTest, AHitBeyond4GiBInASparseSourceIsFoundAndExtractedIntact) 
     const std::uint64_t at = (4ULL << 30) + 12345;
     {
         char16_t units[kPathUnits];
-        ASSERT_TRUE(BytesToPathUnits(source.c_str(), units, kPathUnits));
+        ASSERT_TRUE(StorePathUnits(source, units));
         FileHandle out = CreateForWriting(units);
         ASSERT_TRUE(out.IsOpen());
         ASSERT_TRUE(WriteFileAt(out, at, picture.data(), picture.size()));
         CloseFile(out);
-        ASSERT_EQ(truncate(source.c_str(), static_cast<off_t>(at + picture.size() + 100000)), 0);
+        ASSERT_TRUE(ResizeFile(source, at + picture.size() + 100000));
     }
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));
     host.SelectAll();

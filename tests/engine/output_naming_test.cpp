@@ -3,6 +3,7 @@
 
 #include "core/messages.h"
 #include "engine/output_naming.h"
+#include "support/native_path.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -13,19 +14,26 @@ using OutputNamingTest = SearchTest;
 std::string Chosen(const std::string& destinationText, int& counter, const char* extension) {
     char16_t destinationUnits[kPathUnits];
     char16_t output[kPathUnits];
-    EXPECT_TRUE(BytesToPathUnits(destinationText.c_str(), destinationUnits, kPathUnits));
+    EXPECT_TRUE(StorePathUnits(destinationText, destinationUnits));
     ChooseOutputPath(destinationUnits, counter, extension, output);
     return PathUnitsToString(output);
 }
 
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+#else
+const std::string kSeparator = "/";
+#endif
+
 TEST_F(OutputNamingTest, NamesJoinTheDestinationWithOneSeparator) {
     int counter = 1;
-    EXPECT_EQ(Chosen(destination.string(), counter, "bmp"), destination.string() + "/File0001.bmp");
+    EXPECT_EQ(Chosen(destination.string(), counter, "bmp"),
+              destination.string() + kSeparator + "File0001.bmp");
     EXPECT_EQ(Chosen(destination.string() + "/", counter, "bmp"),
               destination.string() + "/File0001.bmp");
     counter = 10000;
     EXPECT_EQ(Chosen(destination.string(), counter, "bmp"),
-              destination.string() + "/File10000.bmp");
+              destination.string() + kSeparator + "File10000.bmp");
     EXPECT_EQ(counter, 10000);
 }
 
@@ -33,7 +41,8 @@ TEST_F(OutputNamingTest, ExistingNamesArePassedOverAndTheCounterStaysAhead) {
     WriteText(destination / "File0001.bmp", "old");
     WriteText(destination / "File0002.bmp", "old");
     int counter = 1;
-    EXPECT_EQ(Chosen(destination.string(), counter, "bmp"), destination.string() + "/File0003.bmp");
+    EXPECT_EQ(Chosen(destination.string(), counter, "bmp"),
+              destination.string() + kSeparator + "File0003.bmp");
     EXPECT_EQ(counter, 3);
 }
 
@@ -65,6 +74,7 @@ TEST_F(OutputNamingTest, ADirectoryOfTheChosenNameStopsTheSearchWithAWriteError)
     EXPECT_EQ(host.statuses.size(), 1u);
 }
 
+#ifndef _WIN32  // links need a privilege on Windows
 TEST_F(OutputNamingTest, ADanglingLinkOfTheChosenNameIsNotWrittenThrough) {
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));
     host.SelectAll();
@@ -75,6 +85,8 @@ TEST_F(OutputNamingTest, ADanglingLinkOfTheChosenNameIsNotWrittenThrough) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{kWriteError});
 }
 
+#endif
+
 TEST_F(OutputNamingTest, ATooLongDestinationIsRefusedBeforeAnyFileIsWritten) {
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));
     host.SelectAll();
@@ -82,8 +94,8 @@ TEST_F(OutputNamingTest, ATooLongDestinationIsRefusedBeforeAnyFileIsWritten) {
     // Fits the path buffer, but leaves no room for an output name.
     std::string longPath = destination.string() + "/";
     longPath += std::string(245 - longPath.size(), 'd');
-    ASSERT_TRUE(BytesToPathUnits(longPath.c_str(), g_destinationPath, kPathUnits));
-    ASSERT_TRUE(BytesToPathUnits(source.c_str(), g_sourcePath, kPathUnits));
+    ASSERT_TRUE(StorePathUnits(longPath, g_destinationPath));
+    ASSERT_TRUE(StorePathUnits(source, g_sourcePath));
     EXPECT_EQ(ScanSelectedFormats(host, g_sourcePath, g_destinationPath), 1);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("too long"), std::string::npos);

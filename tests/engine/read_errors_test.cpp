@@ -8,6 +8,7 @@
 #include "core/path_text.h"
 #include "core/read_errors.h"
 #include "engine/search_request.h"
+#include "support/native_path.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -42,7 +43,7 @@ TEST_F(ReadFaultTest, ABadStretchReadsAsZerosSectorBySectorAndTheRestIsRead) {
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251 + 1);
     WriteBytes(source, data);
     char16_t path[kPathUnits];
-    ASSERT_TRUE(BytesToPathUnits(source.c_str(), path, kPathUnits));
+    ASSERT_TRUE(StorePathUnits(source, path));
     // Bytes 1100 to 2099 are bad: the sectors 1024 to 2559 are lost, no more.
     Faults faults({{1100, 1000}});
     FileHandle file = OpenExistingForReading(path);
@@ -93,8 +94,8 @@ TEST_F(ReadFaultTest, ASearchOverBadSectorsCompletesAndTellsWhichBytesAndFiles) 
         std::filesystem::remove_all(destination);
         std::filesystem::create_directory(destination);
         host.SelectAll();
-        ASSERT_TRUE(BytesToPathUnits(source.c_str(), g_sourcePath, kPathUnits));
-        ASSERT_TRUE(BytesToPathUnits(destination.c_str(), g_destinationPath, kPathUnits));
+        ASSERT_TRUE(StorePathUnits(source, g_sourcePath));
+        ASSERT_TRUE(StorePathUnits(destination, g_destinationPath));
         FaultObserver observer;
         SearchRequest request;
         request.sourcePath = g_sourcePath;

@@ -7,6 +7,7 @@
 
 #include "core/globals.h"
 #include "core/messages.h"
+#include "support/native_path.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -155,13 +156,15 @@ TEST_F(ScanLoopTest, AnUnknownStructureStopsTheSearchNamingTheKindAndTheValue) {
 // destination's modification time shows it, where a size-0 hit creates a file and deletes it.
 TEST_F(ScanLoopTest, AHitWhoseStructureDoesNotHoldTouchesNothingInTheDestination) {
     WriteBytes(source, Lay(200, {{10, {0x89, 0x50, 0x4E, 0x47, 0, 0, 0, 0}}}));
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    // Whole seconds, which every file system keeps exactly.
+    const auto old = std::chrono::floor<std::chrono::seconds>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
     for (const bool walked : {true, false}) {
         SCOPED_TRACE(walked ? "walked" : "estimated");
         LoadCatalogue(Section("PNG", "Graphics", "89 50 4E 47", "--") +
                       (walked ? "structure=png\n" : ""));
         host.SelectAll();
-        std::filesystem::last_write_time(destination, old);
+        SetLastWriteTime(destination, old);
         EXPECT_EQ(Run(), 0);
         EXPECT_TRUE(Outputs().empty());
         EXPECT_EQ(g_filesFound, 0);
@@ -201,8 +204,8 @@ TEST_F(ScanLoopTest, AnUnreadableSourceIsReportedWithoutSettingTheStopFlag) {
         SCOPED_TRACE(name);
         host.messages.clear();
         source = dir / name;
-        EXPECT_TRUE(BytesToPathUnits(source.c_str(), g_sourcePath, kPathUnits));
-        EXPECT_TRUE(BytesToPathUnits(destination.c_str(), g_destinationPath, kPathUnits));
+        EXPECT_TRUE(StorePathUnits(source, g_sourcePath));
+        EXPECT_TRUE(StorePathUnits(destination, g_destinationPath));
         g_stopRequested = 0;
         EXPECT_EQ(ScanSelectedFormats(host, g_sourcePath, g_destinationPath), 1);
         EXPECT_EQ(g_stopRequested, 0);

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/path_text.h"
 #include "engine/search_request.h"
+#include "support/native_path.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -46,8 +47,8 @@ class KeepingObserver : public SearchObserver {
 class SearchRequestTest : public SearchTest {
   protected:
     SearchResult Search(bool dryRun, KeepingObserver& observer) {
-        EXPECT_TRUE(BytesToPathUnits(source.c_str(), g_sourcePath, kPathUnits));
-        EXPECT_TRUE(BytesToPathUnits(destination.c_str(), g_destinationPath, kPathUnits));
+        EXPECT_TRUE(StorePathUnits(source, g_sourcePath));
+        EXPECT_TRUE(StorePathUnits(destination, g_destinationPath));
         SearchRequest request;
         request.sourcePath = g_sourcePath;
         request.destinationPath = g_destinationPath;
@@ -70,8 +71,9 @@ TEST_F(SearchRequestTest, ADryRunNamesWhatTheRealRunWritesAndTouchesNothing) {
                                  {200, Concat({{0x42, 0x4D}, LittleEndian32(30)})},
                                  {300, Concat({{0x57, 0x41}, LittleEndian32(5)})}}));
     WriteText(destination / "File0002.bmp", "taken");
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
-    std::filesystem::last_write_time(destination, old);
+    const auto old = std::chrono::floor<std::chrono::seconds>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+    SetLastWriteTime(destination, old);
 
     KeepingObserver dry;
     SearchResult planned = Search(true, dry);

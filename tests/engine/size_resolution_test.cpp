@@ -1,11 +1,9 @@
 // Size resolution: the fixed-offset rule and its constants, the caps, the clamp.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "core/file_services.h"
 #include "engine/size_resolution.h"
+#include "support/native_path.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -16,12 +14,13 @@ class SizeResolutionTest : public ::testing::Test {
     // A source of length bytes (sparse past the bytes given) and a hit at hitOffset.
     HitContext Hit(const Bytes& bytes, std::uint64_t length, std::uint64_t hitOffset,
                    const char* extension, bool builtIn, std::uint32_t sizeOffset = 0) {
+        // The last hit's source is closed first: Windows lets nobody write an open source.
+        CloseFile(file_);
         auto path = dir / "source.bin";
         WriteBytes(path, bytes);
-        EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(length)), 0);
-        CloseFile(file_);
+        EXPECT_TRUE(ResizeFile(path, length));
         char16_t units[kPathUnits];
-        EXPECT_TRUE(BytesToPathUnits(path.c_str(), units, kPathUnits));
+        EXPECT_TRUE(StorePathUnits(path, units));
         file_ = OpenExistingForReading(units);
         HitContext hit;
         hit.source = file_;

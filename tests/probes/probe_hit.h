@@ -91,7 +91,7 @@ class ProbeTest : public ::testing::Test {
         auto path = dir_ / "source.bin";
         WriteBytes(path, source);
         char16_t units[kPathUnits];
-        EXPECT_TRUE(BytesToPathUnits(path.c_str(), units, kPathUnits));
+        EXPECT_TRUE(StorePathUnits(path, units));
         file_ = OpenExistingForReading(units);
         EXPECT_TRUE(file_.IsOpen());
 

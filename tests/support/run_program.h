@@ -7,11 +7,15 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace vantrelo::testing {
 
@@ -21,11 +25,108 @@ struct ProgramResult {
     std::string err;
 };
 
+#ifdef _WIN32
+using ProgramId = DWORD;
+
+inline std::wstring WideText(const std::string& utf8) {
+    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(units > 0 ? units : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), units);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// One argument quoted as CommandLineToArgvW reads it back.
+inline std::wstring QuotedArgument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+// The programs print in text mode; the tests compare lines.
+inline std::string WithoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// Runs program with args in directory (empty: this process's), in a process group of its
+// own so that a test can send it Ctrl-Break. afterStart, when given, runs with the child's
+// process id once it has started, while its output is being collected.
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& directory = {},
+                                std::function<void(ProgramId)> afterStart = {}) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+        !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+        return {};
+    }
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    std::wstring line = QuotedArgument(WideText(program));
+    for (const std::string& arg : args) line += L" " + QuotedArgument(WideText(arg));
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = outWrite;
+    start.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    std::wstring where = WideText(directory);
+    BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                       nullptr, directory.empty() ? nullptr : where.c_str(), &start, &process);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    ProgramResult result;
+    if (!started) {
+        CloseHandle(outRead);
+        CloseHandle(errRead);
+        return result;
+    }
+    auto collect = [](HANDLE from, std::string* into) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            into->append(buffer, got);
+        }
+    };
+    std::thread errors(collect, errRead, &result.err);
+    std::thread trigger;
+    if (afterStart) trigger = std::thread([&] { afterStart(process.dwProcessId); });
+    collect(outRead, &result.out);
+    errors.join();
+    WaitForSingleObject(process.hProcess, INFINITE);
+    if (trigger.joinable()) trigger.join();
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    result.exitCode = static_cast<int>(code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    result.out = WithoutCarriageReturns(result.out);
+    result.err = WithoutCarriageReturns(result.err);
+    return result;
+}
+#else
+using ProgramId = pid_t;
+
 // Runs program with args in directory (empty: this process's). afterStart, when given,
 // runs with the child's pid once it has started, while its output is being collected.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& directory = {},
-                                std::function<void(pid_t)> afterStart = {}) {
+                                std::function<void(ProgramId)> afterStart = {}) {
     int outPipe[2];
     int errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
@@ -74,5 +175,7 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
+
+#endif
 
 }  // namespace vantrelo::testing

@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/path_text.h"
 #include "engine/scan_driver.h"
+#include "support/native_path.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -51,14 +52,14 @@ class SearchTest : public ::testing::Test {
     void LoadCatalogue(const std::string& text) {
         WriteText(dir / "catalogue.ini", text);
         host.rows.clear();
-        LoadFormatDefinitions(host, (dir / "catalogue.ini").c_str());
+        LoadFormatDefinitions(host, PathText(dir / "catalogue.ini").c_str());
         ASSERT_TRUE(host.endedWith.empty());
     }
 
     // Runs a search over the selected rows as Start does, and returns its result.
     int Run() {
-        EXPECT_TRUE(BytesToPathUnits(source.c_str(), g_sourcePath, kPathUnits));
-        EXPECT_TRUE(BytesToPathUnits(destination.c_str(), g_destinationPath, kPathUnits));
+        EXPECT_TRUE(StorePathUnits(source, g_sourcePath));
+        EXPECT_TRUE(StorePathUnits(destination, g_destinationPath));
         g_stopRequested = 0;
         g_filesFound = 0;
         int result = ScanSelectedFormats(host, g_sourcePath, g_destinationPath);

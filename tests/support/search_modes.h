@@ -17,6 +17,7 @@
 #include "core/path_text.h"
 #include "engine/multi_signature_search.h"
 #include "engine/search_request.h"
+#include "support/native_path.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -112,8 +113,8 @@ inline ModeRun RunInMode(RecordingHost& host, const std::filesystem::path& sourc
     for (const auto& [name, bytes] : pre) WriteBytes(destination / name, bytes);
     char16_t sourceUnits[kPathUnits];
     char16_t destinationUnits[kPathUnits];
-    EXPECT_TRUE(BytesToPathUnits(source.c_str(), sourceUnits, kPathUnits));
-    EXPECT_TRUE(BytesToPathUnits(destination.c_str(), destinationUnits, kPathUnits));
+    EXPECT_TRUE(StorePathUnits(source, sourceUnits));
+    EXPECT_TRUE(StorePathUnits(destination, destinationUnits));
     TellingObserver observer(options.wantsBytes);
     SearchRequest request;
     request.sourcePath = sourceUnits;

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#include <random>
+#else
 #include <stdlib.h>
+#endif
 
 namespace vantrelo::testing {
 
@@ -18,9 +23,20 @@ using Bytes = std::vector<std::uint8_t>;
 class TempDir {
   public:
     TempDir() {
+#ifdef _WIN32
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() /
+                ("vantrelo-test-" + std::to_string(_getpid()) + "-" + std::to_string(seed()));
+            std::error_code failed;
+            if (std::filesystem::create_directory(candidate, failed)) path_ = candidate;
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "vantrelo-test-XXXXXX");
         char* made = mkdtemp(pattern.data());
         path_ = made != nullptr ? std::filesystem::path(made) : std::filesystem::path();
+#endif
     }
     ~TempDir() {
         std::error_code ignored;
@@ -29,8 +45,12 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const {
+        return path_;
+    }
+    std::filesystem::path operator/(const std::string& name) const {
+        return path_ / name;
+    }
 
   private:
     std::filesystem::path path_;

@@ -1,0 +1,265 @@
+// The file services on Win32: wide paths throughout, reads and writes at 64-bit offsets.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "core/file_services.h"
+
+namespace vantrelo {
+namespace {
+
+thread_local int t_lastError = 0;
+
+// The C library's number for a system error, which the front ends' messages are made from.
+int ErrorNumber(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_INVALID_NAME:
+        case ERROR_DIRECTORY:
+            return EINVAL;
+        case ERROR_FILE_TOO_LARGE:
+            return EFBIG;
+        case ERROR_NOT_READY:
+            return ENXIO;
+        default:
+            return EIO;
+    }
+}
+
+void Failed(int error) {
+    t_lastError = error;
+}
+
+void FailedWithLastError() {
+    Failed(ErrorNumber(GetLastError()));
+}
+
+// What a failing disk gives back for a read of a bad sector.
+bool IsMediaError(DWORD error) {
+    return error == ERROR_CRC || error == ERROR_READ_FAULT || error == ERROR_SECTOR_NOT_FOUND ||
+           error == ERROR_IO_DEVICE || error == ERROR_SEEK;
+}
+
+std::vector<ByteRange> g_readFaults;
+
+constexpr std::uint64_t kSectorSize = 512;
+
+const wchar_t* Wide(const char16_t* path) {
+    return reinterpret_cast<const wchar_t*>(path);
+}
+
+HANDLE Native(FileHandle file) {
+    return static_cast<HANDLE>(file.handle);
+}
+
+FileHandle Kept(HANDLE handle) {
+    FileHandle file;
+    if (handle != INVALID_HANDLE_VALUE) file.handle = handle;
+    return file;
+}
+
+// ReadFile and WriteFile take 32-bit counts.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(offset);
+    position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return position;
+}
+
+// Only files on a disk: a console, a printer port or a pipe that an odd name reaches would
+// hang the search or write somewhere the user never chose.
+bool OnDisk(HANDLE handle) {
+    return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+// One ReadFile at offset, failing as the tests asked on their chosen ranges. The count read,
+// or -1 with the system's error.
+long long ReadSome(HANDLE handle, void* buffer, std::size_t count, std::uint64_t offset,
+                   DWORD* error) {
+    for (const ByteRange& fault : g_readFaults) {
+        if (fault.offset <= offset && offset < fault.End()) {
+            *error = ERROR_CRC;
+            return -1;
+        }
+        if (offset < fault.offset && fault.offset - offset < count) {
+            count = static_cast<std::size_t>(fault.offset - offset);
+        }
+    }
+    if (count > kLargestTransfer) count = kLargestTransfer;
+    OVERLAPPED position = At(offset);
+    DWORD got = 0;
+    if (ReadFile(handle, buffer, static_cast<DWORD>(count), &got, &position)) return got;
+    *error = GetLastError();
+    // Reading from the end on is no failure: nothing is there.
+    return *error == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+}  // namespace
+
+int LastFileError() {
+    return t_lastError;
+}
+
+void SetReadFaultsForTesting(std::vector<ByteRange> ranges) {
+    g_readFaults = std::move(ranges);
+}
+
+FileHandle OpenExistingForReading(const char16_t* path) {
+    HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A directory cannot be opened as a file: tell it apart, as on Linux.
+        DWORD attributes = GetFileAttributesW(Wide(path));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            Failed(EISDIR);
+        } else {
+            FailedWithLastError();
+        }
+        return {};
+    }
+    if (!OnDisk(handle)) {
+        Failed(EINVAL);
+        CloseHandle(handle);
+        return {};
+    }
+    return Kept(handle);
+}
+
+FileHandle CreateForWriting(const char16_t* path) {
+    // A link of the chosen name is opened as itself, never followed out of the destination,
+    // and then refused.
+    HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!OnDisk(handle) || !GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes &
+         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(handle);
+        return {};
+    }
+    return Kept(handle);
+}
+
+std::uint64_t GetFileSize64(FileHandle file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(Native(file), &size) || size.QuadPart < 0) return 0;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count) {
+    if (!file.IsOpen()) return 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t delivered = 0;
+    while (delivered < count) {
+        DWORD error = 0;
+        long long got =
+            ReadSome(Native(file), out + delivered, count - delivered, offset + delivered, &error);
+        if (got == 0) break;
+        if (got > 0) {
+            delivered += static_cast<std::size_t>(got);
+            continue;
+        }
+        Failed(ErrorNumber(error));
+        if (!IsMediaError(error)) break;
+        // A bad stretch: narrow it to its sectors, read as zeros, and go on after it.
+        std::uint64_t at = offset + delivered;
+        auto sector = static_cast<std::size_t>(kSectorSize - at % kSectorSize);
+        if (sector > count - delivered) sector = count - delivered;
+        got = ReadSome(Native(file), out + delivered, sector, at, &error);
+        if (got > 0) {
+            delivered += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got == 0) break;
+        std::memset(out + delivered, 0, sector);
+        if (file.readErrors != nullptr) file.readErrors->Add(at, sector);
+        delivered += sector;
+    }
+    return delivered;
+}
+
+bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t count) {
+    if (!file.IsOpen()) {
+        Failed(EBADF);
+        return false;
+    }
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    std::size_t written = 0;
+    while (written < count) {
+        std::size_t step = count - written;
+        if (step > kLargestTransfer) step = kLargestTransfer;
+        OVERLAPPED position = At(offset + written);
+        DWORD put = 0;
+        if (!WriteFile(Native(file), in + written, static_cast<DWORD>(step), &put, &position)) {
+            FailedWithLastError();
+            return false;
+        }
+        if (put == 0) {
+            Failed(ENOSPC);
+            return false;
+        }
+        written += put;
+    }
+    return true;
+}
+
+// Windows has no copy between two open files inside the kernel: the caller's own blocks.
+std::int64_t CopyFileRangeAt(FileHandle /*from*/, std::uint64_t /*fromOffset*/, FileHandle /*to*/,
+                             std::uint64_t /*toOffset*/, std::size_t /*count*/) {
+    return -1;
+}
+
+void CloseFile(FileHandle& file) {
+    if (file.IsOpen()) CloseHandle(Native(file));
+    file.handle = nullptr;
+}
+
+void DeleteFileAt(const char16_t* path) {
+    DeleteFileW(Wide(path));
+}
+
+bool QueryFreeSpace(const char16_t* path, std::uint64_t* freeBytes) {
+    // The wide form, and the directory that will hold the file rather than the root of its
+    // drive: a destination whose name is not in the ANSI code page, or one on another
+    // volume mounted in a folder, is then measured where the file goes.
+    wchar_t directory[MAX_PATH + 1];
+    std::size_t length = 0;
+    std::size_t cut = 0;
+    for (; path[length] != 0 && length < MAX_PATH; ++length) {
+        directory[length] = static_cast<wchar_t>(path[length]);
+        if (path[length] == u'\\' || path[length] == u'/') cut = length + 1;
+    }
+    if (cut == 0) {
+        directory[0] = L'.';
+        cut = 1;
+    }
+    directory[cut] = L'\0';
+    ULARGE_INTEGER available{};
+    ULARGE_INTEGER total{};
+    ULARGE_INTEGER totalFree{};
+    if (!GetDiskFreeSpaceExW(directory, &available, &total, &totalFree)) return false;
+    *freeBytes = totalFree.QuadPart;
+    return true;
+}
+
+}  // namespace vantrelo

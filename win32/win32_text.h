@@ -1,0 +1,15 @@
+// Text between the engine's 8-bit strings and the wide Win32 calls.
+#pragma once
+
+#include <string>
+
+namespace vantrelo {
+
+// UTF-8 text (the engine's own texts, paths shown to the user), widened.
+std::wstring WideFromUtf8(const char* text);
+
+// A catalogue's text: UTF-8 when it is valid UTF-8, else the ANSI code page in which a
+// catalogue saved by an older editor is written.
+std::wstring WideFromCatalogueText(const char* text);
+
+}  // namespace vantrelo
