@@ -10,6 +10,7 @@
 
 #include "probe_hit.h"
 #include "support/run_program.h"
+#include "walker_fixtures.h"
 
 namespace vantrelo::testing {
 namespace {
@@ -18,16 +19,7 @@ const std::filesystem::path kImages =
     std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / "image";
 
 Bytes Fixture(const char* name) {
-    Bytes bytes = ReadBytes(kImages / name);
-    EXPECT_FALSE(bytes.empty()) << name;
-    return bytes;
-}
-
-Bytes Junk(std::size_t count, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
-    return bytes;
+    return WalkerFixture("image", name);
 }
 
 // junk, file, junk: the file starts at before.

@@ -13,24 +13,13 @@
 #include "probes/probe_hit.h"
 #include "support/run_program.h"
 #include "support/search_modes.h"
+#include "walker_fixtures.h"
 
 namespace vantrelo::testing {
 namespace {
 
-const std::filesystem::path kFixtures =
-    std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / "media";
-
 Bytes Fixture(const std::string& name) {
-    Bytes bytes = ReadBytes(kFixtures / name);
-    EXPECT_FALSE(bytes.empty()) << name;
-    return bytes;
-}
-
-Bytes Junk(std::size_t length, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(length);
-    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random() >> 24);
-    return bytes;
+    return WalkerFixture("media", name);
 }
 
 std::uint32_t Le32At(const Bytes& bytes, std::size_t at) {

@@ -10,6 +10,7 @@
 
 #include "probe_hit.h"
 #include "support/run_program.h"
+#include "walker_fixtures.h"
 
 namespace vantrelo::testing {
 namespace {
@@ -18,16 +19,7 @@ const std::filesystem::path kFixtures =
     std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / "tiff_sound";
 
 Bytes Fixture(const char* name) {
-    Bytes bytes = ReadBytes(kFixtures / name);
-    EXPECT_FALSE(bytes.empty()) << name;
-    return bytes;
-}
-
-Bytes Junk(std::size_t length, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(length);
-    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
-    return bytes;
+    return WalkerFixture("tiff_sound", name);
 }
 
 // before, then file, then after.

@@ -1,0 +1,31 @@
+// What the walker tests share: their real fixtures, and junk to lay them among.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/search_fixture.h"
+
+namespace vantrelo::testing {
+
+// The bytes of tests/fixtures/walkers/<group>/<name>; a missing or empty fixture fails the
+// test that asked for it.
+inline Bytes WalkerFixture(const char* group, const std::string& name) {
+    Bytes bytes = ReadBytes(std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / group / name);
+    EXPECT_FALSE(bytes.empty()) << group << "/" << name;
+    return bytes;
+}
+
+// count random bytes, the same for the same seed on every run.
+inline Bytes Junk(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+}  // namespace vantrelo::testing
