@@ -152,7 +152,11 @@ WalkResult WalkTga(WalkReader& reader) {
     const std::uint64_t pixelBytes = (depth + 7u) / 8u;
     std::uint64_t end = sizeof header + idLength + mapBytes;
     if (rle) {
-        if (!WalkRlePackets(reader, end, pixels, pixelBytes)) return reader.RanOut();
+        // Any byte is a packet, so a run that the source ends before its last pixel proves
+        // nothing by itself: it is the rest of a file only where the header is a writer's.
+        if (!WalkRlePackets(reader, end, pixels, pixelBytes)) {
+            return usualOrigin ? reader.RanOut() : WalkDoesNotHold();
+        }
     } else {
         end += pixels * pixelBytes;
         if (end > reader.Available()) return WalkDoesNotHold();

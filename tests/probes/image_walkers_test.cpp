@@ -281,6 +281,12 @@ TEST_F(ImageWalkersTest, AnUnusualTgaOriginIsBelievedOnlyWithAFooter) {
             EXPECT_EQ(result.status, WalkStatus::DoesNotHold);
         }
     }
+    // RLE packets the source cuts are the rest of a file only under a writer's header.
+    Bytes cut = Fixture("rle_truecolour.tga");
+    cut.resize(cut.size() * 2 / 3);
+    EXPECT_EQ(Walk(Between(5, cut, 0), 5, WalkTga).status, WalkStatus::CutAtEnd);
+    cut[8] = 5;
+    EXPECT_EQ(Walk(Between(5, cut, 0), 5, WalkTga).status, WalkStatus::DoesNotHold);
 }
 
 TEST_F(ImageWalkersTest, AMultiPictureFileEndsWithItsLastPictureWhereThatPictureIsThere) {
