@@ -228,9 +228,15 @@ std::string SelectRows(const CliOptions& options, std::vector<CliRow>& rows) {
     if (options.selection == CliSelection::Kinds) {
         for (const std::string& kind : options.kinds) {
             bool found = false;
-            for (CliRow& row : rows) {
-                if (EqualIgnoringAsciiCase(row.extension, kind)) {
-                    row.selected = true;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                // A row is asked for by its name, or by the extension its files get, so that
+                // "tga" takes every row that writes .tga files.
+                const char* written = i < static_cast<std::size_t>(kFormatTableCapacity)
+                                          ? FormatTable[i].fileextension
+                                          : "";
+                if (EqualIgnoringAsciiCase(rows[i].extension, kind) ||
+                    (written[0] != '\0' && EqualIgnoringAsciiCase(written, kind))) {
+                    rows[i].selected = true;
                     found = true;
                 }
             }

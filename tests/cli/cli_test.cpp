@@ -77,6 +77,26 @@ TEST_F(CliTest, RelativePathsAndAMissingDestinationTree) {
     EXPECT_EQ(ListNames(dir / "nested" / "out"), std::vector<std::string>{"File0001.wav"});
 }
 
+TEST_F(CliTest, KindsAreAskedForByTheirNameOrByTheExtensionTheirFilesGet) {
+    WriteText(catalogue,
+              "[BMP]\nheader_0=42\nheader_1=4D\nstructure=bmp\n"
+              "[B2]\nheader_0=42\nheader_1=4D\nstructure=bmp\nextension=bmp\n"
+              "[WAV]\nheader_0=52\nheader_1=49\nheader_2=46\nheader_3=46\nsizeoffset=4\n");
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"bmp", {"File0001.bmp", "File0002.bmp", "File0003.bmp", "File0004.bmp"}},
+        {"b2", {"File0001.bmp", "File0002.bmp"}},
+        {"B2,wav", {"File0001.bmp", "File0001.wav", "File0002.bmp"}},
+    };
+    for (const auto& [kinds, names] : cases) {
+        SCOPED_TRACE(kinds);
+        std::filesystem::remove_all(destination);
+        ProgramResult run =
+            Cli({"--kinds", kinds, (kFixtures / "sample.tar").string(), destination.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ListNames(destination), names);
+    }
+}
+
 TEST_F(CliTest, ListsTheCatalogueInRowOrder) {
     WriteText(catalogue,
               "[WAV]\ntype=Audio\nname=Wave sound\nheader_0=52\nsizeoffset=4\n"
