@@ -443,8 +443,11 @@ TEST(TiffSoundCarvingTest, TheShippedKindsCarveEveryFileOfTheContainerByteForByt
     }
     ASSERT_EQ(expected.size(), 9u);
 
-    for (const auto& [kind, files] : expected) {
+    for (auto [kind, files] : expected) {
         SCOPED_TRACE(kind);
+        // "tif" asks for every row that writes .tif files: the big-endian row's come after.
+        if (kind == "tif")
+            files.insert(files.end(), expected["tifm"].begin(), expected["tifm"].end());
         TempDir dir;
         const auto destination = dir / "out";
         ProgramResult run =
