@@ -42,6 +42,21 @@ class FileSystemFaultTest : public SearchTest {
     }
     void TearDown() override { g_stopRequested = 0; }
 
+    // Searches every row of original, laid afresh into an empty destination, and cuts the
+    // source to length bytes at the host's pump number pump.
+    int RunCuttingTheSourceAt(const Bytes& original, int pump, std::uintmax_t length) {
+        std::filesystem::remove_all(destination);
+        std::filesystem::create_directory(destination);
+        WriteBytes(source, original);
+        host.messages.clear();
+        host.SelectAll();
+        host.pumps = 0;
+        host.onPump = [this, pump, length](int number) {
+            if (number == pump) std::filesystem::resize_file(source, length);
+        };
+        return RunKeepingTheStopFlag();
+    }
+
     // What the test directory holds besides the catalogue, the source and the destination.
     std::vector<std::string> Strays() const {
         std::vector<std::string> names = ListNames(dir.path());
@@ -263,16 +278,7 @@ TEST_F(FileSystemFaultTest, ASourceCutShortDuringTheScanEndsTheSearchCleanly) {
     LoadCatalogue(kBmp + kSecondKind);
     for (const ShrinkCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(destination);
-        std::filesystem::create_directory(destination);
-        WriteBytes(source, original);
-        host.messages.clear();
-        host.SelectAll();
-        host.pumps = 0;
-        host.onPump = [&](int pump) {
-            if (pump == c.pump) std::filesystem::resize_file(source, c.length);
-        };
-        EXPECT_EQ(RunKeepingTheStopFlag(), 0);
+        EXPECT_EQ(RunCuttingTheSourceAt(original, c.pump, c.length), 0);
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
         EXPECT_EQ(static_cast<std::size_t>(g_filesFound), Outputs().size());
         // Every file holds the source's bytes where it still had them when they were
@@ -348,16 +354,7 @@ TEST_F(FileSystemFaultTest, ASourceCutWhileAPcxWalkRunsOnOverThousandsOfLines) {
     for (const WalkCutCase& c : cases) {
         SCOPED_TRACE(c.what);
         LoadCatalogue(c.structure ? estimate + "structure=pcx\n" : estimate);
-        std::filesystem::remove_all(destination);
-        std::filesystem::create_directory(destination);
-        WriteBytes(source, original);
-        host.messages.clear();
-        host.SelectAll();
-        host.pumps = 0;
-        host.onPump = [&](int pump) {
-            if (pump == c.pump) std::filesystem::resize_file(source, c.length);
-        };
-        EXPECT_EQ(RunKeepingTheStopFlag(), 0);
+        EXPECT_EQ(RunCuttingTheSourceAt(original, c.pump, c.length), 0);
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
         EXPECT_EQ(Strays(), std::vector<std::string>{});
         if (c.sourceBytesUpTo == 0) {
