@@ -11,7 +11,7 @@
 //       A sparse file of BYTES holding COUNT copies of the FILEs in turn, spread evenly
 //       over it (the last 64 MiB kept free); the gaps read as 00.
 //   vantrelo-bench scan [--reps N] [--level portable|sse2] [--mode one-read|per-kind]
-//                       [--fallback] [--dry-run] CATALOGUE KINDS SOURCE DESTINATION
+//                       [--workers N] [--fallback] [--dry-run] CATALOGUE KINDS SOURCE DESTINATION
 //       Alternates a plain read of SOURCE in 65,535-byte blocks with a whole search of the
 //       comma-separated KINDS (or "all"), N times each, and prints the median times, the
 //       search's share of the read's throughput, and the allocations made while searching.
@@ -19,8 +19,9 @@
 //       of the candidate search than the processor's best; --mode picks one read for all
 //       kinds (the default) or a pass per kind; --fallback makes the one read use each
 //       kind's own search instead of Vectorscan's sweep; --dry-run finds and sizes every
-//       hit but writes nothing.
-//   vantrelo-bench search [--mode one-read|per-kind] [--fallback] [--dry-run]
+//       hit but writes nothing; --workers sets how many threads read and search windows
+//       ahead of the one read's scan (0: none, the scan reads each window itself).
+//   vantrelo-bench search [--mode one-read|per-kind] [--workers N] [--fallback] [--dry-run]
 //                         CATALOGUE KINDS SOURCE DESTINATION
 //       One whole search, as a process of its own (for hyperfine and GNU time beside dd
 //       and cp); prints the files written.
@@ -341,6 +342,9 @@ void ClearOutputs(const std::filesystem::path& destination) {
 }
 
 // The search a front end would run: the selected rows, in the given mode.
+// How many threads read ahead in the one read (--workers); -1: as many as suit the machine.
+int g_workers = -1;
+
 SearchResult RunSelected(BenchHost& host, SearchMode mode, bool dryRun = false) {
     SearchRequest request;
     request.sourcePath = g_sourcePath;
@@ -348,6 +352,7 @@ SearchResult RunSelected(BenchHost& host, SearchMode mode, bool dryRun = false) 
     request.rows = SelectedRows(host);
     request.mode = mode;
     request.dryRun = dryRun;
+    request.readAheadWorkers = g_workers;
     return RunSearch(host, request);
 }
 
@@ -365,6 +370,8 @@ int Scan(int argc, char** argv) {
             --first;
         } else if (option == "--reps") {
             reps = static_cast<int>(Number(value.c_str()));
+        } else if (option == "--workers") {
+            g_workers = static_cast<int>(Number(value.c_str()));
         } else if (option == "--level" && (value == "portable" || value == "sse2")) {
             ForceSearchLevel(value == "sse2" ? SearchLevel::Sse2 : SearchLevel::Portable);
         } else if (option == "--mode" && (value == "one-read" || value == "per-kind")) {
@@ -375,7 +382,8 @@ int Scan(int argc, char** argv) {
     }
     if (argc - first != 4 || reps < 1) {
         Fail(
-            "scan [--reps N] [--level portable|sse2] [--mode one-read|per-kind] [--fallback] "
+            "scan [--reps N] [--level portable|sse2] [--mode one-read|per-kind] [--workers N] "
+            "[--fallback] "
             "CATALOGUE KINDS SOURCE DESTINATION");
     }
     const char* catalogue = argv[first];
@@ -438,6 +446,8 @@ int Search(int argc, char** argv) {
             ForceMultiSearchFallback(true);
         } else if (option == "--dry-run") {
             dryRun = true;
+        } else if (option == "--workers" && first + 1 < argc) {
+            g_workers = static_cast<int>(Number(argv[++first]));
         } else if (option == "--mode" && first + 1 < argc) {
             const std::string value = argv[++first];
             if (value != "one-read" && value != "per-kind") Fail("unknown mode " + value);
@@ -448,7 +458,8 @@ int Search(int argc, char** argv) {
     }
     if (argc - first != 4) {
         Fail(
-            "search [--mode one-read|per-kind] [--fallback] [--dry-run] CATALOGUE KINDS SOURCE "
+            "search [--mode one-read|per-kind] [--workers N] [--fallback] [--dry-run] CATALOGUE "
+            "KINDS SOURCE "
             "DESTINATION");
     }
     BenchHost host;

@@ -23,6 +23,7 @@
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
+#include "engine/window_read_ahead.h"
 #include "engine/written_ranges.h"
 
 namespace vantrelo {
@@ -220,7 +221,7 @@ using OwnProbeBuffers = std::unique_ptr<ProbeBuffers, FreeProbeBuffers>;
 // blocks and skip state, so that every kind's files are what its own pass would write.
 // 0: the search may go on; 1: it must stop (reported).
 int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* sourcePath,
-              const char16_t* destinationPath, SearchContext& context) {
+              const char16_t* destinationPath, SearchContext& context, int workers = 0) {
     char status[64];
     if (kinds.size() == 1) {
         std::snprintf(status, sizeof status, "Searching *.%s files...",
@@ -277,9 +278,18 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* source
         hit.host = &dialog;
         searches.push_back(&kind.search);
     }
-    MultiSignatureSearch search;
-    search.Prepare(searches);
     const int kindCount = static_cast<int>(kinds.size());
+    const bool readAhead = workers > 0 && sourceSize > kWindowSize;
+    MultiSignatureSearch search;
+    if (!readAhead) search.Prepare(searches);
+    // Ended before the source is closed: its workers read from it.
+    std::unique_ptr<WindowReadAhead> ahead;
+    if (readAhead) ahead = std::make_unique<WindowReadAhead>(source, sourceSize, searches, workers);
+    const auto finish = [&](int result) {
+        ahead.reset();
+        CloseFile(source);
+        return result;
+    };
 
     for (;;) {
         dialog.SetProgress(ProgressPercent(window.start, sourceSize));
@@ -288,35 +298,50 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* source
         if (window.start + window.length > sourceSize) {
             window.length = static_cast<std::uint32_t>(sourceSize - window.start);
         }
-        // Clearing only what the read leaves untouched gives the same window as clearing
-        // all of it first: the bytes past the data read as 00.
-        std::size_t delivered = ReadFileAt(source, window.start, window.data, window.length);
-        std::memset(window.data + delivered, 0, sizeof window.data - delivered);
+        const std::uint8_t* data = window.data;
+        const SearchedWindow* searched = nullptr;
+        if (ahead) {
+            searched = &ahead->Next();
+            data = searched->data;
+            for (const ByteRange& range : searched->readErrors.Ranges()) {
+                context.readErrors.Add(range.offset, range.length);
+            }
+        } else {
+            // Clearing only what the read leaves untouched gives the same window as clearing
+            // all of it first: the bytes past the data read as 00.
+            std::size_t delivered = ReadFileAt(source, window.start, window.data, window.length);
+            std::memset(window.data + delivered, 0, sizeof window.data - delivered);
+        }
 
         if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
-            search.SearchWindow(window.data, window.length);
+            if (!ahead) search.SearchWindow(window.data, window.length);
             for (std::size_t k = 0; k < kinds.size(); ++k) {
                 KindScan& kind = kinds[k];
+                kind.hit.window = data;
                 kind.hit.windowStart = window.start;
                 kind.hit.windowLength = window.length;
+                if (ahead) {
+                    for (std::size_t h = searched->begin[k]; h < searched->begin[k + 1]; ++h) {
+                        if (ProcessHit(dialog, kind, searched->hits[h], destinationPath,
+                                       buffers.copy, context) != 0) {
+                            return finish(1);
+                        }
+                    }
+                    continue;
+                }
                 for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
                      p = search.NextHit(k, p + 1)) {
                     if (ProcessHit(dialog, kind, p, destinationPath, buffers.copy, context) != 0) {
-                        CloseFile(source);
-                        return 1;
+                        return finish(1);
                     }
                 }
             }
         }
-        if (dialog.StopRequested() == 1) {
-            CloseFile(source);
-            return 0;
-        }
+        if (dialog.StopRequested() == 1) return finish(0);
         window.start += window.length;
         if (window.start >= sourceSize) {
             dialog.SetReadProgress(sourceSize, sourceSize, kindCount);
-            CloseFile(source);
-            return 0;
+            return finish(0);
         }
     }
 }
@@ -360,6 +385,8 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
         prepared.push_back(kind);
         readOf.push_back(read);
     }
+    const int workers = request.readAheadWorkers < 0 ? WindowReadAhead::WorkersForThisMachine()
+                                                     : request.readAheadWorkers;
     for (std::size_t read = 0;; ++read) {
         std::vector<KindScan> kinds;
         for (std::size_t i = 0; i < prepared.size(); ++i) {
@@ -367,7 +394,8 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
         }
         if (kinds.empty()) break;
         if (dialog.StopRequested() != 0) return 0;
-        if (ScanKinds(dialog, kinds, request.sourcePath, request.destinationPath, context) != 0) {
+        if (ScanKinds(dialog, kinds, request.sourcePath, request.destinationPath, context,
+                      workers) != 0) {
             return 1;
         }
     }

@@ -23,6 +23,10 @@ struct SearchRequest {
     bool dryRun = false;
     // Told of every hit; may be null.
     SearchObserver* observer = nullptr;
+    // The one read: how many threads read and search windows ahead of the scan, -1 for as
+    // many as suit the machine, 0 for none (the scan reads each window as it comes to it).
+    // The result is the same either way for a source that does not change during the search.
+    int readAheadWorkers = -1;
 };
 
 enum class SearchOutcome { Finished, Stopped, Failed };

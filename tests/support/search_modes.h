@@ -93,6 +93,8 @@ struct ModeOptions {
     bool dryRun = false;
     // The observer asks for the bytes, so that copies go through the program's buffer.
     bool wantsBytes = false;
+    // Threads reading windows ahead of the one read: -1 as many as suit the machine, 0 none.
+    int readAheadWorkers = -1;
 };
 
 inline std::map<std::string, Bytes> FilesIn(const std::filesystem::path& directory) {
@@ -122,6 +124,7 @@ inline ModeRun RunInMode(RecordingHost& host, const std::filesystem::path& sourc
     request.rows = rows;
     request.mode = options.mode;
     request.dryRun = options.dryRun;
+    request.readAheadWorkers = options.readAheadWorkers;
     request.observer = &observer;
     host.messages.clear();
     g_stopRequested = 0;
@@ -175,12 +178,23 @@ inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem
     ModeRun perKind =
         RunInMode(host, source, destination, rows, {SearchMode::PerKind, false, dryRun, true}, pre);
     const std::vector<ToldHit> expectedOrder = InOneReadOrder(perKind.hits, rows);
-    for (bool fallback : {false, true}) {
-        for (bool wantsBytes : {true, false}) {
-            SCOPED_TRACE(std::string(fallback ? "each kind's own search" : "one sweep") +
-                         (wantsBytes ? ", bytes through the buffer" : ", kernel copy"));
-            ModeRun oneRead = RunInMode(host, source, destination, rows,
-                                        {SearchMode::OneRead, fallback, dryRun, wantsBytes}, pre);
+    // Each way of finding the hits with each way of copying, read ahead by the machine's
+    // workers, by one or by three, and by none.
+    struct Way {
+        bool fallback;
+        bool wantsBytes;
+        int workers;
+    };
+    for (const Way& way : {Way{false, false, -1}, Way{false, true, 0}, Way{false, false, 3},
+                           Way{true, true, 1}, Way{true, false, 0}}) {
+        {
+            const bool wantsBytes = way.wantsBytes;
+            SCOPED_TRACE(std::string(way.fallback ? "each kind's own search" : "one sweep") +
+                         (wantsBytes ? ", bytes through the buffer" : ", kernel copy") +
+                         ", workers " + std::to_string(way.workers));
+            ModeRun oneRead = RunInMode(
+                host, source, destination, rows,
+                {SearchMode::OneRead, way.fallback, dryRun, wantsBytes, way.workers}, pre);
             EXPECT_EQ(oneRead.result.outcome, perKind.result.outcome);
             EXPECT_EQ(oneRead.result.message, perKind.result.message);
             EXPECT_EQ(oneRead.result.filesWritten, perKind.result.filesWritten);

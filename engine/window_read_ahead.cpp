@@ -1,0 +1,140 @@
+#include "engine/window_read_ahead.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "catalogue/compile_signature.h"
+#include "engine/multi_signature_search.h"
+
+namespace vantrelo {
+
+namespace {
+
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+WindowReadAhead::WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
+                                 const std::vector<const SignatureSearch*>& kinds, int workers)
+    : source_(source),
+      sourceSize_(sourceSize),
+      windowCount_((sourceSize + kWindowSize - 1) / kWindowSize),
+      kinds_(kinds),
+      workers_(workers < 1 ? 1 : workers) {
+    // Four slots a worker: it reads on while the scan takes its time over a window with
+    // many hits.
+    for (int s = 0; s < 4 * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
+    for (int w = 0; w < workers_; ++w) workerSleepers_.push_back(std::make_unique<Sleeper>());
+    threads_.reserve(static_cast<std::size_t>(workers_));
+    for (int w = 0; w < workers_; ++w) threads_.emplace_back([this, w] { Work(w); });
+}
+
+WindowReadAhead::~WindowReadAhead() {
+    stopping_.store(true);
+    for (const auto& sleeper : workerSleepers_) Wake(*sleeper);
+    for (std::thread& thread : threads_) thread.join();
+}
+
+int WindowReadAhead::WorkersForThisMachine() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors < 2) return 0;
+    // Past three workers the source's pages come no faster (measured: bench/).
+    return static_cast<int>(std::min(processors - 1, 3u));
+}
+
+template <typename Done>
+void WindowReadAhead::Await(Sleeper& sleeper, Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (int spins = 1; !done(); ++spins) {
+        Relax();
+        if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+    }
+    if (done()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Counted before done() is tested again: a waker either finds this sleeper or has
+    // already made done() hold.
+    sleeper.asleep.fetch_add(1);
+    sleeper.woken.wait(lock, done);
+    sleeper.asleep.fetch_sub(1);
+}
+
+void WindowReadAhead::Wake(Sleeper& sleeper) {
+    if (sleeper.asleep.load() == 0) return;
+    // Taking the lock waits for a sleeper between its test and its sleep.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    sleeper.woken.notify_all();
+}
+
+const SearchedWindow& WindowReadAhead::Next() {
+    const auto index = static_cast<std::int64_t>(next_++);
+    Slot& slot = *slots_[static_cast<std::size_t>(index) % slots_.size()];
+    if (index > 0) {
+        slots_[static_cast<std::size_t>(index - 1) % slots_.size()]->handedBack.store(index - 1);
+        // The slot count is a multiple of the workers': a slot always serves one worker.
+        Wake(*workerSleepers_[static_cast<std::size_t>((index - 1) % workers_)]);
+    }
+    Await(scan_, [&] { return slot.ready.load() == index || failed_.load(); });
+    if (slot.ready.load() != index) std::rethrow_exception(failure_);
+    return slot.window;
+}
+
+void WindowReadAhead::Work(int worker) {
+    try {
+        MultiSignatureSearch search;
+        search.Prepare(kinds_);
+        const auto slotCount = static_cast<std::int64_t>(slots_.size());
+        for (auto index = static_cast<std::int64_t>(worker);
+             index < static_cast<std::int64_t>(windowCount_); index += workers_) {
+            Slot& slot = *slots_[static_cast<std::size_t>(index % slotCount)];
+            Await(*workerSleepers_[static_cast<std::size_t>(worker)], [&] {
+                return stopping_.load() || slot.handedBack.load() >= index - slotCount;
+            });
+            if (stopping_.load()) return;
+            Fill(slot, static_cast<std::uint64_t>(index), search);
+            slot.ready.store(index);
+            Wake(scan_);
+        }
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (failure_ == nullptr) failure_ = std::current_exception();
+        }
+        failed_.store(true);
+        Wake(scan_);
+    }
+}
+
+void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, MultiSignatureSearch& search) {
+    SearchedWindow& window = slot.window;
+    window.start = index * kWindowSize;
+    window.length = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(kWindowSize, sourceSize_ - window.start));
+    window.readErrors = ReadErrorLog{};
+    FileHandle reader = source_;
+    reader.readErrors = &window.readErrors;
+    const std::size_t delivered = ReadFileAt(reader, window.start, window.data, window.length);
+    std::memset(window.data + delivered, 0, sizeof window.data - delivered);
+
+    window.hits.clear();
+    window.begin.assign(kinds_.size() + 1, 0);
+    if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
+        search.SearchWindow(window.data, window.length);
+        for (std::size_t k = 0; k < kinds_.size(); ++k) {
+            window.begin[k] = window.hits.size();
+            for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
+                 p = search.NextHit(k, p + 1)) {
+                window.hits.push_back(p);
+            }
+        }
+    }
+    window.begin[kinds_.size()] = window.hits.size();
+}
+
+}  // namespace vantrelo
