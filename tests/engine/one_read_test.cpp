@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/file_services.h"
 #include "core/messages.h"
 #include "support/search_fixture.h"
 #include "support/search_modes.h"
@@ -60,6 +61,51 @@ TEST_F(OneReadTest, EveryFixtureWithEveryShippedKindGivesThePerKindFiles) {
     }
     EXPECT_GE(searched, 20);
     EXPECT_GE(files, 40u);
+}
+
+// A source of many windows, more than the workers reading ahead have slots, with every
+// media fixture laid twice (some across window edges) and bad sectors in a few windows, one
+// inside a laid file and one across an edge: the one read, read ahead or not, gives the
+// per-kind files, the same unreadable ranges, and the same files marked as holding them.
+TEST_F(OneReadTest, ALongSourceWithBadSectorsGivesThePerKindFiles) {
+    LoadShipped();
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kFixtures / "media")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".sh" && extension != ".tar") names.push_back(entry.path());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 15u);
+    Bytes bytes(60 * 65535, 0x11);
+    std::size_t at = 1000;
+    std::size_t laid = 0;
+    std::size_t insideBitmap = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::filesystem::path& name : names) {
+            const Bytes file = ReadBytes(name);
+            if (at + file.size() > bytes.size()) break;
+            std::copy(file.begin(), file.end(), bytes.begin() + static_cast<long>(at));
+            if (name.extension() == ".bmp" && insideBitmap == 0) insideBitmap = at + file.size() / 2;
+            ++laid;
+            // Every third file runs across the next window edge, every fifth starts on one.
+            at += file.size() + 3000;
+            if (laid % 3 == 0) at = (at / 65535 + 1) * 65535 - 2000;
+            if (laid % 5 == 0) at = (at / 65535 + 1) * 65535;
+        }
+    }
+    ASSERT_GT(insideBitmap, 0u);
+    WriteBytes(source, bytes);
+    struct Faults {
+        explicit Faults(std::vector<ByteRange> ranges) { SetReadFaultsForTesting(std::move(ranges)); }
+        ~Faults() { SetReadFaultsForTesting({}); }
+    } faults({{insideBitmap, 700}, {12 * 65535 - 300, 900}, {40 * 65535 + 7, 100}});
+    ModeRun perKind = Compare(AllRows(host));
+    EXPECT_EQ(perKind.result.outcome, SearchOutcome::Finished);
+    // All but the two Smacker fixtures (a header alone, no file) and what a bad sector hides.
+    EXPECT_GE(perKind.files.size(), laid - 4);
+    EXPECT_EQ(perKind.result.readErrors.size(), 3u);
+    EXPECT_TRUE(std::any_of(perKind.hits.begin(), perKind.hits.end(),
+                            [](const ToldHit& hit) { return hit.holdsUnreadBytes; }));
 }
 
 // The cases shared with the other implementations, when they are beside the project; read

@@ -33,10 +33,12 @@ struct ToldHit {
     std::string name;
     std::uint64_t bytesWritten = 0;
     bool cutByStop = false;
+    bool holdsUnreadBytes = false;
     Bytes bytes;
 
     auto Key() const {
-        return std::tie(row, offset, size, reason, written, name, bytesWritten, cutByStop, bytes);
+        return std::tie(row, offset, size, reason, written, name, bytesWritten, cutByStop,
+                        holdsUnreadBytes, bytes);
     }
     bool operator==(const ToldHit& other) const { return Key() == other.Key(); }
 };
@@ -62,6 +64,7 @@ class TellingObserver : public SearchObserver {
         }
         told.bytesWritten = hit.bytesWritten;
         told.cutByStop = hit.cutByStop;
+        told.holdsUnreadBytes = hit.holdsUnreadBytes;
         told.bytes.swap(pending_);
         hits.push_back(std::move(told));
     }
@@ -199,6 +202,7 @@ inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem
             EXPECT_EQ(oneRead.result.message, perKind.result.message);
             EXPECT_EQ(oneRead.result.filesWritten, perKind.result.filesWritten);
             EXPECT_EQ(oneRead.result.bytesWritten, perKind.result.bytesWritten);
+            EXPECT_EQ(oneRead.result.readErrors, perKind.result.readErrors);
             EXPECT_EQ(oneRead.messages, perKind.messages);
             EXPECT_EQ(oneRead.filesFound, perKind.filesFound);
             std::vector<std::string> oneNames, perNames;

@@ -1,0 +1,153 @@
+// Reading ahead on worker threads: the scan gets every window in source order exactly as
+// reading it itself gives it (its bytes, the 00 after them, the sectors that failed) with
+// exactly MatchAt's hits for each kind, whatever the number of workers; ending part-way
+// stops the workers.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "catalogue/compile_signature.h"
+#include "core/file_services.h"
+#include "core/path_text.h"
+#include "engine/signature_search.h"
+#include "engine/window_read_ahead.h"
+#include "support/native_path.h"
+#include "support/search_fixture.h"
+
+namespace vantrelo::testing {
+namespace {
+
+SignaturePattern Fixed(std::initializer_list<int> bytes) {
+    SignaturePattern pattern;
+    int k = 0;
+    for (int b : bytes) {
+        if (b >= 0) {
+            pattern.bytes[k] = static_cast<std::uint8_t>(b);
+            pattern.isWildcard[k] = false;
+        }
+        ++k;
+    }
+    return pattern;
+}
+
+struct Faults {
+    explicit Faults(std::vector<ByteRange> ranges) { SetReadFaultsForTesting(std::move(ranges)); }
+    ~Faults() { SetReadFaultsForTesting({}); }
+};
+
+class WindowReadAheadTest : public SearchTest {
+  protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        // A signature of the sweep, one that keeps its own search (no two bytes other than
+        // 00 in a row), and one with a wildcard first.
+        for (const SignaturePattern& pattern :
+             {Fixed({0x42, 0x4D, 0x36}), Fixed({0x00, 0x00, 0x02, 0x00, 0x00}),
+              Fixed({-1, 0x57, 0x41, 0x56})}) {
+            searches.emplace_back();
+            PrepareSignatureSearch(pattern, searches.back());
+        }
+        for (const SignatureSearch& search : searches) kinds.push_back(&search);
+    }
+
+    // A source of length bytes, random but for signatures across and beside window edges.
+    Bytes Laid(std::uint64_t length) const {
+        Bytes bytes(length);
+        std::mt19937 random(7);
+        for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random() % 7 == 0 ? 0 : random());
+        const Bytes pieces[] = {{0x42, 0x4D, 0x36}, {0x00, 0x00, 0x02, 0x00, 0x00}, {0x11, 0x57, 0x41, 0x56}};
+        for (std::uint64_t edge = kWindowSize; edge < length + kWindowSize; edge += kWindowSize) {
+            for (std::uint64_t back : {0u, 1u, 2u, 4u, 9u, 700u}) {
+                const Bytes& piece = pieces[(edge / kWindowSize + back) % 3];
+                if (edge < back || edge - back + piece.size() > length) continue;
+                std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<long>(edge - back));
+            }
+        }
+        return bytes;
+    }
+
+    std::vector<SignatureSearch> searches;
+    std::vector<const SignatureSearch*> kinds;
+};
+
+TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
+    struct Case {
+        const char* what;
+        std::uint64_t length;
+        std::vector<ByteRange> faults;
+    };
+    const Case cases[] = {
+        {"just over one window", kWindowSize + 1, {}},
+        {"whole windows", 3 * kWindowSize, {}},
+        {"more windows than slots, the last shorter than a signature", 40 * kWindowSize + 5, {}},
+        {"bad sectors in several windows, one across an edge", 30 * kWindowSize + 4000,
+         {{1000, 600}, {5 * kWindowSize - 100, 300}, {17 * kWindowSize + 20000, 5000}}},
+    };
+    char16_t path[kPathUnits];
+    ASSERT_TRUE(StorePathUnits(source, path));
+    for (const Case& c : cases) {
+        const Bytes bytes = Laid(c.length);
+        WriteBytes(source, bytes);
+        Faults faults(c.faults);
+        for (int workers : {1, 2, 5}) {
+            SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+            FileHandle file = OpenExistingForReading(path);
+            ASSERT_TRUE(file.IsOpen());
+            FileHandle reference = file;
+            std::uint64_t windows = 0;
+            std::size_t hits = 0;
+            {
+                WindowReadAhead ahead(file, c.length, kinds, workers);
+                for (std::uint64_t start = 0; start < c.length; start += kWindowSize, ++windows) {
+                    const SearchedWindow& got = ahead.Next();
+                    const auto length =
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowSize, c.length - start));
+                    ASSERT_EQ(got.start, start);
+                    ASSERT_EQ(got.length, length);
+                    std::vector<std::uint8_t> expected(kWindowSize + kWindowPadding, 0);
+                    ReadErrorLog log;
+                    reference.readErrors = &log;
+                    ReadFileAt(reference, start, expected.data(), length);
+                    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), got.data));
+                    ASSERT_EQ(got.readErrors.Ranges(), log.Ranges());
+                    ASSERT_EQ(got.begin.size(), kinds.size() + 1);
+                    for (std::size_t k = 0; k < kinds.size(); ++k) {
+                        std::vector<std::uint32_t> matches;
+                        for (std::uint32_t p = 0; length >= kSignatureLength && p < length; ++p) {
+                            if (MatchAt(kinds[k]->pattern, expected.data(), p)) matches.push_back(p);
+                        }
+                        const std::vector<std::uint32_t> found(
+                            got.hits.begin() + static_cast<long>(got.begin[k]),
+                            got.hits.begin() + static_cast<long>(got.begin[k + 1]));
+                        ASSERT_EQ(found, matches) << "kind " << k << ", window at " << start;
+                        hits += found.size();
+                    }
+                }
+            }
+            CloseFile(file);
+            EXPECT_EQ(windows, (c.length + kWindowSize - 1) / kWindowSize);
+            EXPECT_GE(hits, windows);
+        }
+    }
+}
+
+TEST_F(WindowReadAheadTest, EndingPartWayStopsTheWorkers) {
+    const std::uint64_t length = 200 * kWindowSize;
+    WriteBytes(source, Laid(length));
+    char16_t path[kPathUnits];
+    ASSERT_TRUE(StorePathUnits(source, path));
+    FileHandle file = OpenExistingForReading(path);
+    ASSERT_TRUE(file.IsOpen());
+    for (int taken : {0, 1, 7}) {
+        for (int workers : {1, 4}) {
+            WindowReadAhead ahead(file, length, kinds, workers);
+            for (int i = 0; i < taken; ++i) {
+                EXPECT_EQ(ahead.Next().start, static_cast<std::uint64_t>(i) * kWindowSize);
+            }
+        }  // returns only once every worker has ended
+    }
+    CloseFile(file);
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
