@@ -1,6 +1,7 @@
 #include "engine/window_read_ahead.h"
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstring>
 
@@ -10,6 +11,8 @@
 namespace vantrelo {
 
 namespace {
+
+constexpr int kSlotsPerWorker = 8;
 
 void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,9 +31,9 @@ WindowReadAhead::WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
       windowCount_((sourceSize + kWindowSize - 1) / kWindowSize),
       kinds_(kinds),
       workers_(workers < 1 ? 1 : workers) {
-    // Four slots a worker: it reads on while the scan takes its time over a window with
-    // many hits.
-    for (int s = 0; s < 4 * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
+    // Eight slots a worker: it reads on while the scan takes its time over a window with
+    // many hits, and once it has to wait, it is woken only when half of them are free.
+    for (int s = 0; s < kSlotsPerWorker * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
     for (int w = 0; w < workers_; ++w) workerSleepers_.push_back(std::make_unique<Sleeper>());
     threads_.reserve(static_cast<std::size_t>(workers_));
     for (int w = 0; w < workers_; ++w) threads_.emplace_back([this, w] { Work(w); });
@@ -38,49 +41,54 @@ WindowReadAhead::WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
 
 WindowReadAhead::~WindowReadAhead() {
     stopping_.store(true);
-    for (const auto& sleeper : workerSleepers_) Wake(*sleeper);
+    for (const auto& sleeper : workerSleepers_) Wake(*sleeper, INT64_MAX);
     for (std::thread& thread : threads_) thread.join();
 }
 
 int WindowReadAhead::WorkersForThisMachine() {
     const unsigned processors = std::thread::hardware_concurrency();
     if (processors < 2) return 0;
-    // Past three workers the source's pages come no faster (measured: bench/).
-    return static_cast<int>(std::min(processors - 1, 3u));
+    // Four kept a fast disk's pages coming here; more gave nothing (bench/).
+    return static_cast<int>(std::min(processors - 1, 4u));
 }
 
 template <typename Done>
-void WindowReadAhead::Await(Sleeper& sleeper, Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    for (int spins = 1; !done(); ++spins) {
-        Relax();
-        if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-    }
-    if (done()) return;
+void WindowReadAhead::Sleep(Sleeper& sleeper, std::int64_t until, Done done) {
     std::unique_lock<std::mutex> lock(mutex_);
-    // Counted before done() is tested again: a waker either finds this sleeper or has
-    // already made done() hold.
-    sleeper.asleep.fetch_add(1);
+    // Told before done() is tested again: a waker either finds the sleeper or has already
+    // made done() hold.
+    sleeper.until.store(until);
+    sleeper.asleep.store(true);
     sleeper.woken.wait(lock, done);
-    sleeper.asleep.fetch_sub(1);
+    sleeper.asleep.store(false);
 }
 
-void WindowReadAhead::Wake(Sleeper& sleeper) {
-    if (sleeper.asleep.load() == 0) return;
+void WindowReadAhead::Wake(Sleeper& sleeper, std::int64_t reached) {
+    if (!sleeper.asleep.load() || reached < sleeper.until.load()) return;
     // Taking the lock waits for a sleeper between its test and its sleep.
     { std::lock_guard<std::mutex> lock(mutex_); }
     sleeper.woken.notify_all();
 }
 
 const SearchedWindow& WindowReadAhead::Next() {
-    const auto index = static_cast<std::int64_t>(next_++);
+    const std::int64_t index = next_++;
     Slot& slot = *slots_[static_cast<std::size_t>(index) % slots_.size()];
     if (index > 0) {
-        slots_[static_cast<std::size_t>(index - 1) % slots_.size()]->handedBack.store(index - 1);
-        // The slot count is a multiple of the workers': a slot always serves one worker.
-        Wake(*workerSleepers_[static_cast<std::size_t>((index - 1) % workers_)]);
+        handedBack_.store(index - 1);
+        // The slot count is a multiple of the workers': a window's slot serves its worker.
+        Wake(*workerSleepers_[static_cast<std::size_t>((index - 1) % workers_)], index - 1);
     }
-    Await(scan_, [&] { return slot.ready.load() == index || failed_.load(); });
+    const auto ready = [&] { return slot.ready.load() == index || failed_.load(); };
+    // A window takes the workers microseconds, a sleep and a wake-up about as long: wait
+    // on the processor first.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (int spins = 1; !ready(); ++spins) {
+        Relax();
+        if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+            Sleep(scan_, index, ready);
+            break;
+        }
+    }
     if (slot.ready.load() != index) std::rethrow_exception(failure_);
     return slot.window;
 }
@@ -90,16 +98,22 @@ void WindowReadAhead::Work(int worker) {
         MultiSignatureSearch search;
         search.Prepare(kinds_);
         const auto slotCount = static_cast<std::int64_t>(slots_.size());
-        for (auto index = static_cast<std::int64_t>(worker);
-             index < static_cast<std::int64_t>(windowCount_); index += workers_) {
+        Sleeper& sleeper = *workerSleepers_[static_cast<std::size_t>(worker)];
+        for (std::int64_t index = worker; index < static_cast<std::int64_t>(windowCount_);
+             index += workers_) {
             Slot& slot = *slots_[static_cast<std::size_t>(index % slotCount)];
-            Await(*workerSleepers_[static_cast<std::size_t>(worker)], [&] {
-                return stopping_.load() || slot.handedBack.load() >= index - slotCount;
-            });
+            // The slot is free once the scan has handed back the window before in it. A
+            // worker that must wait for that sleeps until half its slots are free: each
+            // wake-up costs the scan a system call.
+            if (handedBack_.load() < index - slotCount && !stopping_.load()) {
+                const std::int64_t until = index - slotCount + (kSlotsPerWorker / 2 - 1) * workers_;
+                Sleep(sleeper, until,
+                      [&] { return stopping_.load() || handedBack_.load() >= until; });
+            }
             if (stopping_.load()) return;
             Fill(slot, static_cast<std::uint64_t>(index), search);
             slot.ready.store(index);
-            Wake(scan_);
+            Wake(scan_, index);
         }
     } catch (...) {
         {
@@ -107,7 +121,7 @@ void WindowReadAhead::Work(int worker) {
             if (failure_ == nullptr) failure_ = std::current_exception();
         }
         failed_.store(true);
-        Wake(scan_);
+        Wake(scan_, INT64_MAX);
     }
 }
 

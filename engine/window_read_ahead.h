@@ -59,25 +59,24 @@ class WindowReadAhead {
   private:
     struct Slot {
         SearchedWindow window;
-        // The window the slot holds once it is ready, and the last window the scan has
-        // handed back from it; -1 for none.
+        // The window the slot holds once it is ready; -1 for none.
         std::atomic<std::int64_t> ready{-1};
-        std::atomic<std::int64_t> handedBack{-1};
     };
 
-    // A thread that may sleep, and what wakes it.
+    // A thread that may sleep, and the window whose coming (for the scan) or handing back
+    // (for a worker) it waits for.
     struct Sleeper {
         std::condition_variable woken;
-        std::atomic<int> asleep{0};
+        std::atomic<bool> asleep{false};
+        std::atomic<std::int64_t> until{-1};
     };
 
     void Work(int worker);
     void Fill(Slot& slot, std::uint64_t index, class MultiSignatureSearch& search);
-    // Waits until done() holds: briefly on the processor (a window takes microseconds, a
-    // sleep and a wake-up longer), then asleep until woken by Wake.
+    // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>
-    void Await(Sleeper& sleeper, Done done);
-    void Wake(Sleeper& sleeper);
+    void Sleep(Sleeper& sleeper, std::int64_t until, Done done);
+    void Wake(Sleeper& sleeper, std::int64_t reached);
 
     FileHandle source_;
     std::uint64_t sourceSize_;
@@ -90,6 +89,8 @@ class WindowReadAhead {
     // until a slot of its own is handed back.
     Sleeper scan_;
     std::vector<std::unique_ptr<Sleeper>> workerSleepers_;
+    // The last window the scan has handed back; -1 for none.
+    std::atomic<std::int64_t> handedBack_{-1};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> failed_{false};
     std::exception_ptr failure_;
