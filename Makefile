@@ -2,6 +2,7 @@
 #   make run    installs what is missing, builds, starts the program
 #   make test   installs what is missing, builds, runs every test
 #   make test-sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make test-threads   the suite (without the window) under ThreadSanitizer
 #   make test-no-vectorscan   the suite built without Vectorscan, as where it is missing
 #   make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS
 #   make package   builds build-package/vantrelo_<version>_<arch>.deb and checks it with lintian
@@ -28,7 +29,7 @@ VERSION := $(shell grep -m1 -o 'Vantrelo VERSION [0-9.]*' CMakeLists.txt | cut -
 # How long each fuzz target runs in `make fuzz`, in seconds.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize test-no-vectorscan fuzz-deps fuzz package-deps package \
+.PHONY: all deps build test test-sanitize test-threads test-no-vectorscan fuzz-deps fuzz package-deps package \
   run clean windows-deps windows windows-package test-windows
 
 all: build
@@ -58,6 +59,12 @@ test-sanitize: deps
 	cmake --preset sanitize -DVANTRELO_BUILD_GUI=ON
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# The threads that read ahead of the one read, checked for races.
+test-threads: deps
+	cmake --preset threads
+	cmake --build --preset threads
+	ctest --preset threads
 
 # Every kind's own search in place of Vectorscan's sweep, compiled as on a platform without it.
 test-no-vectorscan: deps

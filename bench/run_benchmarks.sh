@@ -118,6 +118,10 @@ one_read_figures() {
   side_by_side_one_read sig-random random-1g.bin signatures.ini all
   side_by_side_one_read sig-zeros zeros30-1g.bin signatures.ini all
   echo
+  echo "The same with no thread reading ahead (--workers 0: the scan reads each window itself):"
+  side_by_side_one_read sig-random-alone random-1g.bin signatures.ini all --workers 0
+  side_by_side_one_read sig-zeros-alone zeros30-1g.bin signatures.ini all --workers 0
+  echo
   echo "The same as a pass per kind (the driver only, 3 runs):"
   "$bench" scan --reps 3 --mode per-kind signatures.ini all random-1g.bin "$work/out-sig" | grep -E 'source|ratio'
   "$bench" scan --reps 3 --mode per-kind signatures.ini all zeros30-1g.bin "$work/out-sig" | grep -E 'source|ratio'
