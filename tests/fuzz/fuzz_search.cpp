@@ -2,8 +2,9 @@
 // over any source: the bytes may start at a window's edge after up to two windows of
 // holes. The search must end without a failure, write only File<number>.<extension> files
 // into the destination, count each of them, and none may be larger than the source. The
-// one read for all kinds (with Vectorscan's sweep and with each kind's own search, in
-// turn) must write exactly the files, bytes and count of the per-kind passes.
+// one read for all kinds (with Vectorscan's sweep and with each kind's own search, read
+// ahead by threads or not, in turn) must write exactly the files, bytes and count of the
+// per-kind passes.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -46,6 +47,7 @@ struct Search {
     char16_t destinationUnits[kPathUnits] = {};
     char16_t oneReadUnits[kPathUnits] = {};
     bool fallback = false;
+    unsigned round = 0;
     FuzzHost host;
     std::set<std::string> extensions;
 
@@ -124,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     oneRead.destinationPath = search.oneReadUnits;
     oneRead.rows = SelectedRows(search.host);
     oneRead.mode = SearchMode::OneRead;
+    // In turn: no thread reading ahead, one, and three (with the sweep and without).
+    oneRead.readAheadWorkers = (search.round++ % 3) * 3 / 2;
     g_filesFound = 0;
     search.fallback = !search.fallback;
     ForceMultiSearchFallback(search.fallback);
