@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -279,12 +280,17 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* source
         searches.push_back(&kind.search);
     }
     const int kindCount = static_cast<int>(kinds.size());
-    const bool readAhead = workers > 0 && sourceSize > kWindowSize;
     MultiSignatureSearch search;
-    if (!readAhead) search.Prepare(searches);
+    search.Prepare(searches);
     // Ended before the source is closed: its workers read from it.
     std::unique_ptr<WindowReadAhead> ahead;
-    if (readAhead) ahead = std::make_unique<WindowReadAhead>(source, sourceSize, searches, workers);
+    if (workers > 0 && sourceSize > kWindowSize) {
+        try {
+            ahead = std::make_unique<WindowReadAhead>(source, sourceSize, searches, workers);
+        } catch (const std::system_error&) {
+            // No thread to be had: the scan reads each window itself.
+        }
+    }
     const auto finish = [&](int result) {
         ahead.reset();
         CloseFile(source);
@@ -313,14 +319,16 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* source
             std::memset(window.data + delivered, 0, sizeof window.data - delivered);
         }
 
+        // A window read ahead comes with its hits listed, unless it has too many to list.
+        const bool listed = searched != nullptr && !searched->tooManyHits;
         if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
-            if (!ahead) search.SearchWindow(window.data, window.length);
+            if (!listed) search.SearchWindow(data, window.length);
             for (std::size_t k = 0; k < kinds.size(); ++k) {
                 KindScan& kind = kinds[k];
                 kind.hit.window = data;
                 kind.hit.windowStart = window.start;
                 kind.hit.windowLength = window.length;
-                if (ahead) {
+                if (listed) {
                     for (std::size_t h = searched->begin[k]; h < searched->begin[k + 1]; ++h) {
                         if (ProcessHit(dialog, kind, searched->hits[h], destinationPath,
                                        buffers.copy, context) != 0) {

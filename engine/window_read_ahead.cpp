@@ -36,18 +36,31 @@ WindowReadAhead::WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
     for (int s = 0; s < kSlotsPerWorker * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
     for (int w = 0; w < workers_; ++w) workerSleepers_.push_back(std::make_unique<Sleeper>());
     threads_.reserve(static_cast<std::size_t>(workers_));
-    for (int w = 0; w < workers_; ++w) threads_.emplace_back([this, w] { Work(w); });
+    try {
+        for (int w = 0; w < workers_; ++w) threads_.emplace_back([this, w] { Work(w); });
+    } catch (...) {
+        // No thread to be had: those already started are ended before the failure goes on.
+        Stop();
+        throw;
+    }
 }
 
 WindowReadAhead::~WindowReadAhead() {
+    Stop();
+}
+
+void WindowReadAhead::Stop() {
     stopping_.store(true);
     for (const auto& sleeper : workerSleepers_) Wake(*sleeper, INT64_MAX);
     for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
 }
 
 int WindowReadAhead::WorkersForThisMachine() {
     const unsigned processors = std::thread::hardware_concurrency();
-    if (processors < 2) return 0;
+    // With two processors, one worker doing all the reading and searching while the scan
+    // waits was no faster than the scan alone.
+    if (processors < 3) return 0;
     // Four kept a fast disk's pages coming here; more gave nothing (bench/).
     return static_cast<int>(std::min(processors - 1, 4u));
 }
@@ -138,12 +151,19 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, MultiSignatureSearch
 
     window.hits.clear();
     window.begin.assign(kinds_.size() + 1, 0);
+    window.tooManyHits = false;
     if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
         search.SearchWindow(window.data, window.length);
-        for (std::size_t k = 0; k < kinds_.size(); ++k) {
+        for (std::size_t k = 0; k < kinds_.size() && !window.tooManyHits; ++k) {
             window.begin[k] = window.hits.size();
             for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
                  p = search.NextHit(k, p + 1)) {
+                if (window.hits.size() == kMostHitsListed) {
+                    window.tooManyHits = true;
+                    window.hits.clear();
+                    window.begin.assign(kinds_.size() + 1, 0);
+                    break;
+                }
                 window.hits.push_back(p);
             }
         }

@@ -32,10 +32,15 @@ struct SearchedWindow {
     alignas(64) std::uint8_t data[kWindowSize + kWindowPadding];
     // The sectors this window's read could not read (read as 00).
     ReadErrorLog readErrors;
-    // Kind k's hits, in position order: hits[begin[k]] up to hits[begin[k + 1]].
+    // Kind k's hits, in position order: hits[begin[k]] up to hits[begin[k + 1]]. A window
+    // with more hits than a slot lists (a catalogue whose signature is all over the source)
+    // lists none and is searched again by the scan, so that the slots stay small.
     std::vector<std::uint32_t> hits;
     std::vector<std::size_t> begin;
+    bool tooManyHits = false;
 };
+
+inline constexpr std::size_t kMostHitsListed = 4096;
 
 class WindowReadAhead {
   public:
@@ -72,6 +77,7 @@ class WindowReadAhead {
     };
 
     void Work(int worker);
+    void Stop();
     void Fill(Slot& slot, std::uint64_t index, class MultiSignatureSearch& search);
     // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>

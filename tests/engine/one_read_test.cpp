@@ -260,6 +260,18 @@ TEST_F(OneReadTest, TheAwkwardMixesGiveThePerKindFiles) {
     }
 }
 
+// A kind whose signature is all over a window: more hits than the threads reading ahead
+// list, so the scan finds that window's hits itself.
+TEST_F(OneReadTest, AWindowCrowdedWithHitsGivesThePerKindHits) {
+    LoadCatalogue(kMixCatalogue + Section("CRD", "Other", "C7 D8", "2"));
+    Bytes bytes = Lay(3 * 65535 + 500, {{100, BmpHit(300, 0)}, {140000, Riff(90)}});
+    for (std::size_t at = 65535 + 8; at + 8 <= 2 * 65535; at += 8) bytes[at] = 0xC7, bytes[at + 1] = 0xD8;
+    WriteBytes(source, bytes);
+    const std::vector<int> rows = {0, 1, static_cast<int>(host.rows.size()) - 1};
+    ModeRun perKind = Compare(rows, true);
+    EXPECT_GT(perKind.hits.size(), 8000u);
+}
+
 TEST_F(OneReadTest, AnInvalidRowEndsTheSearchAfterTheRowsBeforeItInOneRead) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(80000, {{100, BmpHit(300, 0)}, {5000, Riff(4000)}, {70000, Riff(90)}}));

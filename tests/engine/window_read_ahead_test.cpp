@@ -131,6 +131,32 @@ TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
     }
 }
 
+TEST_F(WindowReadAheadTest, AWindowWithMoreHitsThanASlotListsIsLeftToTheScan) {
+    // The first signature every 8 bytes in the second window: 8,191 hits there.
+    Bytes bytes = Laid(3 * kWindowSize);
+    for (std::size_t at = kWindowSize; at + 8 <= 2 * kWindowSize; at += 8) {
+        bytes[at] = 0x42, bytes[at + 1] = 0x4D, bytes[at + 2] = 0x36;
+    }
+    WriteBytes(source, bytes);
+    char16_t path[kPathUnits];
+    ASSERT_TRUE(StorePathUnits(source, path));
+    FileHandle file = OpenExistingForReading(path);
+    ASSERT_TRUE(file.IsOpen());
+    {
+        WindowReadAhead ahead(file, bytes.size(), kinds, 2);
+        for (bool crowded : {false, true, false}) {
+            const SearchedWindow& window = ahead.Next();
+            EXPECT_EQ(window.tooManyHits, crowded);
+            EXPECT_EQ(window.hits.empty(), crowded);
+            EXPECT_EQ(window.begin.back(), window.hits.size());
+            EXPECT_TRUE(std::equal(bytes.begin() + static_cast<long>(window.start),
+                                   bytes.begin() + static_cast<long>(window.start + window.length),
+                                   window.data));
+        }
+    }
+    CloseFile(file);
+}
+
 TEST_F(WindowReadAheadTest, EndingPartWayStopsTheWorkers) {
     const std::uint64_t length = 200 * kWindowSize;
     WriteBytes(source, Laid(length));

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     oneRead.rows = SelectedRows(search.host);
     oneRead.mode = SearchMode::OneRead;
     // In turn: no thread reading ahead, one, and three (with the sweep and without).
-    oneRead.readAheadWorkers = (search.round++ % 3) * 3 / 2;
+    oneRead.readAheadWorkers = static_cast<int>(search.round++ % 3) * 3 / 2;
     g_filesFound = 0;
     search.fallback = !search.fallback;
     ForceMultiSearchFallback(search.fallback);
