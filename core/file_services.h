@@ -60,6 +60,9 @@ bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
 std::int64_t CopyFileRangeAt(FileHandle from, std::uint64_t fromOffset, FileHandle to,
                              std::uint64_t toOffset, std::size_t count);
 
+// Cuts file (open for writing) to length bytes; false when it could not be cut.
+bool SetFileLength(FileHandle file, std::uint64_t length);
+
 void CloseFile(FileHandle& file);
 
 // The result is not needed by any caller.

@@ -197,6 +197,20 @@ std::int64_t CopyFileRangeAt(FileHandle from, std::uint64_t fromOffset, FileHand
     return static_cast<std::int64_t>(copied);
 }
 
+bool SetFileLength(FileHandle file, std::uint64_t length) {
+    if (!file.IsOpen() || length > kMaxOffset) {
+        Failed(file.IsOpen() ? EFBIG : EBADF);
+        return false;
+    }
+    while (ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) {
+            Failed(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
 void CloseFile(FileHandle& file) {
     if (file.IsOpen()) close(file.fd);
     file.fd = -1;

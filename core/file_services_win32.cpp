@@ -229,6 +229,20 @@ std::int64_t CopyFileRangeAt(FileHandle /*from*/, std::uint64_t /*fromOffset*/, 
     return -1;
 }
 
+bool SetFileLength(FileHandle file, std::uint64_t length) {
+    if (!file.IsOpen()) {
+        Failed(EBADF);
+        return false;
+    }
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFileInformationByHandle(Native(file), FileEndOfFileInfo, &end, sizeof end)) {
+        FailedWithLastError();
+        return false;
+    }
+    return true;
+}
+
 void CloseFile(FileHandle& file) {
     if (file.IsOpen()) CloseHandle(Native(file));
     file.handle = nullptr;

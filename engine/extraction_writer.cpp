@@ -54,18 +54,28 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
     }
     auto total = static_cast<std::uint64_t>(size);
     bool kernelCopy = bytesObserver == nullptr;
+    // How far the kernel has copied: each of its steps ends on a 64 KiB boundary of the
+    // output at or past the block's end, which the page cache takes whole (65,535-byte
+    // steps took half as long again). A stop still cuts the file after the block.
+    std::uint64_t copiedTo = 0;
     for (std::uint64_t position = 0; position < total; position += kCopyBlockSize) {
         PumpMessages(dialog);
         std::uint64_t remaining = total - position;
         std::size_t count =
             remaining >= kCopyBlockSize ? kCopyBlockSize : static_cast<std::size_t>(remaining);
+        const std::uint64_t blockEnd = position + count;
         // The kernel moves the block from page to page where it can; an observer that wants
         // the bytes gets them through the copy block.
-        bool moved = false;
-        if (kernelCopy) {
-            std::int64_t copied =
-                CopyFileRangeAt(hit.source, hit.hitOffset + position, output, position, count);
-            moved = copied == static_cast<std::int64_t>(count);
+        bool moved = kernelCopy && copiedTo >= blockEnd;
+        if (kernelCopy && !moved) {
+            constexpr std::uint64_t kStep = 65536;
+            std::uint64_t stepEnd = (blockEnd + kStep - 1) / kStep * kStep;
+            if (stepEnd > total) stepEnd = total;
+            const std::uint64_t from = copiedTo > position ? copiedTo : position;
+            const auto length = static_cast<std::size_t>(stepEnd - from);
+            std::int64_t copied = CopyFileRangeAt(hit.source, hit.hitOffset + from, output, from, length);
+            moved = copied == static_cast<std::int64_t>(length);
+            if (moved) copiedTo = stepEnd;
             // Not between these files (or a read or write failed): the copy block from here
             // on, which tells what failed. A short copy (the source shrank) is done again
             // below, which writes the missing bytes as 00.
@@ -82,10 +92,18 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
                 return 1;
             }
             if (bytesObserver != nullptr) bytesObserver->OnBytes(block.data, count);
+            copiedTo = blockEnd;
         }
-        report->bytesWritten = position + count;
+        report->bytesWritten = blockEnd;
         if (dialog.StopRequested() == 1) {
             report->cutByStop = report->bytesWritten < total;
+            // What the kernel copied past the block goes again.
+            if (copiedTo > blockEnd && !SetFileLength(output, blockEnd)) {
+                report->errorNumber = LastFileError();
+                CloseFile(output);
+                ReportWriteFailure(dialog, outputPath, size, report->errorNumber);
+                return 1;
+            }
             break;
         }
     }
