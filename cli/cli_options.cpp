@@ -23,6 +23,8 @@ const char* const kCliUsage =
     "  --audio            search for the kinds of type Audio\n"
     "  --video            search for the kinds of type Video\n"
     "  --per-kind         read the source once per kind (default: one read for all kinds)\n"
+    "  --threads N        threads that read and search ahead of the one read, 0 to 64\n"
+    "                     (default: one fewer than the processors, at most 4; 0 for none)\n"
     "  --dry-run          find, size and name every hit but write nothing; prints a line\n"
     "                     per hit: offset, kind, size, name\n"
     "  --report FILE      write a JSON Lines record of the search and of every hit to FILE\n"
@@ -108,6 +110,7 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
     bool list = false;
     bool perKind = false;
     std::vector<std::string> kindsTexts;
+    std::string threads;
     int all = 0;
     int graphics = 0;
     int audio = 0;
@@ -126,6 +129,7 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
     app.add_option("--kinds", kindsTexts)->allow_extra_args(false);
     app.add_option("--report", options.reportPath)->expected(1);
     app.add_option("--dfxml", options.dfxmlPath)->expected(1);
+    CLI::Option* threadsOption = app.add_option("--threads", threads)->expected(1);
     app.add_option("paths", positional);
     try {
         app.parse(argc, argv);
@@ -191,6 +195,13 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
                                             : CliSelection::Video;
     }
     options.mode = perKind ? SearchMode::PerKind : SearchMode::OneRead;
+    if (threadsOption->count() > 0) {
+        const bool digits = !threads.empty() && threads.size() <= 2 &&
+                            threads.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoi(threads) > 64) return "--threads takes a number from 0 to 64";
+        if (perKind) return "--threads is for the one read; --per-kind reads each window itself";
+        options.readAheadThreads = std::stoi(threads);
+    }
     if (positional.size() != 2) {
         return positional.size() < 2 ? "give a SOURCE file and a DESTINATION directory"
                                      : "too many arguments: give one SOURCE and one DESTINATION";

@@ -20,6 +20,8 @@ struct CliOptions {
     std::string source;
     std::string destination;
     SearchMode mode = SearchMode::OneRead;
+    // Threads reading ahead of the one read; -1: as many as suit the machine.
+    int readAheadThreads = -1;
     bool dryRun = false;
     std::string reportPath;  // "-" for stdout; empty: no report
     std::string dfxmlPath;   // "-" for stdout; empty: none

@@ -289,6 +289,7 @@ int RunCommandLine(int argc, char** argv) {
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(host);
     request.mode = options.mode;
+    request.readAheadWorkers = options.readAheadThreads;
     request.dryRun = options.dryRun;
     request.observer = reports.Empty() ? nullptr : &reports;
 

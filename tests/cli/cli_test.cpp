@@ -151,6 +151,11 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
         {{"--all", "--report=", s, d}, "--report needs a file name"},
         {{"--all", "--report", "-", "--dfxml", "-", s, d}, "can't both go to standard output"},
         {{"--kinds", "bmp", "--kinds", "wav", s, d}, "choose the kinds once"},
+        {{"--all", "--threads", "-1", s, d}, "--threads takes a number from 0 to 64"},
+        {{"--all", "--threads", "65", s, d}, "--threads takes a number from 0 to 64"},
+        {{"--all", "--threads=", s, d}, "--threads takes a number"},
+        {{"--all", "--threads", "two", s, d}, "--threads takes a number"},
+        {{"--all", "--per-kind", "--threads", "2", s, d}, "--threads is for the one read"},
         {{"--all", s, s}, "is not a directory"},
         {{"--all", s, d + "/" + std::string(300, 'x')}, "too long"},
     };

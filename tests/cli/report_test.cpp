@@ -92,11 +92,18 @@ class ReportTest : public ::testing::Test {
 };
 
 TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
-    for (const char* mode : {"one-read", "per-kind"}) {
-        SCOPED_TRACE(mode);
+    // The one read also with no thread reading ahead and with three.
+    const std::pair<const char*, std::vector<std::string>> modes[] = {
+        {"one-read", {}},
+        {"per-kind", {"--per-kind"}},
+        {"one-read", {"--threads", "0"}},
+        {"one-read", {"--threads", "3"}},
+    };
+    for (const auto& [mode, options] : modes) {
+        SCOPED_TRACE(std::string(mode) + (options.empty() ? "" : " " + options.back()));
         std::filesystem::remove_all(destination);
         std::vector<std::string> args = {"--report", (dir / "report.jsonl").string()};
-        if (std::string(mode) == "per-kind") args.push_back("--per-kind");
+        args.insert(args.end(), options.begin(), options.end());
         ProgramResult run = Cli(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         std::vector<json> lines = ReadJsonLines(ReadText(dir / "report.jsonl"));
