@@ -1,6 +1,7 @@
 #include "engine/multi_signature_search.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "catalogue/compile_signature.h"
@@ -40,10 +41,41 @@ MultiSignatureSearch::~MultiSignatureSearch() {
 void MultiSignatureSearch::Release() {
 #ifdef VANTRELO_HAVE_VECTORSCAN
     hs_free_scratch(static_cast<hs_scratch_t*>(scratch_));
-    for (void* database : databases_) hs_free_database(static_cast<hs_database_t*>(database));
+    if (ownsDatabases_) {
+        for (void* database : databases_) hs_free_database(static_cast<hs_database_t*>(database));
+    }
 #endif
     scratch_ = nullptr;
     databases_.clear();
+    ownsDatabases_ = true;
+}
+
+void MultiSignatureSearch::PrepareAsCopyOf(const MultiSignatureSearch& prepared) {
+    Release();
+    kinds_ = prepared.kinds_;
+    spans_ = prepared.spans_;
+    swept_ = prepared.swept_;
+#ifdef VANTRELO_HAVE_VECTORSCAN
+    if (prepared.databases_.empty()) return;
+    hs_scratch_t* scratch = nullptr;
+    // Without scratch space of its own, each kind's own search serves this copy.
+    if (hs_clone_scratch(static_cast<const hs_scratch_t*>(prepared.scratch_), &scratch) !=
+        HS_SUCCESS) {
+        return;
+    }
+    scratch_ = scratch;
+    databases_ = prepared.databases_;
+    ownsDatabases_ = false;
+    AllocateMarks();
+#endif
+}
+
+void MultiSignatureSearch::AllocateMarks() {
+    marks_.reset(
+        static_cast<std::uint64_t*>(std::calloc(kinds_.size() * kWords, sizeof(std::uint64_t))));
+    if (marks_ == nullptr) throw std::bad_alloc();
+    firstWord_.assign(kinds_.size(), kWords);
+    endWord_.assign(kinds_.size(), 0);
 }
 
 struct MultiSignatureSearch::Match {
@@ -61,7 +93,7 @@ struct MultiSignatureSearch::Match {
         const auto p = static_cast<std::uint32_t>(start);
         if (!MatchAt(search.kinds_[id]->pattern, search.window_, p)) return 0;
         const std::uint32_t word = p / 64;
-        std::uint64_t* marks = search.marks_.data() + std::size_t{id} * kWords;
+        std::uint64_t* marks = search.marks_.get() + std::size_t{id} * kWords;
         marks[word] |= std::uint64_t{1} << (p % 64);
         if (word < search.firstWord_[id]) search.firstWord_[id] = word;
         if (word + 1 > search.endWord_[id]) search.endWord_[id] = word + 1;
@@ -163,9 +195,7 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     }
     swept_.assign(kinds.size(), false);
     for (unsigned int id : ids) swept_[id] = true;
-    marks_.assign(kinds.size() * kWords, 0);
-    firstWord_.assign(kinds.size(), kWords);
-    endWord_.assign(kinds.size(), 0);
+    AllocateMarks();
 #endif
 }
 
@@ -176,7 +206,7 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (databases_.empty()) return;
     for (std::size_t k = 0; k < kinds_.size(); ++k) {
-        std::uint64_t* marks = marks_.data() + k * kWords;
+        std::uint64_t* marks = marks_.get() + k * kWords;
         for (std::uint32_t w = firstWord_[k]; w < endWord_[k]; ++w) marks[w] = 0;
         firstWord_[k] = kWords;
         endWord_[k] = 0;
@@ -196,7 +226,7 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
 
 std::uint32_t MultiSignatureSearch::NextHit(std::size_t k, std::uint32_t from) const {
     if (sweepFailed_ || !swept_[k]) return FindNextMatch(*kinds_[k], window_, from, length_);
-    const std::uint64_t* marks = marks_.data() + k * kWords;
+    const std::uint64_t* marks = marks_.get() + k * kWords;
     for (std::uint32_t w = from / 64; w < endWord_[k]; ++w) {
         std::uint64_t bits = marks[w];
         if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);

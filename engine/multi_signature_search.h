@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engine/signature_search.h"
@@ -23,6 +25,13 @@ class MultiSignatureSearch {
     // Takes the kinds' searches, which must stay in place while this is used.
     void Prepare(const std::vector<const SignatureSearch*>& kinds);
 
+    // Searches the kinds that prepared has, with its compiled signatures (prepared must stay
+    // in place while this is used) but scratch space and marks of its own, so that another
+    // thread can search with it at the same time.
+    void PrepareAsCopyOf(const MultiSignatureSearch& prepared);
+
+    std::size_t KindCount() const { return kinds_.size(); }
+
     // Searches a window of length bytes followed by kWindowPadding bytes of 00, before the
     // kinds' hits in it are asked for.
     void SearchWindow(const std::uint8_t* window, std::uint32_t length);
@@ -38,15 +47,21 @@ class MultiSignatureSearch {
 
     struct Match;
     void Release();
+    void AllocateMarks();
 
     std::vector<const SignatureSearch*> kinds_;
     // Vectorscan's compiled signatures (one or two sets) and its scratch space, or none.
     std::vector<void*> databases_;
+    bool ownsDatabases_ = true;
     void* scratch_ = nullptr;
     // The length matched by each signature, to its last fixed byte.
     std::vector<std::uint32_t> spans_;
-    // Per kind, one bit per window position, and the range of words that hold any.
-    std::vector<std::uint64_t> marks_;
+    // Per kind, one bit per window position, and the range of words that hold any. From
+    // calloc: the pages no hit has marked stay the system's shared zero pages.
+    struct FreeMarks {
+        void operator()(std::uint64_t* marks) const { std::free(marks); }
+    };
+    std::unique_ptr<std::uint64_t[], FreeMarks> marks_;
     std::vector<std::uint32_t> firstWord_;
     std::vector<std::uint32_t> endWord_;
     // Which kinds the sweep finds (the others keep their own search), and whether the sweep

@@ -286,7 +286,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* source
     std::unique_ptr<WindowReadAhead> ahead;
     if (workers > 0 && sourceSize > kWindowSize) {
         try {
-            ahead = std::make_unique<WindowReadAhead>(source, sourceSize, searches, workers);
+            ahead = std::make_unique<WindowReadAhead>(source, sourceSize, search, workers);
         } catch (const std::system_error&) {
             // No thread to be had: the scan reads each window itself.
         }

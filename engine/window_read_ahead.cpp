@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "catalogue/compile_signature.h"
-#include "engine/multi_signature_search.h"
 
 namespace vantrelo {
 
 namespace {
 
-constexpr int kSlotsPerWorker = 8;
+constexpr int kSlotsPerWorker = 6;
 
 void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -25,16 +24,24 @@ void Relax() {
 }  // namespace
 
 WindowReadAhead::WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
-                                 const std::vector<const SignatureSearch*>& kinds, int workers)
+                                 const MultiSignatureSearch& prepared, int workers)
     : source_(source),
       sourceSize_(sourceSize),
       windowCount_((sourceSize + kWindowSize - 1) / kWindowSize),
-      kinds_(kinds),
+      prepared_(prepared),
       workers_(workers < 1 ? 1 : workers) {
-    // Eight slots a worker: it reads on while the scan takes its time over a window with
-    // many hits, and once it has to wait, it is woken only when half of them are free.
+    // Six slots a worker: it reads on while the scan takes its time over a window with many
+    // hits, and once it has to wait, it is woken only when half of them are free. (Eight
+    // were a little faster on zero-heavy data and took 0.5 MiB more, four 0.5 MiB less and
+    // were a third slower there.)
     for (int s = 0; s < kSlotsPerWorker * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
     for (int w = 0; w < workers_; ++w) workerSleepers_.push_back(std::make_unique<Sleeper>());
+    // Here, before any thread runs: cloning Vectorscan's scratch space reads prepared's,
+    // which the scan may use once it has its first window.
+    for (int w = 0; w < workers_; ++w) {
+        searches_.push_back(std::make_unique<MultiSignatureSearch>());
+        searches_.back()->PrepareAsCopyOf(prepared);
+    }
     threads_.reserve(static_cast<std::size_t>(workers_));
     try {
         for (int w = 0; w < workers_; ++w) threads_.emplace_back([this, w] { Work(w); });
@@ -108,8 +115,7 @@ const SearchedWindow& WindowReadAhead::Next() {
 
 void WindowReadAhead::Work(int worker) {
     try {
-        MultiSignatureSearch search;
-        search.Prepare(kinds_);
+        MultiSignatureSearch& search = *searches_[static_cast<std::size_t>(worker)];
         const auto slotCount = static_cast<std::int64_t>(slots_.size());
         Sleeper& sleeper = *workerSleepers_[static_cast<std::size_t>(worker)];
         for (std::int64_t index = worker; index < static_cast<std::int64_t>(windowCount_);
@@ -150,25 +156,25 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, MultiSignatureSearch
     std::memset(window.data + delivered, 0, sizeof window.data - delivered);
 
     window.hits.clear();
-    window.begin.assign(kinds_.size() + 1, 0);
+    window.begin.assign(prepared_.KindCount() + 1, 0);
     window.tooManyHits = false;
     if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
         search.SearchWindow(window.data, window.length);
-        for (std::size_t k = 0; k < kinds_.size() && !window.tooManyHits; ++k) {
+        for (std::size_t k = 0; k < prepared_.KindCount() && !window.tooManyHits; ++k) {
             window.begin[k] = window.hits.size();
             for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
                  p = search.NextHit(k, p + 1)) {
                 if (window.hits.size() == kMostHitsListed) {
                     window.tooManyHits = true;
                     window.hits.clear();
-                    window.begin.assign(kinds_.size() + 1, 0);
+                    window.begin.assign(prepared_.KindCount() + 1, 0);
                     break;
                 }
                 window.hits.push_back(p);
             }
         }
     }
-    window.begin[kinds_.size()] = window.hits.size();
+    window.begin[prepared_.KindCount()] = window.hits.size();
 }
 
 }  // namespace vantrelo

@@ -21,7 +21,7 @@
 #include "core/file_services.h"
 #include "core/read_errors.h"
 #include "core/scan_window.h"
-#include "engine/signature_search.h"
+#include "engine/multi_signature_search.h"
 
 namespace vantrelo {
 
@@ -44,10 +44,11 @@ inline constexpr std::size_t kMostHitsListed = 4096;
 
 class WindowReadAhead {
   public:
-    // The kinds' searches must stay in place while this runs. source stays open until this
-    // has ended.
+    // The workers search with prepared's compiled signatures, each with scratch space of
+    // its own; prepared, and the kinds' searches it took, must stay in place while this
+    // runs. source stays open until this has ended.
     WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
-                    const std::vector<const SignatureSearch*>& kinds, int workers);
+                    const MultiSignatureSearch& prepared, int workers);
     // Stops the workers (mid-source, after a stop or a failure) and waits for them.
     ~WindowReadAhead();
     WindowReadAhead(const WindowReadAhead&) = delete;
@@ -78,7 +79,7 @@ class WindowReadAhead {
 
     void Work(int worker);
     void Stop();
-    void Fill(Slot& slot, std::uint64_t index, class MultiSignatureSearch& search);
+    void Fill(Slot& slot, std::uint64_t index, MultiSignatureSearch& search);
     // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>
     void Sleep(Sleeper& sleeper, std::int64_t until, Done done);
@@ -87,9 +88,11 @@ class WindowReadAhead {
     FileHandle source_;
     std::uint64_t sourceSize_;
     std::uint64_t windowCount_;
-    std::vector<const SignatureSearch*> kinds_;
+    const MultiSignatureSearch& prepared_;
     int workers_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    // Each worker's search.
+    std::vector<std::unique_ptr<MultiSignatureSearch>> searches_;
     std::mutex mutex_;
     // The scan sleeps here until its window is ready; worker w in the w-th of the others
     // until a slot of its own is handed back.

@@ -48,6 +48,7 @@ class WindowReadAheadTest : public SearchTest {
             PrepareSignatureSearch(pattern, searches.back());
         }
         for (const SignatureSearch& search : searches) kinds.push_back(&search);
+        prepared.Prepare(kinds);
     }
 
     // A source of length bytes, random but for signatures across and beside window edges.
@@ -68,6 +69,7 @@ class WindowReadAheadTest : public SearchTest {
 
     std::vector<SignatureSearch> searches;
     std::vector<const SignatureSearch*> kinds;
+    MultiSignatureSearch prepared;
 };
 
 TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
@@ -97,7 +99,7 @@ TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
             std::uint64_t windows = 0;
             std::size_t hits = 0;
             {
-                WindowReadAhead ahead(file, c.length, kinds, workers);
+                WindowReadAhead ahead(file, c.length, prepared, workers);
                 for (std::uint64_t start = 0; start < c.length; start += kWindowSize, ++windows) {
                     const SearchedWindow& got = ahead.Next();
                     const auto length =
@@ -143,7 +145,7 @@ TEST_F(WindowReadAheadTest, AWindowWithMoreHitsThanASlotListsIsLeftToTheScan) {
     FileHandle file = OpenExistingForReading(path);
     ASSERT_TRUE(file.IsOpen());
     {
-        WindowReadAhead ahead(file, bytes.size(), kinds, 2);
+        WindowReadAhead ahead(file, bytes.size(), prepared, 2);
         for (bool crowded : {false, true, false}) {
             const SearchedWindow& window = ahead.Next();
             EXPECT_EQ(window.tooManyHits, crowded);
@@ -166,7 +168,7 @@ TEST_F(WindowReadAheadTest, EndingPartWayStopsTheWorkers) {
     ASSERT_TRUE(file.IsOpen());
     for (int taken : {0, 1, 7}) {
         for (int workers : {1, 4}) {
-            WindowReadAhead ahead(file, length, kinds, workers);
+            WindowReadAhead ahead(file, length, prepared, workers);
             for (int i = 0; i < taken; ++i) {
                 EXPECT_EQ(ahead.Next().start, static_cast<std::uint64_t>(i) * kWindowSize);
             }
