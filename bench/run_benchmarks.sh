@@ -161,6 +161,15 @@ one_read_figures() {
         "$bench" search "$shipped" all $source "$work/out-scale" 2>&1
     done
   done
+  echo
+  echo "The same through vantrelo-cli (its own libraries: CLI11, JSON, OpenSSL for --dfxml):"
+  for source in scale-100m.bin scale-6g.bin hits-100m.bin hits-6g.bin; do
+    for run in 1 2 3; do
+      rm -rf "$work/out-scale"
+      /usr/bin/time -f "$source: %M KiB peak, %e s" \
+        "$cli" --catalogue "$shipped" --all $source "$work/out-scale" 2>&1 | tail -1
+    done
+  done
   rm -rf "$work/out-scale"
 }
 
