@@ -35,12 +35,11 @@ WindowReadAhead::WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
     // were a little faster on zero-heavy data and took 0.5 MiB more, four 0.5 MiB less and
     // were a third slower there.)
     for (int s = 0; s < kSlotsPerWorker * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
-    for (int w = 0; w < workers_; ++w) workerSleepers_.push_back(std::make_unique<Sleeper>());
     // Here, before any thread runs: cloning Vectorscan's scratch space reads prepared's,
     // which the scan may use once it has its first window.
     for (int w = 0; w < workers_; ++w) {
-        searches_.push_back(std::make_unique<MultiSignatureSearch>());
-        searches_.back()->PrepareAsCopyOf(prepared);
+        own_.push_back(std::make_unique<Worker>());
+        own_.back()->search.PrepareAsCopyOf(prepared);
     }
     threads_.reserve(static_cast<std::size_t>(workers_));
     try {
@@ -58,7 +57,7 @@ WindowReadAhead::~WindowReadAhead() {
 
 void WindowReadAhead::Stop() {
     stopping_.store(true);
-    for (const auto& sleeper : workerSleepers_) Wake(*sleeper, INT64_MAX);
+    for (const auto& worker : own_) Wake(worker->sleeper, INT64_MAX);
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
 }
@@ -96,7 +95,7 @@ const SearchedWindow& WindowReadAhead::Next() {
     if (index > 0) {
         handedBack_.store(index - 1);
         // The slot count is a multiple of the workers': a window's slot serves its worker.
-        Wake(*workerSleepers_[static_cast<std::size_t>((index - 1) % workers_)], index - 1);
+        Wake(own_[static_cast<std::size_t>((index - 1) % workers_)]->sleeper, index - 1);
     }
     const auto ready = [&] { return slot.ready.load() == index || failed_.load(); };
     // A window takes the workers microseconds, a sleep and a wake-up about as long: wait
@@ -115,9 +114,9 @@ const SearchedWindow& WindowReadAhead::Next() {
 
 void WindowReadAhead::Work(int worker) {
     try {
-        MultiSignatureSearch& search = *searches_[static_cast<std::size_t>(worker)];
+        MultiSignatureSearch& search = own_[static_cast<std::size_t>(worker)]->search;
         const auto slotCount = static_cast<std::int64_t>(slots_.size());
-        Sleeper& sleeper = *workerSleepers_[static_cast<std::size_t>(worker)];
+        Sleeper& sleeper = own_[static_cast<std::size_t>(worker)]->sleeper;
         for (std::int64_t index = worker; index < static_cast<std::int64_t>(windowCount_);
              index += workers_) {
             Slot& slot = *slots_[static_cast<std::size_t>(index % slotCount)];

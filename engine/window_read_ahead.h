@@ -91,13 +91,16 @@ class WindowReadAhead {
     const MultiSignatureSearch& prepared_;
     int workers_;
     std::vector<std::unique_ptr<Slot>> slots_;
-    // Each worker's search.
-    std::vector<std::unique_ptr<MultiSignatureSearch>> searches_;
+    // What each worker has of its own: its search, and where it sleeps until a slot of its
+    // own is handed back.
+    struct Worker {
+        MultiSignatureSearch search;
+        Sleeper sleeper;
+    };
+    std::vector<std::unique_ptr<Worker>> own_;
     std::mutex mutex_;
-    // The scan sleeps here until its window is ready; worker w in the w-th of the others
-    // until a slot of its own is handed back.
+    // The scan sleeps here until its window is ready.
     Sleeper scan_;
-    std::vector<std::unique_ptr<Sleeper>> workerSleepers_;
     // The last window the scan has handed back; -1 for none.
     std::atomic<std::int64_t> handedBack_{-1};
     std::atomic<bool> stopping_{false};

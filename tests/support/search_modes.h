@@ -190,34 +190,31 @@ inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem
     };
     for (const Way& way : {Way{false, false, -1}, Way{false, true, 0}, Way{false, false, 3},
                            Way{true, true, 1}, Way{true, false, 0}}) {
-        {
-            const bool wantsBytes = way.wantsBytes;
-            SCOPED_TRACE(std::string(way.fallback ? "each kind's own search" : "one sweep") +
-                         (wantsBytes ? ", bytes through the buffer" : ", kernel copy") +
-                         ", workers " + std::to_string(way.workers));
-            ModeRun oneRead = RunInMode(
-                host, source, destination, rows,
-                {SearchMode::OneRead, way.fallback, dryRun, wantsBytes, way.workers}, pre);
-            EXPECT_EQ(oneRead.result.outcome, perKind.result.outcome);
-            EXPECT_EQ(oneRead.result.message, perKind.result.message);
-            EXPECT_EQ(oneRead.result.filesWritten, perKind.result.filesWritten);
-            EXPECT_EQ(oneRead.result.bytesWritten, perKind.result.bytesWritten);
-            EXPECT_EQ(oneRead.result.readErrors, perKind.result.readErrors);
-            EXPECT_EQ(oneRead.messages, perKind.messages);
-            EXPECT_EQ(oneRead.filesFound, perKind.filesFound);
-            std::vector<std::string> oneNames, perNames;
-            for (const auto& [name, bytes] : oneRead.files) oneNames.push_back(name);
-            for (const auto& [name, bytes] : perKind.files) perNames.push_back(name);
-            EXPECT_EQ(oneNames, perNames);
-            EXPECT_TRUE(oneRead.files == perKind.files) << "the files' bytes differ";
-            if (!wantsBytes) {
-                for (ToldHit& hit : oneRead.hits) hit.bytes.clear();
-                std::vector<ToldHit> withoutBytes = expectedOrder;
-                for (ToldHit& hit : withoutBytes) hit.bytes.clear();
-                EXPECT_EQ(oneRead.hits, withoutBytes);
-            } else {
-                EXPECT_EQ(oneRead.hits, expectedOrder);
-            }
+        SCOPED_TRACE(std::string(way.fallback ? "each kind's own search" : "one sweep") +
+                     (way.wantsBytes ? ", bytes through the buffer" : ", kernel copy") +
+                     ", workers " + std::to_string(way.workers));
+        ModeRun oneRead = RunInMode(
+            host, source, destination, rows,
+            {SearchMode::OneRead, way.fallback, dryRun, way.wantsBytes, way.workers}, pre);
+        EXPECT_EQ(oneRead.result.outcome, perKind.result.outcome);
+        EXPECT_EQ(oneRead.result.message, perKind.result.message);
+        EXPECT_EQ(oneRead.result.filesWritten, perKind.result.filesWritten);
+        EXPECT_EQ(oneRead.result.bytesWritten, perKind.result.bytesWritten);
+        EXPECT_EQ(oneRead.result.readErrors, perKind.result.readErrors);
+        EXPECT_EQ(oneRead.messages, perKind.messages);
+        EXPECT_EQ(oneRead.filesFound, perKind.filesFound);
+        std::vector<std::string> oneNames, perNames;
+        for (const auto& [name, bytes] : oneRead.files) oneNames.push_back(name);
+        for (const auto& [name, bytes] : perKind.files) perNames.push_back(name);
+        EXPECT_EQ(oneNames, perNames);
+        EXPECT_TRUE(oneRead.files == perKind.files) << "the files' bytes differ";
+        if (!way.wantsBytes) {
+            for (ToldHit& hit : oneRead.hits) hit.bytes.clear();
+            std::vector<ToldHit> withoutBytes = expectedOrder;
+            for (ToldHit& hit : withoutBytes) hit.bytes.clear();
+            EXPECT_EQ(oneRead.hits, withoutBytes);
+        } else {
+            EXPECT_EQ(oneRead.hits, expectedOrder);
         }
     }
     return perKind;
