@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
+#include "core/file_failures.h"
 #include "core/path_text.h"
 
 namespace vantrelo {
@@ -20,24 +20,11 @@ bool NativePath(const char16_t* path, char* bytes) {
 // The largest offset the system takes for a positional read or write.
 constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(INT64_MAX);
 
-thread_local int t_lastError = 0;
-
-void Failed(int error) {
-    t_lastError = error;
-}
-
-std::vector<ByteRange> g_readFaults;
-
 // pread, failing as the tests asked on their chosen ranges.
 ssize_t ReadSome(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
-    for (const ByteRange& fault : g_readFaults) {
-        if (fault.offset <= offset && offset < fault.End()) {
-            errno = EIO;
-            return -1;
-        }
-        if (offset < fault.offset && fault.offset - offset < count) {
-            count = static_cast<std::size_t>(fault.offset - offset);
-        }
+    if (ReadMeetsFault(offset, count)) {
+        errno = EIO;
+        return -1;
     }
     return pread(fd, buffer, count, static_cast<off_t>(offset));
 }
@@ -50,14 +37,6 @@ void DropNonBlocking(int fd) {
 }
 
 }  // namespace
-
-int LastFileError() {
-    return t_lastError;
-}
-
-void SetReadFaultsForTesting(std::vector<ByteRange> ranges) {
-    g_readFaults = std::move(ranges);
-}
 
 FileHandle OpenExistingForReading(const char16_t* path) {
     char bytes[kNativePathBytes];
@@ -179,7 +158,7 @@ bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
 std::int64_t CopyFileRangeAt(FileHandle from, std::uint64_t fromOffset, FileHandle to,
                              std::uint64_t toOffset, std::size_t count) {
     // The faults a test asked for are made by the program's own reads: take those.
-    if (!g_readFaults.empty()) return -1;
+    if (ReadFaultsAsked()) return -1;
     if (!from.IsOpen() || !to.IsOpen() || fromOffset > kMaxOffset || toOffset > kMaxOffset ||
         count > kMaxOffset - fromOffset || count > kMaxOffset - toOffset) {
         return -1;

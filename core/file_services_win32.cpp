@@ -3,14 +3,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
+#include "core/file_failures.h"
 #include "core/file_services.h"
 
 namespace vantrelo {
 namespace {
-
-thread_local int t_lastError = 0;
 
 // The C library's number for a system error, which the front ends' messages are made from.
 int ErrorNumber(DWORD error) {
@@ -43,10 +41,6 @@ int ErrorNumber(DWORD error) {
     }
 }
 
-void Failed(int error) {
-    t_lastError = error;
-}
-
 void FailedWithLastError() {
     Failed(ErrorNumber(GetLastError()));
 }
@@ -57,7 +51,6 @@ bool IsMediaError(DWORD error) {
            error == ERROR_IO_DEVICE || error == ERROR_SEEK;
 }
 
-std::vector<ByteRange> g_readFaults;
 
 constexpr std::uint64_t kSectorSize = 512;
 
@@ -95,14 +88,9 @@ bool OnDisk(HANDLE handle) {
 // or -1 with the system's error.
 long long ReadSome(HANDLE handle, void* buffer, std::size_t count, std::uint64_t offset,
                    DWORD* error) {
-    for (const ByteRange& fault : g_readFaults) {
-        if (fault.offset <= offset && offset < fault.End()) {
-            *error = ERROR_CRC;
-            return -1;
-        }
-        if (offset < fault.offset && fault.offset - offset < count) {
-            count = static_cast<std::size_t>(fault.offset - offset);
-        }
+    if (ReadMeetsFault(offset, count)) {
+        *error = ERROR_CRC;
+        return -1;
     }
     if (count > kLargestTransfer) count = kLargestTransfer;
     OVERLAPPED position = At(offset);
@@ -114,14 +102,6 @@ long long ReadSome(HANDLE handle, void* buffer, std::size_t count, std::uint64_t
 }
 
 }  // namespace
-
-int LastFileError() {
-    return t_lastError;
-}
-
-void SetReadFaultsForTesting(std::vector<ByteRange> ranges) {
-    g_readFaults = std::move(ranges);
-}
 
 FileHandle OpenExistingForReading(const char16_t* path) {
     HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
