@@ -4,6 +4,7 @@
 // or the stated image size for JPEG and PNG data. The file-size field is taken where it
 // agrees with that, and the computed end where the writer left it 0 or it disagrees.
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -23,13 +24,6 @@ constexpr std::uint32_t kMaxDimension = 1u << 20;
 // and some put a colour profile after it that a 40-byte header does not point to.
 constexpr std::uint64_t kTrailerSlack = 1u << 20;
 
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 bool KnownInfoHeaderSize(std::uint32_t size) {
     return size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 ||
@@ -84,9 +78,9 @@ WalkResult WalkBmp(WalkReader& reader) {
     std::uint8_t head[14 + 124] = {};
     if (!reader.Read(0, head, 18)) return WalkDoesNotHold();  // nothing to check
     if (head[0] != 'B' || head[1] != 'M') return WalkDoesNotHold();
-    const std::uint64_t sizeField = Le32(head + 2);
-    const std::uint64_t pixelOffset = Le32(head + 10);
-    const std::uint32_t infoSize = Le32(head + 14);
+    const std::uint64_t sizeField = LoadLe32(head + 2);
+    const std::uint64_t pixelOffset = LoadLe32(head + 10);
+    const std::uint32_t infoSize = LoadLe32(head + 14);
     if (!KnownInfoHeaderSize(infoSize)) return WalkDoesNotHold();
     if (!reader.Read(18, head + 18, infoSize - 4u)) return WalkDoesNotHold();
 
@@ -99,23 +93,23 @@ WalkResult WalkBmp(WalkReader& reader) {
     std::uint64_t coloursUsed = 0;
     std::uint64_t entryBytes = 4;
     if (infoSize == 12) {  // the old core header: 16-bit fields, 3-byte palette entries
-        width = Le16(head + 18);
-        height = Le16(head + 20);
-        planes = Le16(head + 22);
-        depth = Le16(head + 24);
+        width = LoadLe16(head + 18);
+        height = LoadLe16(head + 20);
+        planes = LoadLe16(head + 22);
+        depth = LoadLe16(head + 24);
         entryBytes = 3;
     } else {
-        const auto signedHeight = static_cast<std::int32_t>(Le32(head + 22));
-        width = Le32(head + 18);
+        const auto signedHeight = static_cast<std::int32_t>(LoadLe32(head + 22));
+        width = LoadLe32(head + 18);
         // A negative height is a top-down picture.
         height = signedHeight < 0 ? 0u - static_cast<std::uint64_t>(signedHeight)
                                   : static_cast<std::uint64_t>(signedHeight);
-        planes = Le16(head + 26);
-        depth = Le16(head + 28);
+        planes = LoadLe16(head + 26);
+        depth = LoadLe16(head + 28);
         if (infoSize >= 40) {
-            compression = Le32(head + 30);
-            imageSize = Le32(head + 34);
-            coloursUsed = Le32(head + 46);
+            compression = LoadLe32(head + 30);
+            imageSize = LoadLe32(head + 34);
+            coloursUsed = LoadLe32(head + 46);
         }
         if (signedHeight < 0 && (compression == kRle8 || compression == kRle4)) {
             return WalkDoesNotHold();
@@ -156,9 +150,9 @@ WalkResult WalkBmp(WalkReader& reader) {
         end = pixelOffset + stride * height;
     }
     // An embedded colour profile of a version 5 header may follow the pixels.
-    if (infoSize == 124 && Le32(head + 14 + 56) == 0x4D424544u) {  // 'MBED'
+    if (infoSize == 124 && LoadLe32(head + 14 + 56) == 0x4D424544u) {  // 'MBED'
         const std::uint64_t profileEnd =
-            14u + static_cast<std::uint64_t>(Le32(head + 14 + 112)) + Le32(head + 14 + 116);
+            14u + static_cast<std::uint64_t>(LoadLe32(head + 14 + 112)) + LoadLe32(head + 14 + 116);
         if (profileEnd > end) end = profileEnd;
     }
 

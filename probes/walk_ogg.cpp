@@ -39,16 +39,12 @@ constexpr CrcTables MakeCrcTables() {
 }
 constexpr CrcTables kCrc = MakeCrcTables();
 
-std::uint32_t Be32(const std::uint8_t* b) {
-    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
-           (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
-}
 
 std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const std::uint32_t high = crc ^ Be32(bytes + i);
-        const std::uint32_t low = Be32(bytes + i + 4);
+        const std::uint32_t high = crc ^ LoadBe32(bytes + i);
+        const std::uint32_t low = LoadBe32(bytes + i + 4);
         crc = kCrc[7][high >> 24] ^ kCrc[6][(high >> 16) & 0xFF] ^ kCrc[5][(high >> 8) & 0xFF] ^
               kCrc[4][high & 0xFF] ^ kCrc[3][low >> 24] ^ kCrc[2][(low >> 16) & 0xFF] ^
               kCrc[1][(low >> 8) & 0xFF] ^ kCrc[0][low & 0xFF];

@@ -2,27 +2,21 @@
 // lines of planes x bytes-per-line decoded bytes, then the 769-byte palette of a 256-colour
 // version 5 picture only where its 0C marker follows the data.
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
-namespace {
-
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
-}
-
-}  // namespace
 
 WalkResult WalkPcx(WalkReader& reader) {
     std::uint8_t header[128];
     if (!reader.Read(0, header, sizeof header)) return WalkDoesNotHold();  // nothing to check
     const std::uint8_t version = header[1];
     const std::uint8_t depth = header[3];
-    const std::uint32_t xMin = Le16(header + 4);
-    const std::uint32_t yMin = Le16(header + 6);
-    const std::uint32_t xMax = Le16(header + 8);
-    const std::uint32_t yMax = Le16(header + 10);
+    const std::uint32_t xMin = LoadLe16(header + 4);
+    const std::uint32_t yMin = LoadLe16(header + 6);
+    const std::uint32_t xMax = LoadLe16(header + 8);
+    const std::uint32_t yMax = LoadLe16(header + 10);
     const std::uint8_t planes = header[65];
-    const std::uint32_t bytesPerLine = Le16(header + 66);
+    const std::uint32_t bytesPerLine = LoadLe16(header + 66);
     if (header[0] != 0x0A || !(version == 0 || (version >= 2 && version <= 5)) || header[2] != 1 ||
         !(depth == 1 || depth == 2 || depth == 4 || depth == 8) || xMax < xMin || yMax < yMin ||
         planes == 0 || planes > 4 || header[64] != 0) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -28,10 +29,6 @@ bool IsChunkType(const std::uint8_t* type) {
     return true;
 }
 
-std::uint32_t Be32(const std::uint8_t* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
 
 // Bit depths each colour type allows, one bit per depth.
 bool DepthFits(std::uint8_t colourType, std::uint8_t depth) {
@@ -57,29 +54,29 @@ WalkResult WalkPng(WalkReader& reader) {
     if (!reader.Read(0, head, sizeof head)) return WalkDoesNotHold();  // nothing to check
     if (std::memcmp(head, kSignature, sizeof kSignature) != 0) return WalkDoesNotHold();
     const std::uint8_t* ihdr = head + 8;
-    if (Be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return WalkDoesNotHold();
-    const std::uint32_t width = Be32(ihdr + 8);
-    const std::uint32_t height = Be32(ihdr + 12);
+    if (LoadBe32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return WalkDoesNotHold();
+    const std::uint32_t width = LoadBe32(ihdr + 8);
+    const std::uint32_t height = LoadBe32(ihdr + 12);
     const std::uint8_t depth = ihdr[16];
     const std::uint8_t colourType = ihdr[17];
     if (width == 0 || height == 0 || width > kMaxChunkLength || height > kMaxChunkLength ||
         !DepthFits(colourType, depth) || ihdr[18] != 0 || ihdr[19] != 0 || ihdr[20] > 1) {
         return WalkDoesNotHold();
     }
-    if (Crc32(ihdr + 4, 17) != Be32(ihdr + 21)) return WalkDoesNotHold();
+    if (Crc32(ihdr + 4, 17) != LoadBe32(ihdr + 21)) return WalkDoesNotHold();
 
     std::uint64_t at = sizeof head;
     for (;;) {
         std::uint8_t chunk[8];
         if (!reader.Read(at, chunk, sizeof chunk)) return reader.RanOut();
-        const std::uint32_t length = Be32(chunk);
+        const std::uint32_t length = LoadBe32(chunk);
         if (length > kMaxChunkLength || !IsChunkType(chunk + 4)) return WalkDoesNotHold();
         if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
             std::uint8_t crc[4];
             if (length != 0) return WalkDoesNotHold();
             if (!reader.Read(at + 8, crc, sizeof crc)) return reader.RanOut();
             // IEND has no data, so its CRC is always the same.
-            if (Be32(crc) != 0xAE426082u) return WalkDoesNotHold();
+            if (LoadBe32(crc) != 0xAE426082u) return WalkDoesNotHold();
             return reader.EndsAt(at + 12);
         }
         if (std::memcmp(chunk + 4, "IHDR", 4) == 0) return WalkDoesNotHold();

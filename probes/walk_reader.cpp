@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/read_at.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 
@@ -55,30 +56,28 @@ bool WalkReader::Read(std::uint64_t distance, void* out, std::size_t count) {
 bool WalkReader::U16Le(std::uint64_t distance, std::uint32_t& value) {
     std::uint8_t b[2];
     if (!Read(distance, b, 2)) return false;
-    value = static_cast<std::uint32_t>(b[0] | (b[1] << 8));
+    value = LoadLe16(b);
     return true;
 }
 
 bool WalkReader::U32Le(std::uint64_t distance, std::uint32_t& value) {
     std::uint8_t b[4];
     if (!Read(distance, b, 4)) return false;
-    value = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    value = LoadLe32(b);
     return true;
 }
 
 bool WalkReader::U16Be(std::uint64_t distance, std::uint32_t& value) {
     std::uint8_t b[2];
     if (!Read(distance, b, 2)) return false;
-    value = static_cast<std::uint32_t>((b[0] << 8) | b[1]);
+    value = LoadBe16(b);
     return true;
 }
 
 bool WalkReader::U32Be(std::uint64_t distance, std::uint32_t& value) {
     std::uint8_t b[4];
     if (!Read(distance, b, 4)) return false;
-    value = (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
-            (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
+    value = LoadBe32(b);
     return true;
 }
 

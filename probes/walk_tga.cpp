@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -17,9 +18,6 @@ constexpr std::uint32_t kExtensionAreaBytes = 495;
 // How far past the pixels a footer is sought, for the areas a writer puts between them.
 constexpr std::uint64_t kFooterReach = 65536;
 
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
-}
 
 bool DepthFitsType(std::uint8_t type, std::uint8_t depth) {
     switch (type & 0x07) {
@@ -120,14 +118,14 @@ WalkResult WalkTga(WalkReader& reader) {
     const std::uint8_t idLength = header[0];
     const std::uint8_t mapType = header[1];
     const std::uint8_t type = header[2];
-    const std::uint32_t mapLength = Le16(header + 5);
+    const std::uint32_t mapLength = LoadLe16(header + 5);
     const std::uint8_t mapEntryBits = header[7];
-    const std::uint32_t width = Le16(header + 12);
-    const std::uint32_t height = Le16(header + 14);
+    const std::uint32_t width = LoadLe16(header + 12);
+    const std::uint32_t height = LoadLe16(header + 14);
     const std::uint8_t depth = header[16];
     const std::uint8_t descriptor = header[17];
-    const std::uint32_t xOrigin = Le16(header + 8);
-    const std::uint32_t yOrigin = Le16(header + 10);
+    const std::uint32_t xOrigin = LoadLe16(header + 8);
+    const std::uint32_t yOrigin = LoadLe16(header + 10);
     const bool rle = (type & 0x08) != 0;
     if (!(type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11) ||
         mapType > 1 || ((type & 0x07) == 1 && mapType != 1) || !DepthFitsType(type, depth) ||
