@@ -24,11 +24,7 @@ Bytes Fixture(const char* name) {
 
 // junk, file, junk: the file starts at before.
 Bytes Between(std::size_t before, const Bytes& file, std::size_t after, std::uint32_t seed = 7) {
-    Bytes source = Junk(before, seed);
-    source.insert(source.end(), file.begin(), file.end());
-    Bytes tail = Junk(after, seed + 1);
-    source.insert(source.end(), tail.begin(), tail.end());
-    return source;
+    return Concat({Junk(before, seed), file, Junk(after, seed + 1)});
 }
 
 struct Walked {

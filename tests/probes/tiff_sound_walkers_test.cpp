@@ -22,13 +22,6 @@ Bytes Fixture(const char* name) {
     return WalkerFixture("tiff_sound", name);
 }
 
-// before, then file, then after.
-Bytes Laid(const Bytes& before, const Bytes& file, const Bytes& after) {
-    Bytes source = before;
-    source.insert(source.end(), file.begin(), file.end());
-    source.insert(source.end(), after.begin(), after.end());
-    return source;
-}
 
 Bytes Patched(Bytes bytes, std::size_t offset, const Bytes& with) {
     std::copy(with.begin(), with.end(), bytes.begin() + static_cast<long>(offset));
@@ -87,7 +80,7 @@ class TiffSoundWalkersTest : public ProbeTest {
   protected:
     void ExpectNoFile(const char* what, const Bytes& file, StructureWalker walker) {
         SCOPED_TRACE(what);
-        const Bytes source = Laid(Junk(300, 1), file, Junk(2000, 2));
+        const Bytes source = Concat({Junk(300, 1), file, Junk(2000, 2)});
         WalkResult result = Walk(source, 300, walker);
         EXPECT_EQ(result.status, WalkStatus::DoesNotHold);
     }
@@ -106,7 +99,7 @@ TEST_F(TiffSoundWalkersTest, EachRealFileEndsAtItsLastByteWhateverSurroundsIt) {
                                 {777, Bytes(1024, 0)},
                                 {kStructureBlockSize - 100, Junk(500, 9)}};
         for (const Place& place : places) {
-            const Bytes source = Laid(Junk(place.before, 3), file, place.after);
+            const Bytes source = Concat({Junk(place.before, 3), file, place.after});
             WalkResult result = Walk(source, place.before, real.walker);
             EXPECT_EQ(result.status, WalkStatus::Holds) << "at " << place.before;
             EXPECT_EQ(result.size, file.size()) << "at " << place.before;
@@ -124,7 +117,7 @@ TEST_F(TiffSoundWalkersTest, SoxVocWithItsShortTypeNineLengthEndsAtItsTerminator
     const Bytes ffmpeg = Fixture("tone_ffmpeg.voc");
     for (const Bytes* file : {&sox, &ffmpeg}) {
         for (std::uint8_t filler : {0x00, 0x5A}) {
-            const Bytes source = Laid(Bytes(40, filler), *file, Bytes(64, filler));
+            const Bytes source = Concat({Bytes(40, filler), *file, Bytes(64, filler)});
             WalkResult result = Walk(source, 40, WalkVoc);
             EXPECT_EQ(result.status, WalkStatus::Holds);
             EXPECT_EQ(result.size, file->size());
@@ -132,7 +125,7 @@ TEST_F(TiffSoundWalkersTest, SoxVocWithItsShortTypeNineLengthEndsAtItsTerminator
     }
     // Where both walks hold, a file of version 1.20 takes its stated length.
     const Bytes newer = Patched(sox, 22, {0x14, 0x01, 0x1F, 0x11});
-    const Bytes source = Laid(Bytes(40, 0), newer, Bytes(64, 0));
+    const Bytes source = Concat({Bytes(40, 0), newer, Bytes(64, 0)});
     EXPECT_EQ(Walk(source, 40, WalkVoc).size, 26u + 4 + 804 + 1);
 }
 
@@ -188,7 +181,7 @@ TEST_F(TiffSoundWalkersTest, TiffChainsOfManyPagesLoopsAndPointersOutside) {
     };
     for (const Chain& chain : chains) {
         SCOPED_TRACE(chain.what);
-        const Bytes source = Laid(Junk(600, 5), chain.file, Junk(900, 6));
+        const Bytes source = Concat({Junk(600, 5), chain.file, Junk(900, 6)});
         WalkResult result = Walk(source, 600, WalkTiff);
         EXPECT_EQ(result.status, chain.status);
         EXPECT_EQ(result.size,
@@ -215,7 +208,7 @@ TEST_F(TiffSoundWalkersTest, AnAviGoesOnInItsContinuationForms) {
         form.push_back(0);
         file.insert(file.end(), form.begin(), form.end());
     }
-    const Bytes source = Laid(Junk(256, 1), file, Bytes(700, 0));
+    const Bytes source = Concat({Junk(256, 1), file, Bytes(700, 0)});
     WalkResult whole = Walk(source, 256, WalkRiff);
     EXPECT_EQ(whole.status, WalkStatus::Holds);
     EXPECT_EQ(whole.size, file.size());
@@ -246,7 +239,7 @@ TEST_F(TiffSoundWalkersTest, FormsWhoseChunksDisagreeWithThemEndWhereTheFormSays
                           {"no pad byte before the next chunk", noPad, WalkRiff}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes source = Laid(Junk(90, 1), c.file, Junk(9000, 2));
+        const Bytes source = Concat({Junk(90, 1), c.file, Junk(9000, 2)});
         WalkResult result = Walk(source, 90, c.walker);
         EXPECT_EQ(result.status, WalkStatus::Holds);
         EXPECT_EQ(result.size, c.file.size());
@@ -400,7 +393,7 @@ TEST_F(TiffSoundWalkersTest, FilesCutShortByTheEndOfTheSource) {
         }
         ASSERT_LT(keep, file.size());
         file.resize(keep);
-        const Bytes source = Laid(Junk(500, 4), file, {});
+        const Bytes source = Concat({Junk(500, 4), file});
         WalkResult result = Walk(source, 500, cut.walker);
         EXPECT_EQ(result.status, cut.status);
         if (cut.status == WalkStatus::CutAtEnd) EXPECT_EQ(result.size, keep);
