@@ -58,6 +58,12 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
     // output at or past the block's end, which the page cache takes whole (65,535-byte
     // steps took half as long again). A stop still cuts the file after the block.
     std::uint64_t copiedTo = 0;
+    const auto writeFailed = [&] {
+        report->errorNumber = LastFileError();
+        CloseFile(output);
+        ReportWriteFailure(dialog, outputPath, size, report->errorNumber);
+        return 1;
+    };
     for (std::uint64_t position = 0; position < total; position += kCopyBlockSize) {
         PumpMessages(dialog);
         std::uint64_t remaining = total - position;
@@ -73,7 +79,8 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
             if (stepEnd > total) stepEnd = total;
             const std::uint64_t from = copiedTo > position ? copiedTo : position;
             const auto length = static_cast<std::size_t>(stepEnd - from);
-            std::int64_t copied = CopyFileRangeAt(hit.source, hit.hitOffset + from, output, from, length);
+            std::int64_t copied =
+                CopyFileRangeAt(hit.source, hit.hitOffset + from, output, from, length);
             moved = copied == static_cast<std::int64_t>(length);
             if (moved) copiedTo = stepEnd;
             // Not between these files (or a read or write failed): the copy block from here
@@ -85,12 +92,7 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
             // Bytes the source no longer has (it shrank) are written as 00.
             std::size_t delivered = ReadAt(hit.source, hit.hitOffset + position, count, block.data);
             if (delivered < count) std::memset(block.data + delivered, 0, count - delivered);
-            if (!WriteFileAt(output, position, block.data, count)) {
-                report->errorNumber = LastFileError();
-                CloseFile(output);
-                ReportWriteFailure(dialog, outputPath, size, report->errorNumber);
-                return 1;
-            }
+            if (!WriteFileAt(output, position, block.data, count)) return writeFailed();
             if (bytesObserver != nullptr) bytesObserver->OnBytes(block.data, count);
             copiedTo = blockEnd;
         }
@@ -98,12 +100,7 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
         if (dialog.StopRequested() == 1) {
             report->cutByStop = report->bytesWritten < total;
             // What the kernel copied past the block goes again.
-            if (copiedTo > blockEnd && !SetFileLength(output, blockEnd)) {
-                report->errorNumber = LastFileError();
-                CloseFile(output);
-                ReportWriteFailure(dialog, outputPath, size, report->errorNumber);
-                return 1;
-            }
+            if (copiedTo > blockEnd && !SetFileLength(output, blockEnd)) return writeFailed();
             break;
         }
     }
