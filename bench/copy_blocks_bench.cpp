@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     for (int a = 6; a < argc; ++a) {
         const long block = std::atol(argv[a]);
         std::vector<double> times;
-        for (int r = 0; r < reps; ++r) times.push_back(CopyOut(source, directory, count, hit, block));
+        for (int r = 0; r < reps; ++r)
+            times.push_back(CopyOut(source, directory, count, hit, block));
         std::sort(times.begin(), times.end());
         std::printf("%ld hits of %ld bytes in calls of %s: median %.3f s (%.3f to %.3f)\n", count,
                     hit, block == 0 ? "the whole hit" : (std::to_string(block) + " bytes").c_str(),

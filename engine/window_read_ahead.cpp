@@ -1,8 +1,8 @@
 #include "engine/window_read_ahead.h"
 
 #include <algorithm>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "catalogue/compile_signature.h"

@@ -85,7 +85,8 @@ TEST_F(OneReadTest, ALongSourceWithBadSectorsGivesThePerKindFiles) {
             const Bytes file = ReadBytes(name);
             if (at + file.size() > bytes.size()) break;
             std::copy(file.begin(), file.end(), bytes.begin() + static_cast<long>(at));
-            if (name.extension() == ".bmp" && insideBitmap == 0) insideBitmap = at + file.size() / 2;
+            if (name.extension() == ".bmp" && insideBitmap == 0)
+                insideBitmap = at + file.size() / 2;
             ++laid;
             // Every third file runs across the next window edge, every fifth starts on one.
             at += file.size() + 3000;
@@ -96,7 +97,9 @@ TEST_F(OneReadTest, ALongSourceWithBadSectorsGivesThePerKindFiles) {
     ASSERT_GT(insideBitmap, 0u);
     WriteBytes(source, bytes);
     struct Faults {
-        explicit Faults(std::vector<ByteRange> ranges) { SetReadFaultsForTesting(std::move(ranges)); }
+        explicit Faults(std::vector<ByteRange> ranges) {
+            SetReadFaultsForTesting(std::move(ranges));
+        }
         ~Faults() { SetReadFaultsForTesting({}); }
     } faults({{insideBitmap, 700}, {12 * 65535 - 300, 900}, {40 * 65535 + 7, 100}});
     ModeRun perKind = Compare(AllRows(host));
@@ -265,7 +268,8 @@ TEST_F(OneReadTest, TheAwkwardMixesGiveThePerKindFiles) {
 TEST_F(OneReadTest, AWindowCrowdedWithHitsGivesThePerKindHits) {
     LoadCatalogue(kMixCatalogue + Section("CRD", "Other", "C7 D8", "2"));
     Bytes bytes = Lay(3 * 65535 + 500, {{100, BmpHit(300, 0)}, {140000, Riff(90)}});
-    for (std::size_t at = 65535 + 8; at + 8 <= 2 * 65535; at += 8) bytes[at] = 0xC7, bytes[at + 1] = 0xD8;
+    for (std::size_t at = 65535 + 8; at + 8 <= 2 * 65535; at += 8)
+        bytes[at] = 0xC7, bytes[at + 1] = 0xD8;
     WriteBytes(source, bytes);
     const std::vector<int> rows = {0, 1, static_cast<int>(host.rows.size()) - 1};
     ModeRun perKind = Compare(rows, true);

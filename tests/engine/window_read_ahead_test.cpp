@@ -55,13 +55,16 @@ class WindowReadAheadTest : public SearchTest {
     Bytes Laid(std::uint64_t length) const {
         Bytes bytes(length);
         std::mt19937 random(7);
-        for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random() % 7 == 0 ? 0 : random());
-        const Bytes pieces[] = {{0x42, 0x4D, 0x36}, {0x00, 0x00, 0x02, 0x00, 0x00}, {0x11, 0x57, 0x41, 0x56}};
+        for (std::uint8_t& b : bytes)
+            b = static_cast<std::uint8_t>(random() % 7 == 0 ? 0 : random());
+        const Bytes pieces[] = {
+            {0x42, 0x4D, 0x36}, {0x00, 0x00, 0x02, 0x00, 0x00}, {0x11, 0x57, 0x41, 0x56}};
         for (std::uint64_t edge = kWindowSize; edge < length + kWindowSize; edge += kWindowSize) {
             for (std::uint64_t back : {0u, 1u, 2u, 4u, 9u, 700u}) {
                 const Bytes& piece = pieces[(edge / kWindowSize + back) % 3];
                 if (edge < back || edge - back + piece.size() > length) continue;
-                std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<long>(edge - back));
+                std::copy(piece.begin(), piece.end(),
+                          bytes.begin() + static_cast<long>(edge - back));
             }
         }
         return bytes;
@@ -82,7 +85,8 @@ TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
         {"just over one window", kWindowSize + 1, {}},
         {"whole windows", 3 * kWindowSize, {}},
         {"more windows than slots, the last shorter than a signature", 40 * kWindowSize + 5, {}},
-        {"bad sectors in several windows, one across an edge", 30 * kWindowSize + 4000,
+        {"bad sectors in several windows, one across an edge",
+         30 * kWindowSize + 4000,
          {{1000, 600}, {5 * kWindowSize - 100, 300}, {17 * kWindowSize + 20000, 5000}}},
     };
     char16_t path[kPathUnits];
@@ -102,8 +106,8 @@ TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
                 WindowReadAhead ahead(file, c.length, prepared, workers);
                 for (std::uint64_t start = 0; start < c.length; start += kWindowSize, ++windows) {
                     const SearchedWindow& got = ahead.Next();
-                    const auto length =
-                        static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowSize, c.length - start));
+                    const auto length = static_cast<std::uint32_t>(
+                        std::min<std::uint64_t>(kWindowSize, c.length - start));
                     ASSERT_EQ(got.start, start);
                     ASSERT_EQ(got.length, length);
                     std::vector<std::uint8_t> expected(kWindowSize + kWindowPadding, 0);
@@ -116,7 +120,8 @@ TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
                     for (std::size_t k = 0; k < kinds.size(); ++k) {
                         std::vector<std::uint32_t> matches;
                         for (std::uint32_t p = 0; length >= kSignatureLength && p < length; ++p) {
-                            if (MatchAt(kinds[k]->pattern, expected.data(), p)) matches.push_back(p);
+                            if (MatchAt(kinds[k]->pattern, expected.data(), p))
+                                matches.push_back(p);
                         }
                         const std::vector<std::uint32_t> found(
                             got.hits.begin() + static_cast<long>(got.begin[k]),
