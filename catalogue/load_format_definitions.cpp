@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue/format_table.h"
 #include "catalogue/profile_reader.h"
@@ -11,7 +12,22 @@
 namespace vantrelo {
 namespace {
 
+// Each key's value is read into a buffer of this size, then cut to its field.
 constexpr std::size_t kProfileBuffer = 2000;
+
+CatalogueOverflow g_lastOverflow;
+
+// The names a split without limits would give: up to the first empty one.
+std::vector<std::string> AllSectionNames(const std::string& list) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t end = list.find('\0'); end != std::string::npos && end > start;
+         end = list.find('\0', start)) {
+        names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
 
 const char* const kHeaderKeys[kSignatureLength] = {"header_0", "header_1", "header_2", "header_3",
                                                    "header_4", "header_5", "header_6", "header_7",
@@ -36,7 +52,12 @@ int SplitNullSeparatedList(const char* buffer, std::size_t length, char separato
     return count;
 }
 
+CatalogueOverflow LastCatalogueOverflow() {
+    return g_lastOverflow;
+}
+
 void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
+    g_lastOverflow = CatalogueOverflow{};
     ProfileFile profile;
     if (!profile.Load(cataloguePath)) {
         std::string message = std::string("Couldn't load file '") + cataloguePath + "'.";
@@ -45,7 +66,7 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
         return;
     }
 
-    char buffer[kProfileBuffer] = {};
+    char buffer[kSectionNameListBytes] = {};
     bool cut = false;
     std::size_t used = profile.GetSectionNames(buffer, sizeof buffer, &cut);
     char* names[kMaxCatalogueSections] = {};
@@ -58,6 +79,13 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
             delete[] names[count - 1];
             names[--count] = nullptr;
         }
+    }
+    // More sections than the list holds (or names so long that they fill its buffer).
+    const std::vector<std::string> all = AllSectionNames(profile.SectionNameList());
+    if (all.size() > static_cast<std::size_t>(count)) {
+        g_lastOverflow.kept = count;
+        g_lastOverflow.leftOut = static_cast<int>(all.size()) - count;
+        g_lastOverflow.firstLeftOut = all[static_cast<std::size_t>(count)];
     }
 
     for (int i = 0; i < count; ++i) {
