@@ -123,6 +123,6 @@ inline std::map<std::string, ListedFile> DfxmlFiles(const pugi::xml_document& do
     return files;
 }
 
-}  // namespace vantrelo::testing
-
 #endif
+
+}  // namespace vantrelo::testing
