@@ -33,6 +33,19 @@ const char* const kHeaderKeys[kSignatureLength] = {"header_0", "header_1", "head
                                                    "header_4", "header_5", "header_6", "header_7",
                                                    "header_8", "header_9"};
 
+// What a list of count names leaves out of the catalogue: more sections than the list
+// holds, or names so long that they fill its buffer.
+CatalogueOverflow OverflowOf(const ProfileFile& profile, int count) {
+    CatalogueOverflow overflow;
+    const std::vector<std::string> all = AllSectionNames(profile.SectionNameList());
+    if (all.size() > static_cast<std::size_t>(count)) {
+        overflow.kept = count;
+        overflow.leftOut = static_cast<int>(all.size()) - count;
+        overflow.firstLeftOut = all[static_cast<std::size_t>(count)];
+    }
+    return overflow;
+}
+
 }  // namespace
 
 int SplitNullSeparatedList(const char* buffer, std::size_t length, char separator, char** names,
@@ -80,13 +93,7 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
             names[--count] = nullptr;
         }
     }
-    // More sections than the list holds (or names so long that they fill its buffer).
-    const std::vector<std::string> all = AllSectionNames(profile.SectionNameList());
-    if (all.size() > static_cast<std::size_t>(count)) {
-        g_lastOverflow.kept = count;
-        g_lastOverflow.leftOut = static_cast<int>(all.size()) - count;
-        g_lastOverflow.firstLeftOut = all[static_cast<std::size_t>(count)];
-    }
+    g_lastOverflow = OverflowOf(profile, count);
 
     for (int i = 0; i < count; ++i) {
         FormatDefinition& entry = FormatTable[i];
