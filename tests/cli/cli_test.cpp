@@ -531,8 +531,8 @@ BOOL WINAPI LetTheProgramHaveIt(DWORD) {
 }
 
 // Ctrl-Break, or where the console carries none (Wine) Ctrl-C, twice, sent to every process
-// of the console: the test's own handler lets it pass, the program's takes it as Cancel,
-// and the second one changes nothing.
+// of the console: the test's own handler keeps the test running, the program's takes the
+// first as Cancel, and the second changes nothing.
 TEST_F(CliTest, CtrlBreakStopsLikeCancelAndStillReports) {
     std::filesystem::create_directory(destination);
     Bytes hit = {0x42, 0x4D, 8, 0, 0, 0, 1, 2};
@@ -573,8 +573,11 @@ TEST_F(CliTest, CtrlBreakStopsLikeCancelAndStillReports) {
     EXPECT_EQ(ListNames(destination).size(), 1u);
     const Bytes lines = ReadBytes(report);
     const std::string text(lines.begin(), lines.end());
-    EXPECT_NE(text.find("{\"type\":\"outcome\",\"outcome\":\"stopped\""), std::string::npos)
-        << text;
+    ASSERT_FALSE(text.empty());
+    const std::size_t last = text.rfind('\n', text.size() - 2);
+    const nlohmann::json outcome = nlohmann::json::parse(text.substr(last + 1));
+    EXPECT_EQ(outcome["outcome"], "stopped") << text;
+    EXPECT_EQ(outcome["files_written"], 1);
 }
 
 // Closing the console: the system ends the program once the handler returns, so the
@@ -620,7 +623,7 @@ TEST_F(CliTest, NamesOutsideTheAnsiCodePageWorkThroughout) {
 
     WriteText(catalogue, "[BMP]\ntype=Graphics\nname=Bitmap \xC2\xB7 \xE6\x97\xA5\nheader_0=42\n");
     run = Cli({"--list"});
-    EXPECT_EQ(run.out, "BMP\tGraphics\tBitmap \xC2\xB7 \xE6\x97\xA5\trest of source\n");
+    EXPECT_EQ(run.out, "BMP\tGraphics\tBitmap \xC2\xB7 \xE6\x97\xA5\trest of source\tbmp\n");
 }
 #endif
 
