@@ -42,6 +42,12 @@ def catalogue_seeds():
     write("fuzz_catalogue", "51-sections.ini", fifty_one.encode())
     full_list = "".join(f"[{i:02d}{'n' * 47}]\nheader_0=41\n" for i in range(40))
     write("fuzz_catalogue", "2000-byte-list.ini", full_list.encode())
+    # The list's room since it holds 256: one section more, and names of the longest kept
+    # length that fill its buffer.
+    over = "".join(f"[K{i}]\ntype=Audio\nheader_0={i % 256:02X}\n" for i in range(257))
+    write("fuzz_catalogue", "257-sections.ini", over.encode())
+    full_names = "".join(f"[{i:03d}{'n' * 46}]\nheader_0=41\n" for i in range(256))
+    write("fuzz_catalogue", "full-name-list.ini", full_names.encode())
     long_values = ("[BMP]\ntype=" + "t" * 1999 + "\nname=" + "n" * 2000 + "\nheader_0=4D" +
                    "7" * 1998 + "\nsizeoffset=-4\n")
     write("fuzz_catalogue", "long-values.ini", long_values.encode())
