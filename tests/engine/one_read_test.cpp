@@ -288,14 +288,16 @@ TEST_F(OneReadTest, AnInvalidRowEndsTheSearchAfterTheRowsBeforeItInOneRead) {
     EXPECT_EQ(host.progress.size(), 2u);
 }
 
-TEST_F(OneReadTest, RowsSharingAnExtensionAreSearchedInLaterReads) {
+TEST_F(OneReadTest, RowsSharingAnExtensionAreReadOnceAndNamedAfterTheRead) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(1000, {{100, BmpHit(30, 0x36)}, {500, Riff(40)}}));
     host.statuses.clear();
+    const ReadCount before = ReadsSoFar();
     ModeRun run = RunInMode(host, source, destination, {0, 1, 2, 10}, {});
-    EXPECT_EQ(host.statuses,
-              (std::vector<std::string>{"Searching 2 kinds of files...", "Searching *.bmp files...",
-                                        "Searching *.bMp files..."}));
+    // One read of the source, and a read of each hit's 4-byte size field.
+    EXPECT_EQ(ReadsSoFar().calls - before.calls, 1u + 4u);
+    EXPECT_EQ(ReadsSoFar().bytes - before.bytes, 1000u + 4u * 4u);
+    EXPECT_EQ(host.statuses, std::vector<std::string>{"Searching 4 kinds of files..."});
     // Each bmp row took the same hit, each after the files of the rows before it.
     EXPECT_EQ(run.files.size(), 4u);
     EXPECT_EQ(run.files.count("File0003.bmp"), 1u);
