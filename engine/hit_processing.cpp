@@ -86,11 +86,11 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
     hit.hitIndex = p;
     hit.hitOffset = hit.windowStart + p;
     const std::uint64_t offset = hit.hitOffset;
-    if (kind.pattern.skipInnerHits && offset < kind.writtenEnd) return 0;
-    const auto written = context.written.find(kind.pattern.extension);
-    if (kind.pattern.skipInnerHits && written != context.written.end() &&
-        written->second.Contains(offset)) {
-        return 0;
+    if (kind.pattern.skipInnerHits) {
+        if (offset < kind.writtenEnd) return 0;
+        for (const WrittenRanges* files : kind.insideOf) {
+            if (files->Contains(offset)) return 0;
+        }
     }
     const HitSizing sizing = sized != nullptr ? *sized : SizeHit(hit, kind.walker);
     if (sizing.reason == NoFileReason::StructureDoesNotHold ||
@@ -103,7 +103,7 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
     if (sizing.size > 0) {
         // Whether written now or once the read is over, it is this kind's latest file.
         kind.writtenEnd = offset + static_cast<std::uint64_t>(sizing.size);
-        if (written != context.written.end()) written->second.Add(offset, kind.writtenEnd);
+        if (kind.files != nullptr) kind.files->Add(offset, kind.writtenEnd);
     }
     if (kind.held) {
         kind.heldHits.push_back({offset, sizing});

@@ -36,6 +36,11 @@ struct KindScan {
     int fileCounter = 0;
     // One past the last byte of the file this kind's previous hit wrote.
     std::uint64_t writtenEnd = 0;
+    // Where this kind's files go when a row of its extension passes over inner hits, and the
+    // files (its own and earlier rows') a hit of it passes over when it does; both point into
+    // the search's SearchContext::written.
+    WrittenRanges* files = nullptr;
+    std::vector<const WrittenRanges*> insideOf;
     HitContext hit;
     // Sized by the threads that read ahead: a walked kind whose every hit is a file of its
     // own, so that its sizes depend on nothing but the source's bytes.
@@ -62,10 +67,15 @@ struct SearchContext {
     int failedRow = -1;
     int errorNumber = 0;
     std::u16string failedPath;
-    // What has been written of each extension that a row passing over inner hits has; a hit
-    // of such a row inside a file of its extension, this row's or an earlier one's, is not a
-    // file of its own.
-    std::map<std::string, WrittenRanges> written;
+    // What each row has written whose extension a row passing over inner hits has; a hit of
+    // such a row inside a file of its extension, this row's or an earlier row's, is not a file
+    // of its own. (A later row's files, which a one read may already know of, do not count:
+    // its pass comes after.)
+    struct RowFiles {
+        std::string extension;
+        WrittenRanges ranges;
+    };
+    std::map<int, RowFiles> written;
     // In a dry run, the numbers each extension's files would have taken, which later names
     // pass over as they would pass over the files.
     std::map<std::string, std::set<int>> namesGiven;

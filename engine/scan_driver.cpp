@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <new>
 #include <string>
@@ -245,6 +246,17 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         if (kind.walker != nullptr && !kind.pattern.skipInnerHits) {
             ahead[k] = AheadKind{kind.walker, kind.pattern.extension};
         }
+        // The files a hit of this kind may lie inside: its own and those of the rows before
+        // it with its extension, as their passes would have written them by its own.
+        kind.files = nullptr;
+        kind.insideOf.clear();
+        for (auto& [row, files] : context.written) {
+            if (row == kind.row) kind.files = &files.ranges;
+            if (kind.pattern.skipInnerHits && row <= kind.row &&
+                files.extension == kind.pattern.extension) {
+                kind.insideOf.push_back(&files.ranges);
+            }
+        }
     }
     const int kindCount = static_cast<int>(kinds.size());
     MultiSignatureSearch search;
@@ -371,12 +383,19 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     context.observer = request.observer;
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;
+    // The files of each row whose extension a row passing over inner hits has.
+    std::set<std::string> skipping;
+    std::map<int, std::string> extensionOf;
     for (int row : request.rows) {
         SignaturePattern pattern;
         if (row >= 0 && row < kFormatTableCapacity &&
-            CompileSignature(FormatTable[row], pattern).empty() && pattern.skipInnerHits) {
-            context.written[pattern.extension];
+            CompileSignature(FormatTable[row], pattern).empty()) {
+            extensionOf[row] = pattern.extension;
+            if (pattern.skipInnerHits) skipping.insert(pattern.extension);
         }
+    }
+    for (const auto& [row, extension] : extensionOf) {
+        if (skipping.count(extension) != 0) context.written[row].extension = extension;
     }
     int failed = 0;
     if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
