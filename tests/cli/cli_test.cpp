@@ -310,9 +310,7 @@ TEST_F(RangeTest, TheRangeIsTakenInBytesOrWithKMOrGAndReported) {
     EXPECT_EQ(run.out.find("range_"), std::string::npos);
 }
 
-// Waits for the scan loop to take the range (SearchRequest::rangeOffset and rangeLength,
-// which the command line fills in).
-TEST_F(RangeTest, DISABLED_ARangeFindsOnlyTheHitsThatStartInItNumberedAsAlone) {
+TEST_F(RangeTest, ARangeFindsOnlyTheHitsThatStartInItNumberedAsAlone) {
     struct Case {
         const char* offset;
         const char* length;                  // null: to the end of the source
