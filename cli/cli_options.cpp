@@ -18,9 +18,14 @@ const char* const kCliUsage =
     "Finds every embedded file of the chosen kinds in SOURCE and writes each one to\n"
     "DESTINATION (created when missing) as File0001.<ext>, File0002.<ext>, ...\n"
     "\n"
+#ifdef _WIN32
+    "  --catalogue FILE   the kinds to know (default: the first of\n"
+    "                     %APPDATA%\\Vantrelo\\Vantrelo.ini and Vantrelo.ini beside the program)\n"
+#else
     "  --catalogue FILE   the kinds to know (default: the first of\n"
     "                     $XDG_CONFIG_HOME/vantrelo/Vantrelo.ini, Vantrelo.ini beside the\n"
     "                     program, /etc/vantrelo/Vantrelo.ini, /usr/share/vantrelo/Vantrelo.ini)\n"
+#endif
     "  --kinds EXT,...    search for these extensions (case and blanks do not matter)\n"
     "  --all              search for every kind in the catalogue\n"
     "  --graphics         search for the kinds of type Graphics\n"
