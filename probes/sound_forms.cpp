@@ -93,7 +93,12 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
                 sizeShort = true;
             } else {
                 if (lastEnd == 0) return WalkDoesNotHold();
-                how = ChainEnd::ChunkPastForm;
+                // Only a chunk of a known kind is believed to run past the form (a data
+                // chunk whose size was written too large); other bytes are no chunk.
+                const bool known = IsChunk(header.id, kind.soundChunk) ||
+                                   IsChunk(header.id, kind.formatChunk) ||
+                                   Listed(header.id, kind.trailingChunks);
+                how = known ? ChainEnd::ChunkPastForm : ChainEnd::NoChunk;
                 break;
             }
         }

@@ -18,8 +18,11 @@ constexpr std::size_t kSignatureBytes = sizeof kFooterSignature;
 constexpr std::uint32_t kExtensionAreaBytes = 495;
 // How far past the pixels a footer is sought, for the areas a writer puts between them.
 constexpr std::uint64_t kFooterReach = 65536;
-// The largest raw picture believed without a footer that closes it.
+// The largest picture believed without a footer that closes it (and, RLE, when the source
+// ends before its last pixel).
 constexpr std::uint64_t kMostPixelsWithoutFooter = 8192ull * 8192ull;
+// The longest RLE picture whose packets cross its lines that is walked to seek its footer.
+constexpr std::uint64_t kMostBytesAcrossLines = 32u << 20;
 
 
 bool DepthFitsType(std::uint8_t type, std::uint8_t depth) {
@@ -64,8 +67,8 @@ bool IdFieldIsText(const std::uint8_t* id, std::size_t length) {
 }
 
 // Skips RLE packets from distance until pixels are covered, noting whether any packet
-// crossed the end of a line of width pixels. False when the source ends (or the search
-// stops) first.
+// crossed the end of a line of width pixels, as writers' packets do not. False when the
+// source ends (or the search stops) first.
 bool WalkRlePackets(WalkReader& reader, std::uint64_t& distance, std::uint64_t pixels,
                     std::uint32_t width, std::uint64_t pixelBytes, bool& crossed) {
     std::uint64_t done = 0;
@@ -81,6 +84,8 @@ bool WalkRlePackets(WalkReader& reader, std::uint64_t& distance, std::uint64_t p
             crossed = crossed || column > width;
             column %= width;
         }
+        // Such a file needs a footer, and its walk is not followed on through other files.
+        if (crossed && distance > kMostBytesAcrossLines) return false;
     }
     return distance <= reader.Available();
 }
@@ -180,20 +185,21 @@ WalkResult WalkTgaFile(WalkReader& reader, bool idField) {
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
     const std::uint64_t pixelBytes = (depth + 7u) / 8u;
     std::uint64_t end = sizeof header + idLength + mapBytes;
-    bool needsFooter = !usualOrigin;
+    // Pictures larger than writers make, and other origins, need a footer.
+    const bool usualPicture = usualOrigin && pixels <= kMostPixelsWithoutFooter;
+    bool needsFooter = !usualPicture;
     if (rle) {
         // Any byte is a packet, so a run that the source ends before its last pixel proves
         // nothing by itself: it is the rest of a file only where the header and the packets
         // so far are a writer's.
         bool crossed = false;
         if (!WalkRlePackets(reader, end, pixels, width, pixelBytes, crossed)) {
-            return usualOrigin && !crossed ? reader.RanOut() : WalkDoesNotHold();
+            return usualPicture && !crossed ? reader.RanOut() : WalkDoesNotHold();
         }
         needsFooter = needsFooter || crossed;
     } else {
         end += pixels * pixelBytes;
         if (end > reader.Available()) return WalkDoesNotHold();
-        needsFooter = needsFooter || pixels > kMostPixelsWithoutFooter;
     }
     const std::uint64_t withFooter = EndWithFooter(reader, end);
     if (reader.Stopped() || (needsFooter && withFooter == end)) return WalkDoesNotHold();

@@ -51,8 +51,12 @@ WalkResult WalkWebp(WalkReader& reader) {
         case WalkStatus::CutAtEnd:
             return reader.RanOut();
         default:
-            return WalkDoesNotHold();
+            break;
     }
+    // The image chunk, checked above, cut by the end of the source inside the form.
+    const std::uint64_t imageEnd = 20ull + LoadLe32(header + 16);
+    const bool cut = imageEnd > reader.Available() && imageEnd <= 8ull + size;
+    return cut && !reader.Stopped() ? reader.RanOut() : WalkDoesNotHold();
 }
 
 }  // namespace vantrelo

@@ -246,6 +246,8 @@ TEST_F(TiffSoundWalkersTest, FormsWhoseChunksDisagreeWithThemEndWhereTheFormSays
     }
 }
 
+// A form size that does not fit the chunks is a writer's fault, not a broken header: those
+// cases are in variant_walkers_test.cpp.
 TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes tif = Fixture("sub_ifds.tif");
     const Bytes bigTif = Fixture("bigendian.tif");
@@ -291,9 +293,6 @@ TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
         {"riff: first chunk id not letters", Patched(wav, 12, {0x00, 0x9F}), WalkRiff},
         {"riff: first chunk larger than the form", Patched(wav, 16, LittleEndian32(1700)),
          WalkRiff},
-        {"riff: size below a chunk header", Patched(wav, 4, LittleEndian32(6)), WalkRiff},
-        {"riff: size 100 past its last chunk", Patched(wav, 4, LittleEndian32(1636 + 100)),
-         WalkRiff},
         {"riff: in text", Text("RIFF sizeWAVEfmt chunks of text follow, and more text."), WalkRiff},
         {"riff: size unknown (streamed)", Patched(wav, 4, LittleEndian32(0xFFFFFFFF)), WalkRiff},
         {"riff: an AVI's continuation form", Patched(avi, 8, {'A', 'V', 'I', 'X'}), WalkRiff},
@@ -302,7 +301,6 @@ TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
         {"au: encoding 99", Patched(au, 12, BigEndian32(99)), WalkAu},
         {"au: no channels", Patched(au, 20, BigEndian32(0)), WalkAu},
         {"au: size unknown", Patched(au, 8, BigEndian32(0xFFFFFFFF)), WalkAu},
-        {"aiff: size 100 past its last chunk", Patched(aif, 4, BigEndian32(0x68E + 100)), WalkAiff},
         {"aiff: form type AIFX", Patched(aif, 11, {'X'}), WalkAiff},
         {"aiff: first chunk id not letters", Patched(aif, 12, {0x00}), WalkAiff},
         {"aiff: first chunk larger than the form", Patched(aif, 16, BigEndian32(0x10000)),
