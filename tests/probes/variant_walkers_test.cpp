@@ -265,7 +265,7 @@ TEST_F(VariantWalkersTest, TargaHeadersNoWriterGivesAreRefused) {
 // The two stray headers of the issue, with the bytes that followed them in real binaries,
 // and then the rest of a large source: no file, whatever follows.
 TEST_F(VariantWalkersTest, TheStrayTargaHeadersOfRealBinariesGiveNoFile) {
-    for (const char* name : {"rle_giant_excerpt.tga", "grey_stray_excerpt.tga"}) {
+    for (const char* name : {"rle_giant_excerpt.bin", "grey_stray_excerpt.bin"}) {
         SCOPED_TRACE(name);
         const Bytes excerpt = ReadBytes(kStrays / name);
         ASSERT_FALSE(excerpt.empty());
