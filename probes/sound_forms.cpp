@@ -37,9 +37,9 @@ WalkResult Noted(WalkResult result, const char* note) {
 
 // How the walk over the chunks ended.
 enum class ChainEnd {
-    AtFormEnd,    // the chunks reached the form's end (and maybe went on past it)
+    AtFormEnd,      // the chunks reached the form's end (and maybe went on past it)
     ChunkPastForm,  // a chunk ran past the form's end: the form's size decides
-    NoChunk,      // bytes that are no chunk, before the form's end
+    NoChunk,        // bytes that are no chunk, before the form's end
 };
 
 }  // namespace
@@ -109,8 +109,7 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
         }
         if (IsChunk(header.id, kind.formatChunk)) {
             std::uint8_t body[kFormatBytesChecked] = {};
-            const std::size_t count =
-                std::min<std::size_t>(kFormatBytesChecked, header.size);
+            const std::size_t count = std::min<std::size_t>(kFormatBytesChecked, header.size);
             formatHolds = reader.Read(at + 8, body, count) && kind.formatHolds(body, header.size);
         } else if (IsChunk(header.id, kind.soundChunk)) {
             soundWhole = true;

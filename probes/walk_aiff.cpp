@@ -27,9 +27,9 @@ bool CommonChunkHolds(const std::uint8_t* body, std::uint32_t size) {
            exponent >= kExponentOfOne && exponent <= kLargestExponent && (body[10] & 0x80) != 0;
 }
 
-const char* const kAiffTrailingChunks[] = {"PEAK", "COMT", "MARK", "INST", "NAME", "AUTH",
-                                           "(c) ", "ANNO", "APPL", "ID3 ", "chan", "MIDI",
-                                           "AESD", "FVER", nullptr};
+const char* const kAiffTrailingChunks[] = {"PEAK", "COMT", "MARK", "INST", "NAME",
+                                           "AUTH", "(c) ", "ANNO", "APPL", "ID3 ",
+                                           "chan", "MIDI", "AESD", "FVER", nullptr};
 
 const SoundFormKind kAiff = {true, "COMM", "SSND", CommonChunkHolds, kAiffTrailingChunks};
 

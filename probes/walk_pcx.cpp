@@ -38,7 +38,8 @@ WalkResult WalkPcx(WalkReader& reader) {
     const std::uint64_t total =
         static_cast<std::uint64_t>(yMax - yMin + 1u) * planes * bytesPerLine;
     bool blankFiller = true;
-    for (std::size_t k = kFillerStart; k < sizeof header; ++k) blankFiller = blankFiller && header[k] == 0;
+    for (std::size_t k = kFillerStart; k < sizeof header; ++k)
+        blankFiller = blankFiller && header[k] == 0;
     if (!blankFiller && total > kMostBytesWithoutBlankFiller) return WalkDoesNotHold();
     std::uint64_t decoded = 0;
     std::uint64_t at = sizeof header;

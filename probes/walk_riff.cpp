@@ -35,9 +35,8 @@ bool WaveFormatHolds(const std::uint8_t* body, std::uint32_t size) {
 }
 
 const char* const kWaveTrailingChunks[] = {
-    "LIST", "id3 ", "ID3 ", "bext", "cue ", "smpl", "inst", "PEAK", "fact", "JUNK", "junk",
-    "PAD ", "acid", "DISP", "cart", "iXML", "_PMX", "axml", "umid", "afsp", "plst", "levl",
-    nullptr};
+    "LIST", "id3 ", "ID3 ", "bext", "cue ", "smpl", "inst", "PEAK", "fact", "JUNK", "junk", "PAD ",
+    "acid", "DISP", "cart", "iXML", "_PMX", "axml", "umid", "afsp", "plst", "levl", nullptr};
 
 const SoundFormKind kWave = {false, "fmt ", "data", WaveFormatHolds, kWaveTrailingChunks};
 

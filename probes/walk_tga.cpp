@@ -24,7 +24,6 @@ constexpr std::uint64_t kMostPixelsWithoutFooter = 8192ull * 8192ull;
 // The longest RLE picture whose packets cross its lines that is walked to seek its footer.
 constexpr std::uint64_t kMostBytesAcrossLines = 32u << 20;
 
-
 bool DepthFitsType(std::uint8_t type, std::uint8_t depth) {
     switch (type & 0x07) {
         case 1:

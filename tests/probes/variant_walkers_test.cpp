@@ -101,9 +101,8 @@ TEST_F(VariantWalkersTest, EachVariantIsWalkedToItsEndWhereverItLies) {
             Bytes after;
         };
         // In random bytes; before zeros, as a tar pads its members; across a block boundary.
-        const Place places[] = {{0, Junk(2000, 1)},
-                                {1234, Bytes(1024, 0)},
-                                {kStructureBlockSize - 37, Junk(500, 2)}};
+        const Place places[] = {
+            {0, Junk(2000, 1)}, {1234, Bytes(1024, 0)}, {kStructureBlockSize - 37, Junk(500, 2)}};
         for (const Place& place : places) {
             const WalkResult result = AmongJunk(file, v.walker, place.before, place.after);
             EXPECT_EQ(result.status, WalkStatus::Holds) << place.before;
@@ -136,9 +135,9 @@ TEST_F(VariantWalkersTest, AVariantCutByTheEndOfTheSourceGivesTheRest) {
 
 // Sizes that do not fit the chunks, as writers leave them: which rule gives which end.
 TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
-    const Bytes wav = Fixture("tone.wav");      // 844 bytes: fmt at 12, data at 36
-    const Bytes aiff = Fixture("tone.aiff");    // 888 bytes
-    const Bytes odd = Fixture("odd.wav");       // 62 bytes: an odd data chunk and its pad
+    const Bytes wav = Fixture("tone.wav");    // 844 bytes: fmt at 12, data at 36
+    const Bytes aiff = Fixture("tone.aiff");  // 888 bytes
+    const Bytes odd = Fixture("odd.wav");     // 62 bytes: an odd data chunk and its pad
     const Bytes absent(odd.begin(), odd.end() - 1);
     Bytes appendedRiff = wav;
     const Bytes next = Fixture("odd.wav");
@@ -161,8 +160,8 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
          Junk(900, 3), WalkStatus::Holds, 844, kNoteSizePastChunks},
         {"riff: size below a chunk header", Patched(wav, 4, Le32(6)), WalkRiff, Junk(900, 3),
          WalkStatus::Holds, 844, kNoteSizeShortOfChunks},
-        {"riff: size 0", Patched(wav, 4, Le32(0)), WalkRiff, Bytes(900, 0), WalkStatus::Holds,
-         844, kNoteSizeShortOfChunks},
+        {"riff: size 0", Patched(wav, 4, Le32(0)), WalkRiff, Bytes(900, 0), WalkStatus::Holds, 844,
+         kNoteSizeShortOfChunks},
         {"riff: size past the chunks, the format no writer's (no channels)",
          Patched(Patched(wav, 4, Le32(936)), 22, {0, 0}), WalkRiff, Junk(900, 3),
          WalkStatus::DoesNotHold, 0, nullptr},
@@ -179,8 +178,8 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
          absent, WalkRiff, Bytes(64, 0), WalkStatus::Holds, 62, kNoteFormSize},
         {"riff: the next file's RIFF right after is not a chunk of this one", appendedRiff,
          WalkRiff, Junk(100, 3), WalkStatus::Holds, 844, kNoteFormSize},
-        {"aiff: size 100 past its last chunk", Patched(aiff, 4, BigEndian32(880 + 100)),
-         WalkAiff, Junk(900, 3), WalkStatus::Holds, 888, kNoteSizePastChunks},
+        {"aiff: size 100 past its last chunk", Patched(aiff, 4, BigEndian32(880 + 100)), WalkAiff,
+         Junk(900, 3), WalkStatus::Holds, 888, kNoteSizePastChunks},
         {"aiff: a chunk of no known kind after the form is not taken", unknownTrailer, WalkAiff,
          Junk(100, 3), WalkStatus::Holds, 888, kNoteFormSize},
         {"aiff: size past the chunks, a common chunk of 0 channels",
@@ -247,8 +246,8 @@ TEST_F(VariantWalkersTest, TargaHeadersNoWriterGivesAreRefused) {
     const Case cases[] = {
         {"the ID-field row on a file without one", grey, WalkTgaWithId},
         {"an ID field of control bytes", Patched(withId, 18, {0x01, 0x02, 0x1B}), WalkTgaWithId},
-        {"an origin at the height of a picture stored from the bottom",
-         Patched(grey, 10, {20, 0}), WalkTga},
+        {"an origin at the height of a picture stored from the bottom", Patched(grey, 10, {20, 0}),
+         WalkTga},
         {"grey with 4 attribute bits", Patched(grey, 17, {0x04}), WalkTga},
     };
     for (const Case& c : cases) {
@@ -315,14 +314,18 @@ TEST_F(VariantWalkersTest, BrokenWebpHeadersAndStraysGiveNoFile) {
     };
     const Case cases[] = {
         {"vp8: no start code", Patched(lossy, 23, {0x9C})},
-        {"vp8: an inter frame first", Patched(lossy, 20, {static_cast<std::uint8_t>(lossy[20] | 1)})},
+        {"vp8: an inter frame first",
+         Patched(lossy, 20, {static_cast<std::uint8_t>(lossy[20] | 1)})},
         {"vp8: width 0", Patched(lossy, 26, {0, 0})},
         {"vp8l: signature 0x2E", Patched(lossless, 20, {0x2E})},
-        {"vp8l: version 1", Patched(lossless, 24, {static_cast<std::uint8_t>(lossless[24] | 0x20)})},
-        {"vp8x: a reserved flag", Patched(extended, 20, {static_cast<std::uint8_t>(extended[20] | 1)})},
+        {"vp8l: version 1",
+         Patched(lossless, 24, {static_cast<std::uint8_t>(lossless[24] | 0x20)})},
+        {"vp8x: a reserved flag",
+         Patched(extended, 20, {static_cast<std::uint8_t>(extended[20] | 1)})},
         {"vp8x: size 12", Patched(extended, 16, Le32(12))},
         {"an ALPH chunk first", Patched(lossy, 12, Text("ALPH"))},
-        {"a form size past its chunks", Patched(lossy, 4, Le32(static_cast<std::uint32_t>(lossy.size()) + 92))},
+        {"a form size past its chunks",
+         Patched(lossy, 4, Le32(static_cast<std::uint32_t>(lossy.size()) + 92))},
         {"a chunk that runs past the form", Patched(lossy, 16, Le32(4000))},
         {"size unknown", Patched(lossy, 4, Le32(0xFFFFFFFF))},
         {"a WAVE form", Patched(lossy, 8, Text("WAVE"))},
@@ -362,9 +365,8 @@ std::map<std::string, TarMember> Members(const Bytes& tar) {
     std::map<std::string, TarMember> members;
     for (std::size_t header = 0; header + 512 <= tar.size() && tar[header] != 0;) {
         std::string name(reinterpret_cast<const char*>(&tar[header]));
-        const std::size_t size =
-            std::stoull(std::string(reinterpret_cast<const char*>(&tar[header + 124]), 11),
-                        nullptr, 8);
+        const std::size_t size = std::stoull(
+            std::string(reinterpret_cast<const char*>(&tar[header + 124]), 11), nullptr, 8);
         if (name.rfind("./", 0) == 0) name = name.substr(2);
         members[name] = {header + 512, size};
         header += 512 + (size + 511) / 512 * 512;
@@ -381,9 +383,9 @@ TEST(VariantCarvingTest, TheShippedCatalogueCarvesEveryVariantOfTheContainer) {
     const auto members = Members(tar);
     TempDir dir;
     const auto destination = dir / "out";
-    ProgramResult run = RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE,
-                                                  "--all", container.string(),
-                                                  destination.string()});
+    ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--all",
+                                  container.string(), destination.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::map<Bytes, int> written;
     std::size_t count = 0;
