@@ -22,21 +22,6 @@ Bytes Fixture(const char* name) {
     return WalkerFixture("tiff_sound", name);
 }
 
-
-Bytes Patched(Bytes bytes, std::size_t offset, const Bytes& with) {
-    std::copy(with.begin(), with.end(), bytes.begin() + static_cast<long>(offset));
-    return bytes;
-}
-
-Bytes LittleEndian32(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
-
-Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 struct RealFile {
     const char* name;
     StructureWalker walker;
@@ -398,33 +383,12 @@ TEST_F(TiffSoundWalkersTest, FilesCutShortByTheEndOfTheSource) {
     }
 }
 
-// The ustar members: name and where its data lies.
-struct Member {
-    std::string name;
-    std::size_t offset;
-    std::size_t size;
-};
-
-std::vector<Member> TarMembers(const Bytes& tar) {
-    std::vector<Member> members;
-    for (std::size_t header = 0; header + 512 <= tar.size();) {
-        if (tar[header] == 0) break;
-        std::string name(reinterpret_cast<const char*>(&tar[header]));
-        std::string octal(reinterpret_cast<const char*>(&tar[header + 124]), 11);
-        std::size_t size = std::stoull(octal, nullptr, 8);
-        if (name.rfind("./", 0) == 0) name = name.substr(2);
-        members.push_back({name, header + 512, size});
-        header += 512 + (size + 511) / 512 * 512;
-    }
-    return members;
-}
-
 TEST(TiffSoundCarvingTest, TheShippedKindsCarveEveryFileOfTheContainerByteForByte) {
     const auto container = kFixtures / "container.tar";
     const Bytes tar = ReadBytes(container);
     ASSERT_FALSE(tar.empty());
     std::map<std::string, std::vector<Bytes>> expected;  // kind: its files in the tar's order
-    for (const Member& member : TarMembers(tar)) {
+    for (const TarMember& member : TarMembers(tar)) {
         for (const RealFile& real : kRealFiles) {
             if (member.name != real.name || real.kind == nullptr) continue;
             const auto start = tar.begin() + static_cast<long>(member.offset);

@@ -27,20 +27,6 @@ Bytes Fixture(const std::string& name) {
     return WalkerFixture("variants", name);
 }
 
-Bytes Patched(Bytes bytes, std::size_t offset, const Bytes& with) {
-    std::copy(with.begin(), with.end(), bytes.begin() + static_cast<long>(offset));
-    return bytes;
-}
-
-Bytes Le32(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
-
-Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 std::string NoteOf(const WalkResult& result) {
     return result.note != nullptr ? result.note : "";
 }
@@ -156,20 +142,20 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
         const char* note;
     };
     const Case cases[] = {
-        {"riff: size 100 past its last chunk", Patched(wav, 4, Le32(836 + 100)), WalkRiff,
+        {"riff: size 100 past its last chunk", Patched(wav, 4, LittleEndian32(836 + 100)), WalkRiff,
          Junk(900, 3), WalkStatus::Holds, 844, kNoteSizePastChunks},
-        {"riff: size below a chunk header", Patched(wav, 4, Le32(6)), WalkRiff, Junk(900, 3),
+        {"riff: size below a chunk header", Patched(wav, 4, LittleEndian32(6)), WalkRiff,
+         Junk(900, 3), WalkStatus::Holds, 844, kNoteSizeShortOfChunks},
+        {"riff: size 0", Patched(wav, 4, LittleEndian32(0)), WalkRiff, Bytes(900, 0),
          WalkStatus::Holds, 844, kNoteSizeShortOfChunks},
-        {"riff: size 0", Patched(wav, 4, Le32(0)), WalkRiff, Bytes(900, 0), WalkStatus::Holds, 844,
-         kNoteSizeShortOfChunks},
         {"riff: size past the chunks, the format no writer's (no channels)",
-         Patched(Patched(wav, 4, Le32(936)), 22, {0, 0}), WalkRiff, Junk(900, 3),
+         Patched(Patched(wav, 4, LittleEndian32(936)), 22, {0, 0}), WalkRiff, Junk(900, 3),
          WalkStatus::DoesNotHold, 0, nullptr},
         {"riff: size short of the chunks, PCM blocks that do not fit the samples",
-         Patched(Patched(wav, 4, Le32(36)), 32, {3, 0}), WalkRiff, Junk(900, 3),
+         Patched(Patched(wav, 4, LittleEndian32(36)), 32, {3, 0}), WalkRiff, Junk(900, 3),
          WalkStatus::DoesNotHold, 0, nullptr},
         {"riff: size past the chunks, no data chunk",
-         Patched(Patched(wav, 4, Le32(936)), 36, Text("fact")), WalkRiff, Junk(900, 3),
+         Patched(Patched(wav, 4, LittleEndian32(936)), 36, Text("fact")), WalkRiff, Junk(900, 3),
          WalkStatus::DoesNotHold, 0, nullptr},
         {"riff: an absent pad byte counted, a non-zero byte in its place", absent, WalkRiff,
          Bytes{0x7F, 0x45, 0x4C, 0x46}, WalkStatus::Holds, 61, kNoteAbsentPad},
@@ -322,12 +308,12 @@ TEST_F(VariantWalkersTest, BrokenWebpHeadersAndStraysGiveNoFile) {
          Patched(lossless, 24, {static_cast<std::uint8_t>(lossless[24] | 0x20)})},
         {"vp8x: a reserved flag",
          Patched(extended, 20, {static_cast<std::uint8_t>(extended[20] | 1)})},
-        {"vp8x: size 12", Patched(extended, 16, Le32(12))},
+        {"vp8x: size 12", Patched(extended, 16, LittleEndian32(12))},
         {"an ALPH chunk first", Patched(lossy, 12, Text("ALPH"))},
         {"a form size past its chunks",
-         Patched(lossy, 4, Le32(static_cast<std::uint32_t>(lossy.size()) + 92))},
-        {"a chunk that runs past the form", Patched(lossy, 16, Le32(4000))},
-        {"size unknown", Patched(lossy, 4, Le32(0xFFFFFFFF))},
+         Patched(lossy, 4, LittleEndian32(static_cast<std::uint32_t>(lossy.size()) + 92))},
+        {"a chunk that runs past the form", Patched(lossy, 16, LittleEndian32(4000))},
+        {"size unknown", Patched(lossy, 4, LittleEndian32(0xFFFFFFFF))},
         {"a WAVE form", Patched(lossy, 8, Text("WAVE"))},
     };
     for (const Case& c : cases) {
@@ -356,31 +342,14 @@ TEST_F(VariantWalkersTest, StrayCrcFrameHeadersInRandomBytesGiveNoFile) {
     }
 }
 
-struct TarMember {
-    std::size_t offset;
-    std::size_t size;
-};
-
-std::map<std::string, TarMember> Members(const Bytes& tar) {
-    std::map<std::string, TarMember> members;
-    for (std::size_t header = 0; header + 512 <= tar.size() && tar[header] != 0;) {
-        std::string name(reinterpret_cast<const char*>(&tar[header]));
-        const std::size_t size = std::stoull(
-            std::string(reinterpret_cast<const char*>(&tar[header + 124]), 11), nullptr, 8);
-        if (name.rfind("./", 0) == 0) name = name.substr(2);
-        members[name] = {header + 512, size};
-        header += 512 + (size + 511) / 512 * 512;
-    }
-    return members;
-}
-
 // The container through vantrelo-cli --all with the shipped catalogue: every variant comes
 // back as its walk gives it, the Targa variants of all rows numbered on as .tga files.
 TEST(VariantCarvingTest, TheShippedCatalogueCarvesEveryVariantOfTheContainer) {
     const auto container = kVariants / "variants.tar";
     const Bytes tar = ReadBytes(container);
     ASSERT_FALSE(tar.empty());
-    const auto members = Members(tar);
+    std::map<std::string, TarMember> members;
+    for (const TarMember& member : TarMembers(tar)) members[member.name] = member;
     TempDir dir;
     const auto destination = dir / "out";
     ProgramResult run =
