@@ -51,8 +51,10 @@ class MultiSignatureSearch {
     std::vector<void*> databases_;
     bool ownsDatabases_ = true;
     void* scratch_ = nullptr;
-    // The length matched by each signature, to its last fixed byte.
+    // For each literal of the sweep: how far it ends from its signatures' first byte, and
+    // the kinds whose signature it stands for.
     std::vector<std::uint32_t> spans_;
+    std::vector<std::vector<std::size_t>> literalKinds_;
     // Per kind, one bit per window position, and the range of words that hold any. From
     // calloc: the pages no hit has marked stay the system's shared zero pages.
     struct FreeMarks {
