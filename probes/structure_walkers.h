@@ -32,6 +32,8 @@ WalkResult WalkMp3(WalkReader& reader);
 WalkResult WalkXm(WalkReader& reader);
 WalkResult WalkSmacker(WalkReader& reader);
 WalkResult WalkBink(WalkReader& reader);
+WalkResult WalkZip(WalkReader& reader);
+WalkResult WalkPdf(WalkReader& reader);
 
 // The walker of that name (lower case, as the catalogue writes it), or nullptr.
 StructureWalker FindStructureWalker(const char* name);
