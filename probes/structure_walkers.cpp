@@ -18,6 +18,8 @@ const NamedWalker kWalkers[] = {
     {"midi", WalkMidi}, {"mp3", WalkMp3}, {"xm", WalkXm},     {"smacker", WalkSmacker},
     {"bink", WalkBink},
     {"zip", WalkZip},   {"pdf", WalkPdf},
+    {"isobmff", WalkIsoMedia}, {"mp4", WalkMp4}, {"m4a", WalkM4a}, {"mov", WalkMov},
+    {"3gp", Walk3gp},
 };
 
 }  // namespace
