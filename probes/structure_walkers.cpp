@@ -19,7 +19,7 @@ const NamedWalker kWalkers[] = {
     {"bink", WalkBink},
     {"zip", WalkZip},   {"pdf", WalkPdf},
     {"isobmff", WalkIsoMedia}, {"mp4", WalkMp4}, {"m4a", WalkM4a}, {"mov", WalkMov},
-    {"3gp", Walk3gp},
+    {"3gp", Walk3gp},   {"flac", WalkFlac},
 };
 
 }  // namespace

@@ -39,6 +39,7 @@ WalkResult WalkMp4(WalkReader& reader);       // one whose brand is none of thos
 WalkResult WalkM4a(WalkReader& reader);       // an iTunes sound or audiobook
 WalkResult WalkMov(WalkReader& reader);       // a QuickTime movie
 WalkResult Walk3gp(WalkReader& reader);       // a 3GPP or 3GPP2 file
+WalkResult WalkFlac(WalkReader& reader);
 
 // The walker of that name (lower case, as the catalogue writes it), or nullptr.
 StructureWalker FindStructureWalker(const char* name);
