@@ -20,6 +20,7 @@ const NamedWalker kWalkers[] = {
     {"zip", WalkZip},   {"pdf", WalkPdf},
     {"isobmff", WalkIsoMedia}, {"mp4", WalkMp4}, {"m4a", WalkM4a}, {"mov", WalkMov},
     {"3gp", Walk3gp},   {"flac", WalkFlac},
+    {"matroska", WalkMatroska}, {"mkv", WalkMkv}, {"webm", WalkWebm},
 };
 
 }  // namespace
