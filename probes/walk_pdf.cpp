@@ -10,7 +10,8 @@
 //
 // A header is believed only with an object header in the first kilobyte, since the text
 // "%PDF-1." is in programs that write PDF files. A file whose objects stop for 32 MiB
-// without any marker holding is not one.
+// without any marker holding is not one; one that the source ends first is cut, once an
+// object of it has ended.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -205,6 +206,7 @@ WalkResult WalkPdf(WalkReader& reader) {
     std::uint64_t end = 0;       // one past the last marker that holds; 0 before the first
     std::uint64_t lastXref = 0;  // the offset that marker gave
     std::uint64_t lastSign = 0;  // where an object's end or a marker was last seen
+    bool objectEnded = false;     // an "endobj" seen: the file is more than its header
     std::uint64_t resume = 8;    // markers before it have been looked at
     std::uint8_t chunk[kChunk];
     for (std::uint64_t from = 8;; from += kChunk - kOverlap) {
@@ -213,7 +215,10 @@ WalkResult WalkPdf(WalkReader& reader) {
         const std::size_t count = left < kChunk ? static_cast<std::size_t>(left) : kChunk;
         if (!reader.Read(from, chunk, count)) break;
         const std::uint8_t* const stop = chunk + count;
-        if (Search(chunk, stop, "endobj") != nullptr) lastSign = from;
+        if (Search(chunk, stop, "endobj") != nullptr) {
+            lastSign = from;
+            objectEnded = true;
+        }
         // Another file's header ends the search for this one's markers.
         const std::uint8_t* header = Search(chunk, stop, "%PDF-");
         const std::uint8_t* limit = header != nullptr ? header : stop;
@@ -243,10 +248,11 @@ WalkResult WalkPdf(WalkReader& reader) {
             resume = end;
             if (!UpdateAt(reader, end)) return WalkHolds(end);
         }
-        if (header != nullptr || from - lastSign > kMaxGap) break;
+        if (header != nullptr || (from > lastSign && from - lastSign > kMaxGap)) break;
         if (count == left) {
             // The source ends inside the file, or inside an update to it.
-            return end != 0 ? WalkHolds(end) : reader.RanOut();
+            if (end != 0) return WalkHolds(end);
+            return objectEnded ? reader.RanOut() : WalkDoesNotHold();
         }
     }
     if (reader.Stopped()) return WalkDoesNotHold();
