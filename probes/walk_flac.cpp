@@ -364,14 +364,15 @@ WalkResult WalkFlac(WalkReader& reader) {
     // The metadata blocks, the stream information first and once.
     StreamInfo info;
     for (bool first = true, last = false; !last; first = false) {
-        std::uint8_t block[4 + 18];
-        if (!reader.Read(at, block, 4)) return WalkDoesNotHold();
+        std::uint8_t block[4 + 34];
+        // Once the stream information holds, a source that ends here cut the file.
+        if (!reader.Read(at, block, 4)) return first ? WalkDoesNotHold() : reader.RanOut();
         last = (block[0] & 0x80) != 0;
         const std::uint32_t type = block[0] & 0x7F;
         const std::uint32_t length = (std::uint32_t{block[1]} << 16) | LoadBe16(block + 2);
         if (first != (type == kStreamInfo) || type > kLastReservedType) return WalkDoesNotHold();
         if (first) {
-            if (length != 34 || !reader.Read(at + 4, block + 4, 18)) return WalkDoesNotHold();
+            if (length != 34 || !reader.Read(at + 4, block + 4, 34)) return WalkDoesNotHold();
             const std::uint32_t minBlock = LoadBe16(block + 4);
             info.maxBlockSize = LoadBe16(block + 6);
             const std::uint32_t packed = LoadBe32(block + 14);  // rate, channels, depth, count
