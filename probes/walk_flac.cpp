@@ -6,6 +6,7 @@
 // before (the next frame number, or the next sample). The file ends after the last frame
 // that holds, or after the stream information's sample count when it gives one, and an
 // ID3v1 tag after the frames belongs to it.
+#include <bit>
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -29,24 +30,38 @@ std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t count) {
     return static_cast<std::uint8_t>(crc);
 }
 
-struct Crc16Table {
-    std::uint16_t value[256];
+// The CRC-16 of frames: polynomial 8005, most significant bit first, start 0. Eight tables
+// let the walk take eight bytes a step (table k: a byte followed by k zero bytes).
+struct Crc16Tables {
+    std::uint16_t value[8][256];
 };
-constexpr Crc16Table MakeCrc16Table() {
-    Crc16Table table{};
+constexpr Crc16Tables MakeCrc16Tables() {
+    Crc16Tables tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t crc = i << 8;
         for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) != 0 ? ((crc << 1) ^ 0x8005) : (crc << 1);
-        table.value[i] = static_cast<std::uint16_t>(crc);
+        tables.value[0][i] = static_cast<std::uint16_t>(crc);
     }
-    return table;
+    for (std::size_t t = 1; t < 8; ++t) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint32_t previous = tables.value[t - 1][i];
+            tables.value[t][i] =
+                static_cast<std::uint16_t>((previous << 8) ^ tables.value[0][previous >> 8]);
+        }
+    }
+    return tables;
 }
-constexpr Crc16Table kCrc16 = MakeCrc16Table();
+constexpr Crc16Tables kCrc16 = MakeCrc16Tables();
 
 std::uint32_t Crc16Update(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        crc = ((crc << 8) ^ kCrc16.value[((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;
+    const auto& t = kCrc16.value;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::uint8_t* b = bytes + i;
+        crc = t[7][(crc >> 8) ^ b[0]] ^ t[6][(crc & 0xFF) ^ b[1]] ^ t[5][b[2]] ^ t[4][b[3]] ^
+              t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]];
     }
+    for (; i < count; ++i) crc = ((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;
     return crc;
 }
 
@@ -58,35 +73,34 @@ struct StreamInfo {
     std::uint64_t totalSamples = 0;  // 0: not known
 };
 
-// Bits read through the walk's reader, most significant first.
+// Bits read through the walk's reader, most significant first, up to 64 of them held at a
+// time so that a Rice code's run of zeros is counted a word at a time.
 class BitCursor {
   public:
     BitCursor(WalkReader& reader, std::uint64_t at) : reader_(reader), next_(at) {}
 
     // The next count bits (up to 32); false when the source ends first.
     bool Bits(unsigned count, std::uint32_t& value) {
-        std::uint64_t v = 0;
-        for (unsigned left = count; left > 0;) {
-            if (bitsLeft_ == 0 && !Fill()) return false;
-            const unsigned take = left < bitsLeft_ ? left : bitsLeft_;
-            const std::uint32_t shift = bitsLeft_ - take;
-            v = (v << take) | ((current_ >> shift) & ((1u << take) - 1u));
-            bitsLeft_ -= take;
-            left -= take;
+        if (count == 0) {
+            value = 0;
+            return true;
         }
-        value = static_cast<std::uint32_t>(v);
+        if (held_ < count && (Refill(), held_ < count)) return false;
+        value = static_cast<std::uint32_t>(cache_ >> (64 - count));
+        Take(count);
         return true;
     }
 
     bool Skip(std::uint64_t count) {
-        if (count <= bitsLeft_) {
-            bitsLeft_ -= static_cast<unsigned>(count);
+        if (count <= held_) {
+            Take(static_cast<unsigned>(count));
             return true;
         }
-        count -= bitsLeft_;
-        bitsLeft_ = 0;
-        const std::uint64_t bytes = count / 8;
+        count -= held_;
+        cache_ = 0;
+        held_ = 0;
         // Whole bytes skipped within the buffer, then past it.
+        const std::uint64_t bytes = count / 8;
         const std::uint64_t inBuffer = length_ - position_;
         if (bytes <= inBuffer) {
             position_ += static_cast<std::size_t>(bytes);
@@ -95,62 +109,77 @@ class BitCursor {
             position_ = length_;
         }
         std::uint32_t ignored = 0;
-        return count % 8 == 0 || Bits(static_cast<unsigned>(count % 8), ignored);
+        return Bits(static_cast<unsigned>(count % 8), ignored);
     }
 
     // Counts zero bits up to the next one bit and takes that one too; false past limit.
     bool Unary(std::uint32_t limit, std::uint32_t& zeros) {
         zeros = 0;
         for (;;) {
-            if (bitsLeft_ == 0) {
-                // Whole zero bytes at a time.
-                while (position_ < length_ && buffer_[position_] == 0) {
-                    ++position_;
-                    zeros += 8;
-                    if (zeros > limit) return false;
-                }
-                if (!Fill()) return false;
+            if (cache_ == 0) {
+                zeros += held_;
+                cache_ = 0;
+                held_ = 0;
+                if (zeros > limit) return false;
+                Refill();
+                if (held_ == 0) return false;
+                continue;
             }
-            const std::uint32_t mask = (1u << bitsLeft_) - 1u;
-            const std::uint32_t bits = current_ & mask;
-            if (bits == 0) {
-                zeros += bitsLeft_;
-                bitsLeft_ = 0;
-            } else {
-                unsigned high = bitsLeft_ - 1;
-                while ((bits >> high) == 0) --high;
-                zeros += bitsLeft_ - 1 - high;
-                bitsLeft_ = high;
-                return zeros <= limit;
-            }
-            if (zeros > limit) return false;
+            const auto run = static_cast<unsigned>(std::countl_zero(cache_));
+            zeros += run;
+            Take(run + 1);
+            return zeros <= limit;
         }
+    }
+
+    // One Rice code of the parameter: a run of zeros, a one, then the parameter's bits. Most
+    // codes are short and held already, and are taken in one step.
+    bool SkipRice(unsigned parameter, std::uint32_t limit) {
+        if (held_ < 48) Refill();
+        if (cache_ != 0) {
+            const auto run = static_cast<unsigned>(std::countl_zero(cache_));
+            if (run + 1 + parameter <= held_) {
+                Take(run + 1 + parameter);
+                return true;
+            }
+        }
+        std::uint32_t zeros = 0;
+        return Unary(limit, zeros) && Skip(parameter);
     }
 
     // Drops the bits left of the current byte, which must be zeros.
     bool AlignedWithZeros() {
-        const bool zeros = (current_ & ((1u << bitsLeft_) - 1u)) == 0;
-        bitsLeft_ = 0;
-        return zeros;
+        std::uint32_t rest = 0;
+        return Bits(held_ % 8, rest) && rest == 0;
     }
 
-    // The distance of the next whole byte.
-    std::uint64_t ByteAt() const { return next_ - (length_ - position_); }
+    // The distance of the next byte not yet taken (after AlignedWithZeros, a whole one).
+    std::uint64_t ByteAt() const { return next_ - (length_ - position_) - held_ / 8; }
 
   private:
-    bool Fill() {
-        if (position_ == length_) {
-            const std::uint64_t available = reader_.Available();
-            if (next_ >= available) return false;
-            const std::uint64_t left = available - next_;
-            length_ = left < sizeof buffer_ ? static_cast<std::size_t>(left) : sizeof buffer_;
-            if (!reader_.Read(next_, buffer_, length_)) return false;
-            next_ += length_;
-            position_ = 0;
+    void Take(unsigned count) {
+        cache_ = count < 64 ? cache_ << count : 0;
+        held_ -= count;
+    }
+
+    // Loads whole bytes behind the bits held, as many as fit.
+    void Refill() {
+        while (held_ <= 56) {
+            if (position_ == length_) {
+                const std::uint64_t available = reader_.Available();
+                if (next_ >= available) return;
+                const std::uint64_t left = available - next_;
+                length_ = left < sizeof buffer_ ? static_cast<std::size_t>(left) : sizeof buffer_;
+                if (!reader_.Read(next_, buffer_, length_)) {
+                    length_ = position_ = 0;
+                    return;
+                }
+                next_ += length_;
+                position_ = 0;
+            }
+            cache_ |= static_cast<std::uint64_t>(buffer_[position_++]) << (56 - held_);
+            held_ += 8;
         }
-        current_ = buffer_[position_++];
-        bitsLeft_ = 8;
-        return true;
     }
 
     WalkReader& reader_;
@@ -158,8 +187,8 @@ class BitCursor {
     std::uint8_t buffer_[4096];
     std::size_t length_ = 0;
     std::size_t position_ = 0;
-    std::uint32_t current_ = 0;
-    unsigned bitsLeft_ = 0;
+    std::uint64_t cache_ = 0;  // the bits held, the next one highest
+    unsigned held_ = 0;
 };
 
 // A frame header's fields.
@@ -257,9 +286,8 @@ bool SkipResidual(BitCursor& bits, const FrameHeader& frame, std::uint32_t order
             continue;
         }
         for (std::uint32_t k = 0; k < samples; ++k) {
-            std::uint32_t zeros = 0;
-            // A residual of a 32-bit sample needs no more than 32 bits above its parameter.
-            if (!bits.Unary(1u << 16, zeros) || !bits.Skip(parameter)) return false;
+            // No writer spends more than a few thousand zeros on one residual.
+            if (!bits.SkipRice(parameter, 1u << 16)) return false;
         }
     }
     return true;
