@@ -215,7 +215,10 @@ bool FindDescriptor(WalkReader& reader, std::uint64_t data, bool wide, std::uint
             left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
         if (count < 4 || !reader.Read(from, chunk, count)) return false;
         for (std::size_t i = 0; i + 4 <= count; ++i) {
-            if (chunk[i] != 'P' || chunk[i + 1] != 'K') continue;
+            const void* p = std::memchr(chunk + i, 'P', count - 3 - i);
+            if (p == nullptr) break;
+            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - chunk);
+            if (chunk[i + 1] != 'K') continue;
             const std::uint64_t at = from + i;
             const std::uint32_t signature = LoadLe32(chunk + i);
             std::uint8_t d[24];
