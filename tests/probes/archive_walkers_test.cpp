@@ -9,8 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "probes/probe_hit.h"
-#include "walker_fixtures.h"
+#include "walker_cases.h"
 
 namespace vantrelo::testing {
 namespace {
@@ -26,10 +25,6 @@ std::size_t FindLast(const Bytes& bytes, const std::string& what) {
     auto at = std::find_end(bytes.begin(), bytes.end(), what.begin(), what.end());
     EXPECT_NE(at, bytes.end()) << what;
     return static_cast<std::size_t>(at - bytes.begin());
-}
-
-void Put(Bytes& bytes, std::size_t at, const std::string& text) {
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<long>(at));
 }
 
 void PutLe16(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -50,12 +45,7 @@ std::size_t EndRecord(const Bytes& zip) {
     return FindLast(zip, "PK\x05\x06");
 }
 
-class ArchiveWalkersTest : public ProbeTest {
-  protected:
-    WalkResult WalkAmongJunk(const Bytes& file, StructureWalker walker, std::size_t before = 1234) {
-        return Walk(Concat({Junk(before, 7), file, Junk(777, 8)}), before, walker);
-    }
-};
+using ArchiveWalkersTest = WalkerCaseTest;
 
 struct Exact {
     const char* group;
@@ -88,17 +78,12 @@ TEST_F(ArchiveWalkersTest, RealFilesWalkToTheirExactLength) {
     };
     for (const Exact& c : cases) {
         SCOPED_TRACE(c.file);
-        const Bytes file = WalkerFixture(c.group, c.file);
-        for (std::size_t before : {std::size_t{0}, std::size_t{1234}, std::size_t{65530}}) {
-            const WalkResult walked = WalkAmongJunk(file, c.walker, before);
-            EXPECT_EQ(walked.status, WalkStatus::Holds) << before;
-            EXPECT_EQ(walked.size, file.size()) << before;
-            if (c.extension == nullptr) {
-                EXPECT_EQ(walked.extension, nullptr);
-            } else {
-                ASSERT_NE(walked.extension, nullptr);
-                EXPECT_STREQ(walked.extension, c.extension);
-            }
+        const WalkResult walked = ExpectExact(WalkerFixture(c.group, c.file), c.walker);
+        if (c.extension == nullptr) {
+            EXPECT_EQ(walked.extension, nullptr);
+        } else {
+            ASSERT_NE(walked.extension, nullptr);
+            EXPECT_STREQ(walked.extension, c.extension);
         }
     }
 }
@@ -234,16 +219,8 @@ TEST_F(ArchiveWalkersTest, DamagedFilesGiveNoFileOrTheirLastWholeVersion) {
     }
 }
 
-struct Cut {
-    const char* group;
-    const char* file;
-    StructureWalker walker;
-    std::size_t kept;  // bytes of the file before the source ends
-    WalkStatus status;
-};
-
 TEST_F(ArchiveWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestOrNothing) {
-    const Cut cases[] = {
+    ExpectCuts({
         {"zip", "plain.zip", WalkZip, 20, WalkStatus::DoesNotHold},  // inside the first header
         {"zip", "plain.zip", WalkZip, 500, WalkStatus::CutAtEnd},    // inside an entry's data
         {"zip", "plain.zip", WalkZip, 1300, WalkStatus::CutAtEnd},   // inside the directory
@@ -253,17 +230,7 @@ TEST_F(ArchiveWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestOrNothing) {
         {"pdf", "table.pdf", WalkPdf, 600, WalkStatus::CutAtEnd},
         {"pdf", "linearized.pdf", WalkPdf, 1000, WalkStatus::CutAtEnd},
         {"pdf", "table.pdf", WalkPdf, 12, WalkStatus::DoesNotHold},  // the header alone
-    };
-    for (const Cut& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " cut to " + std::to_string(c.kept));
-        const Bytes file = WalkerFixture(c.group, c.file);
-        ASSERT_LT(c.kept, file.size());
-        const Bytes source =
-            Concat({Junk(3000, 3), Bytes(file.begin(), file.begin() + static_cast<long>(c.kept))});
-        const WalkResult walked = Walk(source, 3000, c.walker);
-        EXPECT_EQ(walked.status, c.status);
-        if (c.status == WalkStatus::CutAtEnd) EXPECT_EQ(walked.size, c.kept);
-    }
+    });
 
     // An update cut short leaves the version before it whole.
     const Bytes updated = WalkerFixture("pdf", "updated.pdf");
@@ -275,26 +242,13 @@ TEST_F(ArchiveWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestOrNothing) {
 }
 
 TEST_F(ArchiveWalkersTest, StraySignaturesInRandomBytesGiveNoFile) {
-    const std::pair<std::string, StructureWalker> heads[] = {
-        {std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10), WalkZip},
-        {std::string("PK\x03\x04\x0A\x00\x08\x00\x00\x00", 10), WalkZip},  // a descriptor
-        {"%PDF-1.4\n", WalkPdf},
-        {"%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<", WalkPdf},
+    const std::vector<StrayHead> heads = {
+        {Text(std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10)), WalkZip},
+        {Text(std::string("PK\x03\x04\x0A\x00\x08\x00\x00\x00", 10)), WalkZip},  // a descriptor
+        {Text("%PDF-1.4\n"), WalkPdf},
+        {Text("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<"), WalkPdf},
     };
-    for (std::uint32_t seed = 0; seed < 20; ++seed) {
-        Bytes stray = Junk(400000, 200 + seed);
-        for (std::size_t k = 0; k < std::size(heads); ++k) {
-            std::copy(heads[k].first.begin(), heads[k].first.end(),
-                      stray.begin() + static_cast<long>(5000 + 90000 * k));
-        }
-        HitContext hit = HitAt(stray, 0, "");
-        for (std::size_t k = 0; k < std::size(heads); ++k) {
-            hit.hitOffset = 5000 + 90000 * k;
-            WalkReader reader(hit);
-            EXPECT_EQ(heads[k].second(reader).status, WalkStatus::DoesNotHold)
-                << "signature " << k << ", seed " << seed;
-        }
-    }
+    ExpectStraysRefused(heads, 200);
 }
 
 }  // namespace

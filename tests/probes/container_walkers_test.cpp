@@ -12,9 +12,8 @@
 #include <map>
 #include <string>
 
-#include "probes/probe_hit.h"
 #include "support/run_program.h"
-#include "walker_fixtures.h"
+#include "walker_cases.h"
 
 namespace vantrelo::testing {
 namespace {
@@ -24,10 +23,6 @@ std::size_t Find(const Bytes& bytes, const Bytes& what, std::size_t from = 0) {
         std::search(bytes.begin() + static_cast<long>(from), bytes.end(), what.begin(), what.end());
     EXPECT_NE(at, bytes.end());
     return static_cast<std::size_t>(at - bytes.begin());
-}
-
-Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
 }
 
 void PutBe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -52,12 +47,7 @@ std::size_t FlacFrames(const Bytes& flac) {
     return at;
 }
 
-class ContainerWalkersTest : public ProbeTest {
-  protected:
-    WalkResult WalkAmongJunk(const Bytes& file, StructureWalker walker, std::size_t before = 1234) {
-        return Walk(Concat({Junk(before, 7), file, Junk(777, 8)}), before, walker);
-    }
-};
+using ContainerWalkersTest = WalkerCaseTest;
 
 struct Exact {
     const char* group;
@@ -93,12 +83,7 @@ TEST_F(ContainerWalkersTest, RealFilesWalkToTheirExactLength) {
     };
     for (const Exact& c : cases) {
         SCOPED_TRACE(c.file);
-        const Bytes file = WalkerFixture(c.group, c.file);
-        for (std::size_t before : {std::size_t{0}, std::size_t{1234}, std::size_t{65530}}) {
-            const WalkResult walked = WalkAmongJunk(file, c.walker, before);
-            EXPECT_EQ(walked.status, WalkStatus::Holds) << before;
-            EXPECT_EQ(walked.size, file.size()) << before;
-        }
+        ExpectExact(WalkerFixture(c.group, c.file), c.walker);
     }
 }
 
@@ -242,16 +227,8 @@ TEST_F(ContainerWalkersTest, AFlacFileEndsBeforeItsFirstDamagedFrame) {
     }
 }
 
-struct Cut {
-    const char* group;
-    const char* file;
-    StructureWalker walker;
-    std::size_t kept;  // bytes of the file before the source ends
-    WalkStatus status;
-};
-
 TEST_F(ContainerWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestOrNothing) {
-    const Cut cases[] = {
+    ExpectCuts({
         {"isobmff", "plain.mp4", WalkMp4, 1000, WalkStatus::CutAtEnd},     // in the media data
         {"isobmff", "faststart.mp4", WalkMp4, 500, WalkStatus::CutAtEnd},  // in the movie box
         {"isobmff", "zero_size.mp4", WalkMp4, 3000, WalkStatus::CutAtEnd},
@@ -265,21 +242,11 @@ TEST_F(ContainerWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestOrNothing) {
         {"matroska", "live.webm", WalkWebm, 1500, WalkStatus::CutAtEnd},
         {"matroska", "remuxed.mkv", WalkMkv, 4000, WalkStatus::CutAtEnd},
         {"matroska", "clip.mkv", WalkMkv, 20, WalkStatus::DoesNotHold},  // in the EBML header
-    };
-    for (const Cut& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " cut to " + std::to_string(c.kept));
-        const Bytes file = WalkerFixture(c.group, c.file);
-        ASSERT_LT(c.kept, file.size());
-        const Bytes source =
-            Concat({Junk(3000, 3), Bytes(file.begin(), file.begin() + static_cast<long>(c.kept))});
-        const WalkResult walked = Walk(source, 3000, c.walker);
-        EXPECT_EQ(walked.status, c.status);
-        if (c.status == WalkStatus::CutAtEnd) EXPECT_EQ(walked.size, c.kept);
-    }
+    });
 }
 
 TEST_F(ContainerWalkersTest, StraySignaturesInRandomBytesGiveNoFile) {
-    const std::pair<Bytes, StructureWalker> heads[] = {
+    const std::vector<StrayHead> heads = {
         {Text(std::string("\0\0\0\x1C" "ftypisom", 12)), WalkMp4},
         {Text(std::string("\0\0\0\x18" "ftypM4A \0\0\0\0M4A ", 20)), WalkM4a},
         {Text(std::string("\0\0\0\x14" "ftypqt  ", 12)), WalkMov},
@@ -289,20 +256,7 @@ TEST_F(ContainerWalkersTest, StraySignaturesInRandomBytesGiveNoFile) {
         {{0x1A, 0x45, 0xDF, 0xA3, 0x8B, 0x42, 0x82, 0x88, 'm', 'a', 't', 'r', 'o', 's', 'k', 'a'},
          WalkMkv},
     };
-    for (std::uint32_t seed = 0; seed < 20; ++seed) {
-        Bytes stray = Junk(400000, 300 + seed);
-        for (std::size_t k = 0; k < std::size(heads); ++k) {
-            std::copy(heads[k].first.begin(), heads[k].first.end(),
-                      stray.begin() + static_cast<long>(5000 + 50000 * k));
-        }
-        HitContext hit = HitAt(stray, 0, "");
-        for (std::size_t k = 0; k < std::size(heads); ++k) {
-            hit.hitOffset = 5000 + 50000 * k;
-            WalkReader reader(hit);
-            EXPECT_EQ(heads[k].second(reader).status, WalkStatus::DoesNotHold)
-                << "signature " << k << ", seed " << seed;
-        }
-    }
+    ExpectStraysRefused(heads, 300);
 }
 
 // Programs hold these signatures as constants and texts (the walkers' own among them);
