@@ -232,8 +232,12 @@ bool ReadFrameHeader(WalkReader& reader, std::uint64_t at, const StreamInfo& inf
             number = h[4] & (0x3Fu >> extra);
         }
     }
-    const std::uint32_t tail = (sizeCode == 6 ? 1u : sizeCode == 7 ? 2u : 0u) +
-                               (rateCode == 12 ? 1u : rateCode >= 13 ? 2u : 0u);
+    const std::uint32_t tail = (sizeCode == 6   ? 1u
+                                : sizeCode == 7 ? 2u
+                                                : 0u) +
+                               (rateCode == 12   ? 1u
+                                : rateCode >= 13 ? 2u
+                                                 : 0u);
     if (!reader.Read(at, h, 5 + extra + tail + 1)) return false;
     for (std::uint32_t k = 0; k < extra; ++k) {
         if ((h[5 + k] & 0xC0) != 0x80) return false;
@@ -305,9 +309,9 @@ bool SkipSubframe(BitCursor& bits, const FrameHeader& frame, std::uint32_t depth
         if (!bits.Unary(depth, more) || more + 1 >= depth) return false;
         depth -= more + 1;
     }
-    if (type == 0) return bits.Skip(depth);                                  // constant
+    if (type == 0) return bits.Skip(depth);                                   // constant
     if (type == 1) return bits.Skip(std::uint64_t{depth} * frame.blockSize);  // verbatim
-    if (type >= 8 && type <= 12) {                                           // fixed
+    if (type >= 8 && type <= 12) {                                            // fixed
         const std::uint32_t order = type - 8;
         return bits.Skip(std::uint64_t{depth} * order) && SkipResidual(bits, frame, order);
     }
@@ -345,7 +349,8 @@ std::uint64_t FrameEnd(WalkReader& reader, std::uint64_t at, const FrameHeader& 
     std::uint32_t crc = 0;
     for (std::uint64_t from = at; from < crcAt + 2;) {
         const std::uint64_t left = crcAt + 2 - from;
-        const std::size_t take = left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+        const std::size_t take =
+            left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
         if (!reader.Read(from, chunk, take)) {
             ranOut = !reader.Stopped();
             return 0;

@@ -98,9 +98,9 @@ Kind BrandKind(const std::uint8_t* brand) {
     if (is("qt  ")) return Kind::Mov;
     if (brand[0] == '3' && brand[1] == 'g') return Kind::ThreeGp;
     // Pictures and other formats on the same boxes.
-    const char* const others[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1",
-                                  "msf1", "avif", "avis", "avci", "jp2 ", "jpx ", "jpm ",
-                                  "mjp2", "crx ", "jxl "};
+    const char* const others[] = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                  "mif1", "msf1", "avif", "avis", "avci", "jp2 ",
+                                  "jpx ", "jpm ", "mjp2", "crx ", "jxl "};
     for (const char* other : others) {
         if (is(other)) return Kind::Other;
     }

@@ -162,8 +162,8 @@ Walked WalkOpenCluster(WalkReader& reader, std::uint64_t at) {
     for (;;) {
         Element e;
         const Read read = ReadElement(reader, at, e);
-        if (read == Read::RanOut) return {reader.Stopped() ? WalkStatus::DoesNotHold
-                                                           : WalkStatus::CutAtEnd, at};
+        if (read == Read::RanOut)
+            return {reader.Stopped() ? WalkStatus::DoesNotHold : WalkStatus::CutAtEnd, at};
         if (read == Read::NotElement || !IsClusterChild(e.id) || e.unknown) {
             return {WalkStatus::Holds, at};
         }
@@ -208,8 +208,8 @@ Walked WalkSegment(WalkReader& reader, std::uint64_t first, std::uint64_t end, b
 
 WalkResult WalkEbml(WalkReader& reader, DocType wanted) {
     Element header;
-    if (ReadElement(reader, 0, header) != Read::Element || header.id != kEbml ||
-        header.unknown || header.size > kMaxHeaderSize) {
+    if (ReadElement(reader, 0, header) != Read::Element || header.id != kEbml || header.unknown ||
+        header.size > kMaxHeaderSize) {
         return WalkDoesNotHold();
     }
     char type[32];

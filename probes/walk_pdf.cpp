@@ -70,8 +70,7 @@ bool FindToken(WalkReader& reader, std::uint64_t from, std::uint64_t to, const c
 
 // An unsigned decimal number at text, after any white space; false without one. Gives the
 // distance past it in used.
-bool Number(const std::uint8_t* text, std::size_t length, std::uint64_t& value,
-            std::size_t& used) {
+bool Number(const std::uint8_t* text, std::size_t length, std::uint64_t& value, std::size_t& used) {
     std::size_t i = 0;
     while (i < length && IsSpace(text[i])) ++i;
     const std::size_t first = i;
@@ -206,7 +205,7 @@ WalkResult WalkPdf(WalkReader& reader) {
     std::uint64_t end = 0;       // one past the last marker that holds; 0 before the first
     std::uint64_t lastXref = 0;  // the offset that marker gave
     std::uint64_t lastSign = 0;  // where an object's end or a marker was last seen
-    bool objectEnded = false;     // an "endobj" seen: the file is more than its header
+    bool objectEnded = false;    // an "endobj" seen: the file is more than its header
     std::uint64_t resume = 8;    // markers before it have been looked at
     std::uint8_t chunk[kChunk];
     for (std::uint64_t from = 8;; from += kChunk - kOverlap) {

@@ -43,9 +43,9 @@ constexpr std::uint64_t kMaxApkSigningBlock = 1ull << 32;
 
 bool KnownMethod(std::uint32_t method) {
     switch (method) {
-        case 0:   // stored
-        case 1:   // shrunk
-        case 2:   // reduced
+        case 0:  // stored
+        case 1:  // shrunk
+        case 2:  // reduced
         case 3:
         case 4:
         case 5:

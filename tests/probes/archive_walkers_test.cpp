@@ -15,8 +15,8 @@ namespace vantrelo::testing {
 namespace {
 
 std::size_t Find(const Bytes& bytes, const std::string& what, std::size_t from = 0) {
-    auto at = std::search(bytes.begin() + static_cast<long>(from), bytes.end(), what.begin(),
-                          what.end());
+    auto at =
+        std::search(bytes.begin() + static_cast<long>(from), bytes.end(), what.begin(), what.end());
     EXPECT_NE(at, bytes.end()) << what;
     return static_cast<std::size_t>(at - bytes.begin());
 }
@@ -61,7 +61,7 @@ TEST_F(ArchiveWalkersTest, RealFilesWalkToTheirExactLength) {
         {"zip", "comment.zip", WalkZip, nullptr},  // the comment ends the file
         {"zip", "zip64.zip", WalkZip, nullptr},    // ZIP64 end record and locator
         {"zip", "zip64_python.zip", WalkZip, nullptr},
-        {"zip", "streamed.zip", WalkZip, nullptr},  // data descriptors, no sizes in headers
+        {"zip", "streamed.zip", WalkZip, nullptr},         // data descriptors, no sizes in headers
         {"zip", "streamed_python.zip", WalkZip, nullptr},  // signed, 32- and 64-bit
         {"zip", "program.jar", WalkZip, "jar"},
         {"zip", "letter.docx", WalkZip, "docx"},
@@ -104,8 +104,7 @@ TEST_F(ArchiveWalkersTest, FilesBackToBackEndWhereEachEnds) {
         SCOPED_TRACE(p.first);
         const Bytes a = WalkerFixture(p.group, p.first);
         const Bytes b = WalkerFixture(p.group, p.second);
-        const WalkResult walked =
-            Walk(Concat({Junk(100, 1), a, b, Junk(100, 2)}), 100, p.walker);
+        const WalkResult walked = Walk(Concat({Junk(100, 1), a, b, Junk(100, 2)}), 100, p.walker);
         EXPECT_EQ(walked.status, WalkStatus::Holds);
         EXPECT_EQ(walked.size, a.size());
     }
@@ -160,7 +159,8 @@ TEST_F(ArchiveWalkersTest, DamagedFilesGiveNoFileOrTheirLastWholeVersion) {
          [](Bytes& b) { PutLe16(b, 18, Le16At(b, 18) + 1); }},
         {"zip: a central header missing", "zip", "plain.zip", WalkZip,
          [](Bytes& b) { b[FindLast(b, "PK\x01\x02")] = 'Q'; }},
-        {"zip: no end record", "zip", "plain.zip", WalkZip, [](Bytes& b) { b[EndRecord(b)] = 'Q'; }},
+        {"zip: no end record", "zip", "plain.zip", WalkZip,
+         [](Bytes& b) { b[EndRecord(b)] = 'Q'; }},
         {"zip: the end record counts an entry more", "zip", "plain.zip", WalkZip,
          [](Bytes& b) { PutLe16(b, EndRecord(b) + 10, Le16At(b, EndRecord(b) + 10) + 1); }},
         {"zip: the directory's offset one off", "zip", "plain.zip", WalkZip,
@@ -191,8 +191,7 @@ TEST_F(ArchiveWalkersTest, DamagedFilesGiveNoFileOrTheirLastWholeVersion) {
         {"pdf: an update whose /Prev is another offset", "pdf", "updated.pdf", WalkPdf,
          [](Bytes& b) { b[FindLast(b, "/Prev ") + 6] ^= 1; }, WalkStatus::Holds, "table.pdf"},
         {"pdf: an update whose startxref points nowhere", "pdf", "updated.pdf", WalkPdf,
-         [](Bytes& b) { b[FindLast(b, "startxref") + 10] ^= 1; }, WalkStatus::Holds,
-         "table.pdf"},
+         [](Bytes& b) { b[FindLast(b, "startxref") + 10] ^= 1; }, WalkStatus::Holds, "table.pdf"},
         {"pdf: the second of two updates broken", "pdf", "updated_twice.pdf", WalkPdf,
          [](Bytes& b) { b[FindLast(b, "/Prev ") + 6] ^= 1; }, WalkStatus::Holds, "updated.pdf"},
         // PDF: no marker holds; what follows the header to the end of the source is kept.

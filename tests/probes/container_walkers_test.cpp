@@ -41,8 +41,8 @@ std::size_t FlacFrames(const Bytes& flac) {
     std::size_t at = 4;
     for (bool last = false; !last;) {
         last = (flac[at] & 0x80) != 0;
-        at += 4 + ((std::size_t{flac[at + 1]} << 16) | (std::size_t{flac[at + 2]} << 8) |
-                   flac[at + 3]);
+        at += 4 +
+              ((std::size_t{flac[at + 1]} << 16) | (std::size_t{flac[at + 2]} << 8) | flac[at + 3]);
     }
     return at;
 }
@@ -135,9 +135,11 @@ TEST_F(ContainerWalkersTest, DamagedHeadersAndKindsOfOtherRowsGiveNoFile) {
     auto none = [](Bytes&) {};
     const std::vector<Broken> cases = {
         // ISO base media: the file type box, the movie box, and each row's brands.
-        {"mp4: a file type box of 12 bytes", "isobmff", "plain.mp4", WalkMp4, set(0, {0, 0, 0, 12})},
+        {"mp4: a file type box of 12 bytes", "isobmff", "plain.mp4", WalkMp4,
+         set(0, {0, 0, 0, 12})},
         {"mp4: a file type box of 2 KiB", "isobmff", "plain.mp4", WalkMp4, set(0, {0, 0, 8, 0})},
-        {"mp4: a file type box of 30 bytes", "isobmff", "plain.mp4", WalkMp4, set(0, {0, 0, 0, 30})},
+        {"mp4: a file type box of 30 bytes", "isobmff", "plain.mp4", WalkMp4,
+         set(0, {0, 0, 0, 30})},
         {"mp4: a control character in the brand", "isobmff", "plain.mp4", WalkMp4, set(8, {1})},
         {"mp4: one in a compatible brand", "isobmff", "plain.mp4", WalkMp4, set(17, {1})},
         {"mp4: no movie box", "isobmff", "plain.mp4", WalkMp4, rename("moov", "moox")},
@@ -178,19 +180,31 @@ TEST_F(ContainerWalkersTest, DamagedHeadersAndKindsOfOtherRowsGiveNoFile) {
          [](Bytes& b) { b[Find(b, Text("fLaC"))] = 'F'; }},
         // Matroska: the header's elements, the segment, and each row's document type.
         {"mkv: EBML version 2", "matroska", "clip.mkv", WalkMkv,
-         [](Bytes& b) { b[Find(b, {0x42, 0x86, 0x81}) + 3] = 2; }},
+         [](Bytes& b) {
+             b[Find(b, {0x42, 0x86, 0x81}) + 3] = 2;
+         }},
         {"mkv: an unknown element in the header", "matroska", "clip.mkv", WalkMkv,
-         [](Bytes& b) { b[Find(b, {0x42, 0x87, 0x81}) + 1] = 0x88; }},
+         [](Bytes& b) {
+             b[Find(b, {0x42, 0x87, 0x81}) + 1] = 0x88;
+         }},
         {"mkv: a document type in capitals", "matroska", "clip.mkv", WalkMkv,
          rename("matr", "MATR")},
         {"mkv: no segment after the header", "matroska", "clip.mkv", WalkMkv,
-         [](Bytes& b) { b[Find(b, {0x18, 0x53, 0x80, 0x67}) + 3] = 0x68; }},
+         [](Bytes& b) {
+             b[Find(b, {0x18, 0x53, 0x80, 0x67}) + 3] = 0x68;
+         }},
         {"mkv: a segment a byte longer than its elements", "matroska", "clip.mkv", WalkMkv,
-         [](Bytes& b) { b[Find(b, {0x18, 0x53, 0x80, 0x67}) + 11] += 1; }},
+         [](Bytes& b) {
+             b[Find(b, {0x18, 0x53, 0x80, 0x67}) + 11] += 1;
+         }},
         {"webm: a cluster longer than the segment", "matroska", "clip.webm", WalkWebm,
-         [](Bytes& b) { b[Find(b, {0x1F, 0x43, 0xB6, 0x75}) + 4] = 0x1F; }},
+         [](Bytes& b) {
+             b[Find(b, {0x1F, 0x43, 0xB6, 0x75}) + 4] = 0x1F;
+         }},
         {"webm: an unknown element first in a live segment", "matroska", "live.webm", WalkWebm,
-         [](Bytes& b) { b[Find(b, {0x11, 0x4D, 0x9B, 0x74})] = 0x12; }},
+         [](Bytes& b) {
+             b[Find(b, {0x11, 0x4D, 0x9B, 0x74})] = 0x12;
+         }},
         {"mkv: a webm", "matroska", "clip.webm", WalkMkv, none},
         {"webm: an mkv", "matroska", "clip.mkv", WalkWebm, none},
     };
@@ -234,7 +248,7 @@ TEST_F(ContainerWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestOrNothing) {
         {"isobmff", "zero_size.mp4", WalkMp4, 3000, WalkStatus::CutAtEnd},
         {"isobmff", "fragmented.mp4", WalkMp4, 2500, WalkStatus::CutAtEnd},
         {"isobmff", "plain.mp4", WalkMp4, 28, WalkStatus::DoesNotHold},  // the file type alone
-        {"flac", "mono.flac", WalkFlac, 600, WalkStatus::CutAtEnd},  // in a frame
+        {"flac", "mono.flac", WalkFlac, 600, WalkStatus::CutAtEnd},      // in a frame
         {"flac", "piped.flac", WalkFlac, 5000, WalkStatus::CutAtEnd},
         {"flac", "big_metadata.flac", WalkFlac, 1000, WalkStatus::CutAtEnd},  // in the picture
         {"flac", "mono.flac", WalkFlac, 30, WalkStatus::DoesNotHold},  // in the stream information
@@ -247,9 +261,18 @@ TEST_F(ContainerWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestOrNothing) {
 
 TEST_F(ContainerWalkersTest, StraySignaturesInRandomBytesGiveNoFile) {
     const std::vector<StrayHead> heads = {
-        {Text(std::string("\0\0\0\x1C" "ftypisom", 12)), WalkMp4},
-        {Text(std::string("\0\0\0\x18" "ftypM4A \0\0\0\0M4A ", 20)), WalkM4a},
-        {Text(std::string("\0\0\0\x14" "ftypqt  ", 12)), WalkMov},
+        {Text(std::string("\0\0\0\x1C"
+                          "ftypisom",
+                          12)),
+         WalkMp4},
+        {Text(std::string("\0\0\0\x18"
+                          "ftypM4A \0\0\0\0M4A ",
+                          20)),
+         WalkM4a},
+        {Text(std::string("\0\0\0\x14"
+                          "ftypqt  ",
+                          12)),
+         WalkMov},
         {Text(std::string("fLaC\0\0\0\x22\x10\0\x10\0", 12)), WalkFlac},
         {Text(std::string("ID3\x03\0\0\0\0\0\0fLaC\x80\0\0\x22", 18)), WalkFlac},
         {{0x1A, 0x45, 0xDF, 0xA3, 0x84, 0x42, 0x82, 0x81, 'w'}, WalkWebm},
@@ -268,9 +291,9 @@ TEST_F(ContainerWalkersTest, StraySignaturesInRealProgramsGiveNoFile) {
         StructureWalker walker;
     };
     const Signature signatures[] = {
-        {Text("PK\x03\x04"), 0, WalkZip},   {Text("%PDF-"), 0, WalkPdf},
-        {Text("ftyp"), 4, WalkIsoMedia},    {Text("fLaC"), 0, WalkFlac},
-        {Text("ID3"), 0, WalkFlac},         {{0x1A, 0x45, 0xDF, 0xA3}, 0, WalkMatroska},
+        {Text("PK\x03\x04"), 0, WalkZip}, {Text("%PDF-"), 0, WalkPdf},
+        {Text("ftyp"), 4, WalkIsoMedia},  {Text("fLaC"), 0, WalkFlac},
+        {Text("ID3"), 0, WalkFlac},       {{0x1A, 0x45, 0xDF, 0xA3}, 0, WalkMatroska},
     };
     std::size_t looked = 0;
     for (const std::string& program :
@@ -280,8 +303,8 @@ TEST_F(ContainerWalkersTest, StraySignaturesInRealProgramsGiveNoFile) {
         HitContext hit = HitAt(bytes, 0, "");
         for (const Signature& s : signatures) {
             for (auto at = std::search(bytes.begin(), bytes.end(), s.bytes.begin(), s.bytes.end());
-                 at != bytes.end(); at = std::search(at + 1, bytes.end(), s.bytes.begin(),
-                                                     s.bytes.end())) {
+                 at != bytes.end();
+                 at = std::search(at + 1, bytes.end(), s.bytes.begin(), s.bytes.end())) {
                 const auto offset = static_cast<std::size_t>(at - bytes.begin());
                 if (offset < s.at) continue;
                 hit.hitOffset = offset - s.at;
@@ -303,9 +326,14 @@ TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) 
         std::vector<std::pair<const char*, const char*>> files;  // group, name
     };
     const Row rows[] = {
-        {"zip", "zip",
-         {{"zip", "plain.zip"}, {"zip", "streamed.zip"}, {"zip", "zip64.zip"},
-          {"zip", "letter.docx"}, {"zip", "book.epub"}, {"zip", "comment.zip"}}},
+        {"zip",
+         "zip",
+         {{"zip", "plain.zip"},
+          {"zip", "streamed.zip"},
+          {"zip", "zip64.zip"},
+          {"zip", "letter.docx"},
+          {"zip", "book.epub"},
+          {"zip", "comment.zip"}}},
         {"pdf", "pdf", {{"pdf", "updated_twice.pdf"}, {"pdf", "linearized.pdf"}}},
         {"mp4", "mp4", {{"isobmff", "plain.mp4"}, {"isobmff", "fragmented.mp4"}}},
         {"m4a", "m4a", {{"isobmff", "tone.m4a"}}},
@@ -342,7 +370,8 @@ TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) 
          {std::vector<std::string>{"--threads", "2"}, std::vector<std::string>{"--per-kind"}}) {
         SCOPED_TRACE(mode[0]);
         std::filesystem::remove_all(dir / "out");
-        std::vector<std::string> args = {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", kinds};
+        std::vector<std::string> args = {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds",
+                                         kinds};
         args.insert(args.end(), mode.begin(), mode.end());
         args.push_back((dir / "container.bin").string());
         args.push_back((dir / "out").string());
@@ -355,8 +384,9 @@ TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) 
         std::vector<std::string> names;
         for (const Row& row : rows) {
             std::vector<std::pair<const char*, const char*>> files = row.files;
-            std::sort(files.begin(), files.end(),
-                      [&](const auto& a, const auto& b) { return offsets[a.second] < offsets[b.second]; });
+            std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) {
+                return offsets[a.second] < offsets[b.second];
+            });
             for (const auto& [group, name] : files) {
                 char output[32];
                 std::snprintf(output, sizeof output, "File%04zu.%s", ++written[row.extension],
