@@ -8,10 +8,13 @@
 // section), then takes each update that follows right after it and chains to it.
 // Whatever follows that is no update ends the file.
 //
+// Where no marker holds (writers that get the offsets wrong), the file ends at the last
+// end marker that no object follows.
+//
 // A header is believed only with an object header in the first kilobyte, since the text
 // "%PDF-1." is in programs that write PDF files. A file whose objects stop for 32 MiB
-// without any marker holding is not one; one that the source ends first is cut, once an
-// object of it has ended.
+// without any marker is not one; one that the source ends first is cut, once an object of
+// it has ended.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -206,7 +209,11 @@ WalkResult WalkPdf(WalkReader& reader) {
     std::uint64_t lastXref = 0;  // the offset that marker gave
     std::uint64_t lastSign = 0;  // where an object's end or a marker was last seen
     bool objectEnded = false;    // an "endobj" seen: the file is more than its header
-    std::uint64_t resume = 8;    // markers before it have been looked at
+    // The last end marker read, whether or not its offsets hold, and whether objects follow
+    // it: the end of a file whose writer got its offsets wrong.
+    std::uint64_t lastMarker = 0;
+    bool objectsAfterIt = false;
+    std::uint64_t resume = 8;  // markers before it have been looked at
     std::uint8_t chunk[kChunk];
     for (std::uint64_t from = 8;; from += kChunk - kOverlap) {
         if (from >= reader.Available()) break;
@@ -221,9 +228,9 @@ WalkResult WalkPdf(WalkReader& reader) {
         // Another file's header ends the search for this one's markers.
         const std::uint8_t* header = Search(chunk, stop, "%PDF-");
         const std::uint8_t* limit = header != nullptr ? header : stop;
-        for (const std::uint8_t* marker = Search(chunk, limit, "startxref"); marker != nullptr;
-             marker = Search(marker + 1, limit, "startxref")) {
-            const std::uint64_t at = from + static_cast<std::uint64_t>(marker - chunk);
+        for (const std::uint8_t* found = Search(chunk, limit, "startxref"); found != nullptr;
+             found = Search(found + 1, limit, "startxref")) {
+            const std::uint64_t at = from + static_cast<std::uint64_t>(found - chunk);
             if (at < resume) continue;
             resume = at + 1;
             lastSign = at;
@@ -231,10 +238,14 @@ WalkResult WalkPdf(WalkReader& reader) {
             std::uint64_t markerEnd = 0;
             std::uint64_t prev = 0;
             std::uint64_t ignored = 0;
-            const bool holds = MarkerAt(reader, at, offset, markerEnd) &&
-                               SectionAt(reader, offset, at, prev) &&
+            const bool marker = MarkerAt(reader, at, offset, markerEnd);
+            const bool holds = marker && SectionAt(reader, offset, at, prev) &&
                                (prev == 0 || SectionAt(reader, prev, at, ignored));
             if (reader.Stopped()) return WalkDoesNotHold();
+            if (marker) {
+                lastMarker = markerEnd;
+                objectsAfterIt = UpdateAt(reader, markerEnd);
+            }
             if (end == 0) {
                 // Up to the first marker that holds, markers that point nowhere are passed
                 // over (a linearized file's first one, those of files embedded in it).
@@ -249,13 +260,16 @@ WalkResult WalkPdf(WalkReader& reader) {
         }
         if (header != nullptr || (from > lastSign && from - lastSign > kMaxGap)) break;
         if (count == left) {
-            // The source ends inside the file, or inside an update to it.
+            // The source ends inside the file, or inside an update to it: unless no object
+            // follows the last marker, whose offsets its writer got wrong.
             if (end != 0) return WalkHolds(end);
+            if (lastMarker != 0 && !objectsAfterIt) return WalkHolds(lastMarker);
             return objectEnded ? reader.RanOut() : WalkDoesNotHold();
         }
     }
     if (reader.Stopped()) return WalkDoesNotHold();
-    return end != 0 ? WalkHolds(end) : WalkDoesNotHold();
+    if (end != 0) return WalkHolds(end);
+    return lastMarker != 0 ? WalkHolds(lastMarker) : WalkDoesNotHold();
 }
 
 }  // namespace vantrelo

@@ -194,15 +194,20 @@ TEST_F(ArchiveWalkersTest, DamagedFilesGiveNoFileOrTheirLastWholeVersion) {
          [](Bytes& b) { b[FindLast(b, "startxref") + 10] ^= 1; }, WalkStatus::Holds, "table.pdf"},
         {"pdf: the second of two updates broken", "pdf", "updated_twice.pdf", WalkPdf,
          [](Bytes& b) { b[FindLast(b, "/Prev ") + 6] ^= 1; }, WalkStatus::Holds, "updated.pdf"},
-        // PDF: no marker holds; what follows the header to the end of the source is kept.
+        // PDF: no marker holds, as where a writer gets its offsets wrong: the file ends at its
+        // last marker.
         {"pdf: the only startxref points nowhere", "pdf", "table.pdf", WalkPdf,
-         [](Bytes& b) { b[FindLast(b, "startxref") + 10] ^= 1; }, WalkStatus::CutAtEnd},
+         [](Bytes& b) { b[FindLast(b, "startxref") + 10] ^= 1; }, WalkStatus::Holds,
+         "table.pdf"},
         {"pdf: the trailer's /Prev points nowhere", "pdf", "updated.pdf", WalkPdf,
          [](Bytes& b) {
              b[FindLast(b, "/Prev ") + 6] ^= 1;
              b[Find(b, "startxref") + 10] ^= 1;
          },
-         WalkStatus::CutAtEnd},
+         WalkStatus::Holds, "updated.pdf"},
+        // No marker at all: what follows the header to the end of the source is kept.
+        {"pdf: no end marker", "pdf", "table.pdf", WalkPdf,
+         [](Bytes& b) { b[FindLast(b, "startxref")] = 'S'; }, WalkStatus::CutAtEnd},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
