@@ -26,6 +26,7 @@ constexpr std::uint32_t kEbmlMaxIdLength = 0x42F2;
 constexpr std::uint32_t kEbmlMaxSizeLength = 0x42F3;
 constexpr std::uint32_t kDocTypeVersion = 0x4287;
 constexpr std::uint32_t kDocTypeReadVersion = 0x4285;
+constexpr std::uint32_t kDocTypeExtension = 0x4281;
 constexpr std::uint32_t kVoid = 0xEC;
 constexpr std::uint32_t kCrc32 = 0xBF;
 constexpr std::uint64_t kMaxHeaderSize = 256;
@@ -109,7 +110,7 @@ bool HeaderHolds(WalkReader& reader, std::uint64_t first, std::uint64_t end, cha
     bool named = false;
     for (std::uint64_t at = first; at < end;) {
         Element e;
-        if (ReadElement(reader, at, e) != Read::Element || e.unknown ||
+        if (ReadElement(reader, at, e) != Read::Element || e.unknown || at + e.header > end ||
             e.size > end - at - e.header) {
             return false;
         }
@@ -141,6 +142,7 @@ bool HeaderHolds(WalkReader& reader, std::uint64_t first, std::uint64_t end, cha
             }
             case kDocTypeVersion:
             case kDocTypeReadVersion:
+            case kDocTypeExtension:
             case kVoid:
             case kCrc32:
                 break;
@@ -172,7 +174,8 @@ Walked WalkOpenCluster(WalkReader& reader, std::uint64_t at) {
 }
 
 // The segment's top-level elements from first: to end when it is known (they must fill
-// it), otherwise while they are top-level elements.
+// it, and the first must be one Matroska names), otherwise while they are top-level
+// elements.
 Walked WalkSegment(WalkReader& reader, std::uint64_t first, std::uint64_t end, bool known) {
     bool any = false;
     std::uint64_t at = first;
@@ -185,7 +188,9 @@ Walked WalkSegment(WalkReader& reader, std::uint64_t first, std::uint64_t end, b
             if (!known && any && at == reader.Available()) return {WalkStatus::Holds, at};
             return {any || !known ? WalkStatus::CutAtEnd : WalkStatus::DoesNotHold, at};
         }
-        if (read == Read::NotElement || !IsTopLevel(e.id)) {
+        // Inside a segment of known size, an element of another kind (a writer's own) is
+        // passed over by its size once a known one has begun the segment.
+        if (read == Read::NotElement || (!IsTopLevel(e.id) && !(known && any && !e.unknown))) {
             if (known || !any) return {};
             return {WalkStatus::Holds, at};
         }
@@ -199,7 +204,7 @@ Walked WalkSegment(WalkReader& reader, std::uint64_t first, std::uint64_t end, b
             if (known && at > end) return {};
             continue;
         }
-        if (known && e.size > end - data) return {};
+        if (known && (data > end || e.size > end - data)) return {};
         if (e.size > reader.Available() - data) return {WalkStatus::CutAtEnd, at};
         at = data + e.size;
     }

@@ -197,8 +197,7 @@ TEST_F(ArchiveWalkersTest, DamagedFilesGiveNoFileOrTheirLastWholeVersion) {
         // PDF: no marker holds, as where a writer gets its offsets wrong: the file ends at its
         // last marker.
         {"pdf: the only startxref points nowhere", "pdf", "table.pdf", WalkPdf,
-         [](Bytes& b) { b[FindLast(b, "startxref") + 10] ^= 1; }, WalkStatus::Holds,
-         "table.pdf"},
+         [](Bytes& b) { b[FindLast(b, "startxref") + 10] ^= 1; }, WalkStatus::Holds, "table.pdf"},
         {"pdf: the trailer's /Prev points nowhere", "pdf", "updated.pdf", WalkPdf,
          [](Bytes& b) {
              b[FindLast(b, "/Prev ") + 6] ^= 1;
