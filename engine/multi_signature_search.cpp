@@ -54,6 +54,7 @@ void MultiSignatureSearch::PrepareAsCopyOf(const MultiSignatureSearch& prepared)
     Release();
     kinds_ = prepared.kinds_;
     spans_ = prepared.spans_;
+    literalKinds_ = prepared.literalKinds_;
     swept_ = prepared.swept_;
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (prepared.databases_.empty()) return;
@@ -91,12 +92,14 @@ struct MultiSignatureSearch::Match {
         const std::uint64_t start = end - search.spans_[id];
         if (start >= search.length_) return 0;
         const auto p = static_cast<std::uint32_t>(start);
-        if (!MatchAt(search.kinds_[id]->pattern, search.window_, p)) return 0;
         const std::uint32_t word = p / 64;
-        std::uint64_t* marks = search.marks_.get() + std::size_t{id} * kWords;
-        marks[word] |= std::uint64_t{1} << (p % 64);
-        if (word < search.firstWord_[id]) search.firstWord_[id] = word;
-        if (word + 1 > search.endWord_[id]) search.endWord_[id] = word + 1;
+        for (std::size_t kind : search.literalKinds_[id]) {
+            if (!MatchAt(search.kinds_[kind]->pattern, search.window_, p)) continue;
+            std::uint64_t* marks = search.marks_.get() + kind * kWords;
+            marks[word] |= std::uint64_t{1} << (p % 64);
+            if (word < search.firstWord_[kind]) search.firstWord_[kind] = word;
+            if (word + 1 > search.endWord_[kind]) search.endWord_[kind] = word + 1;
+        }
         return 0;
     }
 #endif
@@ -105,7 +108,8 @@ struct MultiSignatureSearch::Match {
 void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& kinds) {
     Release();
     kinds_ = kinds;
-    spans_.assign(kinds.size(), 0);
+    spans_.clear();
+    literalKinds_.clear();
 #ifdef VANTRELO_HAVE_VECTORSCAN
     // One kind is searched as fast by its own vector search, without the compile.
     if (g_forceFallback || kinds.size() < 2) return;
@@ -114,9 +118,12 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     // takes no literal that starts with 00, one that ends in 00 made the compile some 25
     // times slower, and one made mostly of 00, like 02 00 00 00 00 00, made the sweep of
     // zero-heavy data three times slower.) A signature without two such bytes in a row keeps
-    // its own search, which tests its 00 bytes at once.
+    // its own search, which tests its 00 bytes at once. Kinds whose literal is the same,
+    // at the same place (the RIFF forms, the two ASF kinds), share it: the sweep's cost
+    // grows with the literals, and past 32 it needs two sweeps.
     std::vector<std::string> literals;
     std::vector<unsigned int> ids;
+    std::vector<std::size_t> sweptKinds;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const SignaturePattern& pattern = kinds[k]->pattern;
         int bestStart = 0;
@@ -137,11 +144,20 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
             i = end;
         }
         if (bestLength < 2) continue;
-        literals.emplace_back(reinterpret_cast<const char*>(pattern.bytes) + bestStart,
-                              static_cast<std::size_t>(bestLength));
-        ids.push_back(static_cast<unsigned int>(k));
+        const std::string literal(reinterpret_cast<const char*>(pattern.bytes) + bestStart,
+                                  static_cast<std::size_t>(bestLength));
         // A candidate's literal ends this many bytes after the signature's first byte.
-        spans_[k] = static_cast<std::uint32_t>(bestStart + bestLength);
+        const auto span = static_cast<std::uint32_t>(bestStart + bestLength);
+        sweptKinds.push_back(k);
+        std::size_t id = 0;
+        while (id < literals.size() && !(literals[id] == literal && spans_[id] == span)) ++id;
+        if (id == literals.size()) {
+            literals.push_back(literal);
+            ids.push_back(static_cast<unsigned int>(id));
+            spans_.push_back(span);
+            literalKinds_.emplace_back();
+        }
+        literalKinds_[id].push_back(k);
     }
     if (literals.empty()) return;
     // Vectorscan picks its engine by the number of literals, and some counts sweep far
@@ -152,7 +168,7 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     std::vector<std::vector<std::size_t>> groups(literals.size() > 32 ? 2 : 1);
     for (std::size_t i = 0; i < literals.size(); ++i)
         groups[i * groups.size() / literals.size()].push_back(i);
-    unsigned int nextFiller = static_cast<unsigned int>(kinds.size());
+    auto nextFiller = static_cast<unsigned int>(literals.size());
     std::vector<std::string> fillers;
     fillers.reserve(64);
     for (const std::vector<std::size_t>& group : groups) {
@@ -194,7 +210,7 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
         }
     }
     swept_.assign(kinds.size(), false);
-    for (unsigned int id : ids) swept_[id] = true;
+    for (std::size_t k : sweptKinds) swept_[k] = true;
     AllocateMarks();
 #endif
 }
@@ -211,7 +227,7 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
         firstWord_[k] = kWords;
         endWord_[k] = 0;
     }
-    // A match may run nine bytes past the data, into the padding's 00.
+    // A match may run nine bytes past the data, into the source's bytes after the window.
     const std::uint32_t scanned = length + static_cast<std::uint32_t>(kSignatureLength) - 1;
     // Should the sweep fail, each kind's own search serves this window.
     sweepFailed_ = false;

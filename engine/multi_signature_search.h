@@ -39,9 +39,6 @@ class MultiSignatureSearch {
     // Kind k's first hit p with from <= p < length in the window last searched, or length.
     std::uint32_t NextHit(std::size_t k, std::uint32_t from) const;
 
-    // True when the one sweep of Vectorscan finds the hits.
-    bool UsesVectorscan() const { return !databases_.empty(); }
-
   private:
     static constexpr std::uint32_t kWords = 1024;  // 65,536 positions a kind
 
@@ -54,8 +51,10 @@ class MultiSignatureSearch {
     std::vector<void*> databases_;
     bool ownsDatabases_ = true;
     void* scratch_ = nullptr;
-    // The length matched by each signature, to its last fixed byte.
+    // For each literal of the sweep: how far it ends from its signatures' first byte, and
+    // the kinds whose signature it stands for.
     std::vector<std::uint32_t> spans_;
+    std::vector<std::vector<std::size_t>> literalKinds_;
     // Per kind, one bit per window position, and the range of words that hold any. From
     // calloc: the pages no hit has marked stay the system's shared zero pages.
     struct FreeMarks {

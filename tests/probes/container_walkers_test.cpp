@@ -3,10 +3,11 @@
 // bytes, the kind each brand or document type belongs to, damaged headers, files cut by the
 // end of the source, and stray signatures in random bytes; then the signatures of every new
 // kind in real programs, and a container of all the new kinds' fixtures carved through
-// vantrelo-cli with the shipped catalogue.
+// vantrelo-cli with the shipped catalogue's rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -366,12 +367,31 @@ TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) 
     WriteBytes(dir / "container.bin", container);
     std::string kinds;
     for (const Row& row : rows) kinds += (kinds.empty() ? "" : ",") + std::string(row.row);
+    // The shipped catalogue's sections of these rows, in its order, as a catalogue of their
+    // own: the shipped one may hold more sections than a catalogue is read for.
+    std::string catalogue;
+    {
+        const Bytes shipped = ReadBytes(VANTRELO_SHIPPED_CATALOGUE);
+        const std::string text(shipped.begin(), shipped.end());
+        for (std::size_t at = text.find("\n["); at != std::string::npos;) {
+            const std::size_t next = text.find("\n[", at + 1);
+            const std::string section = text.substr(at + 1, next - at);
+            const std::string name = section.substr(1, section.find(']') - 1);
+            for (const Row& row : rows) {
+                std::string lower = name;
+                for (char& c : lower) c = static_cast<char>(std::tolower(c));
+                if (lower == row.row) catalogue += section + "\n";
+            }
+            at = next;
+        }
+    }
+    WriteText(dir / "catalogue.ini", catalogue);
     for (const std::vector<std::string>& mode :
          {std::vector<std::string>{"--threads", "2"}, std::vector<std::string>{"--per-kind"}}) {
         SCOPED_TRACE(mode[0]);
         std::filesystem::remove_all(dir / "out");
-        std::vector<std::string> args = {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds",
-                                         kinds};
+        std::vector<std::string> args = {"--catalogue", (dir / "catalogue.ini").string(),
+                                         "--kinds", kinds};
         args.insert(args.end(), mode.begin(), mode.end());
         args.push_back((dir / "container.bin").string());
         args.push_back((dir / "out").string());

@@ -13,10 +13,6 @@
 
 namespace vantrelo::testing {
 
-inline Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 // A signature and the walker that must refuse it among random bytes.
 struct StrayHead {
     Bytes bytes;
