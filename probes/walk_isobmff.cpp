@@ -184,7 +184,9 @@ WalkResult WalkBoxes(WalkReader& reader, Kind wanted) {
             if (!movie) return WalkDoesNotHold();
             const std::uint64_t end = MediaEnd(reader, 0, at);
             if (reader.Stopped() || end <= at + box.header) return WalkDoesNotHold();
-            return reader.EndsAt(end);
+            WalkResult result = reader.EndsAt(end);
+            result.note = "a box of size 0, to its last sample";
+            return result;
         }
         if (box.size < box.header) return movie ? WalkHolds(at) : WalkDoesNotHold();
         if (box.size > reader.Available() - at) {

@@ -200,6 +200,13 @@ bool PdfHeader(WalkReader& reader) {
     return false;
 }
 
+// The end of a file none of whose markers' offsets hold.
+WalkResult LastMarker(std::uint64_t end) {
+    WalkResult result = WalkHolds(end);
+    result.note = "last end marker, offsets not holding";
+    return result;
+}
+
 }  // namespace
 
 WalkResult WalkPdf(WalkReader& reader) {
@@ -263,13 +270,13 @@ WalkResult WalkPdf(WalkReader& reader) {
             // The source ends inside the file, or inside an update to it: unless no object
             // follows the last marker, whose offsets its writer got wrong.
             if (end != 0) return WalkHolds(end);
-            if (lastMarker != 0 && !objectsAfterIt) return WalkHolds(lastMarker);
+            if (lastMarker != 0 && !objectsAfterIt) return LastMarker(lastMarker);
             return objectEnded ? reader.RanOut() : WalkDoesNotHold();
         }
     }
     if (reader.Stopped()) return WalkDoesNotHold();
     if (end != 0) return WalkHolds(end);
-    return lastMarker != 0 ? WalkHolds(lastMarker) : WalkDoesNotHold();
+    return lastMarker != 0 ? LastMarker(lastMarker) : WalkDoesNotHold();
 }
 
 }  // namespace vantrelo

@@ -120,6 +120,23 @@ TEST_F(ArchiveWalkersTest, ASelfExtractingArchiveIsTheArchiveFromItsFirstEntry) 
     EXPECT_EQ(walked.size, sfx.size() - first);
 }
 
+TEST_F(ArchiveWalkersTest, APdfWhoseOffsetsDoNotHoldEndsAtItsLastMarkerAndSaysSo) {
+    Bytes pdf = WalkerFixture("pdf", "updated_twice.pdf");
+    for (std::size_t at = 0; (at = static_cast<std::size_t>(
+                                  std::search(pdf.begin() + static_cast<long>(at), pdf.end(),
+                                              std::begin("startxref"), std::end("startxref") - 1) -
+                                  pdf.begin())) < pdf.size();
+         ++at) {
+        pdf[at + 10] ^= 1;  // each marker's offset one digit off
+    }
+    const WalkResult walked = WalkAmongJunk(pdf, WalkPdf);
+    EXPECT_EQ(walked.status, WalkStatus::Holds);
+    EXPECT_EQ(walked.size, pdf.size());
+    ASSERT_NE(walked.note, nullptr);
+    EXPECT_STREQ(walked.note, "last end marker, offsets not holding");
+    EXPECT_EQ(WalkAmongJunk(WalkerFixture("pdf", "updated.pdf"), WalkPdf).note, nullptr);
+}
+
 TEST_F(ArchiveWalkersTest, ALaterMembersHeaderIsNoArchiveOfItsOwn) {
     for (const char* name : {"plain.zip", "streamed.zip", "zip64.zip", "program.jar"}) {
         SCOPED_TRACE(name);

@@ -88,6 +88,22 @@ TEST_F(ContainerWalkersTest, RealFilesWalkToTheirExactLength) {
     }
 }
 
+TEST_F(ContainerWalkersTest, ABoxOfSizeZeroIsSizedByTheSampleTablesAndSaysSo) {
+    const WalkResult zero = WalkAmongJunk(WalkerFixture("isobmff", "zero_size.mp4"), WalkMp4);
+    ASSERT_NE(zero.note, nullptr);
+    EXPECT_STREQ(zero.note, "a box of size 0, to its last sample");
+    EXPECT_EQ(WalkAmongJunk(WalkerFixture("isobmff", "faststart.mp4"), WalkMp4).note, nullptr);
+    // Each track's last chunk 100 bytes further on: the file would end past its last byte.
+    Bytes later = WalkerFixture("isobmff", "zero_size.mp4");
+    for (std::size_t at = 0; at + 12 < later.size(); ++at) {
+        if (std::memcmp(later.data() + at, "stco", 4) != 0) continue;
+        const std::size_t last = at + 8 + 4 * Be32At(later, at + 8);
+        PutBe32(later, last, Be32At(later, last) + 100);
+    }
+    const WalkResult cut = Walk(Concat({Junk(100, 5), later}), 100, WalkMp4);
+    EXPECT_EQ(cut.status, WalkStatus::CutAtEnd);
+}
+
 TEST_F(ContainerWalkersTest, LiveClustersOfUnknownSizeAndTheFileAfterThem) {
     // Each cluster's size made unknown too (a two-byte size of all ones), as a recorder
     // that writes blocks as they come leaves it: the clusters end at the next cluster.
@@ -390,8 +406,8 @@ TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) 
          {std::vector<std::string>{"--threads", "2"}, std::vector<std::string>{"--per-kind"}}) {
         SCOPED_TRACE(mode[0]);
         std::filesystem::remove_all(dir / "out");
-        std::vector<std::string> args = {"--catalogue", (dir / "catalogue.ini").string(),
-                                         "--kinds", kinds};
+        std::vector<std::string> args = {"--catalogue", (dir / "catalogue.ini").string(), "--kinds",
+                                         kinds};
         args.insert(args.end(), mode.begin(), mode.end());
         args.push_back((dir / "container.bin").string());
         args.push_back((dir / "out").string());
