@@ -101,6 +101,23 @@ def walker_seeds():
         write("fuzz_size_rules", "walker-" + path.name, bytes(data))
 
 
+def new_kind_seeds():
+    # The structure walkers' own fixtures, hit at their first byte (the rest-of-source rule
+    # beside them): at the source's start, straddling the window that ends at 2^32 - 1, and
+    # in the last windows below 2^63. Every walker goes over each input.
+    for group in ("zip", "pdf", "isobmff", "flac", "matroska"):
+        for path in sorted((FIXTURES / "walkers" / group).iterdir()):
+            if path.suffix in (".sh", ".py"):
+                continue
+            data = path.read_bytes()
+            name = f"walker-{path.name}"
+            write("fuzz_size_rules", name, size_rule_input("bin", data))
+            write("fuzz_size_rules", name + "-at-4g",
+                  size_rule_input("bin", data, WINDOW_BELOW_4G, 65535 - 100, 1000))
+            write("fuzz_size_rules", name + "-at-2^63",
+                  size_rule_input("bin", data, WINDOW_BELOW_2_63, 65535 - 300, 0))
+
+
 def search_seeds():
     for folder in ("engine", "media"):
         for path in sorted((FIXTURES / folder).iterdir()):
@@ -117,6 +134,7 @@ if __name__ == "__main__":
     catalogue_seeds()
     size_rule_seeds()
     walker_seeds()
+    new_kind_seeds()
     search_seeds()
     for folder in sorted(CORPUS.iterdir()):
         print(folder.name, len(list(folder.iterdir())), "inputs")
