@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
     Write(plainName, bytes);
     const std::uint64_t windows = (size + kWindowSize - 1) / kWindowSize;
 
-    std::printf("%-5s %-8s %8s %8s %12s %10s\n", "kind", "walker", "hits", "refused",
-                "extra reads", "ns/hit");
+    std::printf("%-5s %-8s %8s %8s %12s %10s\n", "kind", "walker", "hits", "refused", "extra reads",
+                "ns/hit");
     for (int row = 0; row < host.rows; ++row) {
         const FormatDefinition& entry = FormatTable[row];
         if (entry.structure[0] == '\0') continue;

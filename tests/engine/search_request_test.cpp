@@ -174,8 +174,8 @@ TEST_F(SearchRequestTest, AStretchOfTheSourceGivesTheHitsThatStartInIt) {
         EXPECT_EQ(seen.hits[0].offset, start);
         EXPECT_EQ(seen.hits[1].offset, start + 70000);
         EXPECT_EQ(seen.hits[2].offset, last);
-        EXPECT_EQ(Outputs(), (std::vector<std::string>{"File0001.bmp", "File0002.bmp",
-                                                       "File0003.bmp"}));
+        EXPECT_EQ(Outputs(),
+                  (std::vector<std::string>{"File0001.bmp", "File0002.bmp", "File0003.bmp"}));
         EXPECT_EQ(Output("File0003.bmp"), a);
         // The bar runs over the stretch: its windows start at 0, 65,535 and 131,070 bytes
         // into it.
