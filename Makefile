@@ -14,17 +14,19 @@ PRESET ?= default
 BUILD_DIR := build
 
 # Debian packages the build and the tests need (libxml2-utils: xmllint, which the tests
-# read the DFXML reports with).
+# read the DFXML reports with; zlib: the PNG walk's proof of a file in two pieces).
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev \
-  libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq libvectorscan-dev libxml2-utils
+  libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq libvectorscan-dev libxml2-utils \
+  zlib1g-dev
 # And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # And those the Debian package needs: dpkg-shlibdeps and the hardening flags, file (CPack
 # finds the binaries with it), and lintian.
 PACKAGE_PACKAGES := dpkg-dev file lintian
 # And those of the Windows build and its tests: the cross compiler, Wine (without its
-# recommendations, some 700 MB), a display for the dialog, and the installer's compiler.
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth nsis
+# recommendations, some 700 MB), a display for the dialog, the installer's compiler, and
+# zlib built for Windows (PNG files in two pieces).
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth nsis libz-mingw-w64-dev
 # The version, for the names of the Windows packages.
 VERSION := $(shell grep -m1 -o 'Vantrelo VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 # How long each fuzz target runs in `make fuzz`, in seconds.

@@ -38,7 +38,9 @@ const char* const kCliUsage =
     "  --threads N        threads that read and search ahead of the one read, 0 to 64\n"
     "                     (default: one fewer than the processors, at most 4; 0 for none)\n"
     "  --dry-run          find, size and name every hit but write nothing; prints a line\n"
-    "                     per hit: offset, kind, size, name\n"
+    "                     per hit: offset, kind, size, name (and a file's two pieces)\n"
+    "  --no-rejoin        write a file whose walk stops holding as it is, without looking\n"
+    "                     further on for its second piece\n"
     "  --report FILE      write a JSON Lines record of the search and of every hit to FILE\n"
     "                     ('-' for standard output)\n"
     "  --dfxml FILE       write the files found as DFXML, with their SHA-256, to FILE\n"
@@ -162,6 +164,7 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
         app.add_option("--threads", options.readAheadThreads)->check(CLI::Range(0, 64));
     values.threadsOption->excludes(perKind);
     app.add_flag("--dry-run", options.dryRun);
+    app.add_flag("--no-rejoin", options.noRejoin);
     app.add_option("--report", options.reportPath)->check(kFileName);
     app.add_option("--dfxml", options.dfxmlPath)->check(kFileName);
     CLI::Option* quiet = app.add_flag("-q,--quiet", options.quiet);

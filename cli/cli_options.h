@@ -25,6 +25,8 @@ struct CliOptions {
     // Threads reading ahead of the one read; -1: as many as suit the machine.
     int readAheadThreads = -1;
     bool dryRun = false;
+    // Files in two pieces are not looked for (--no-rejoin).
+    bool noRejoin = false;
     // Nothing on standard output at the end; or a line there for every file written.
     bool quiet = false;
     bool verbose = false;

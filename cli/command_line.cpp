@@ -258,6 +258,7 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
     request.mode = options.mode;
     request.readAheadWorkers = options.readAheadThreads;
     request.dryRun = options.dryRun;
+    request.rejoin = !options.noRejoin;
     request.observer = outputs.fanOut.Empty() ? nullptr : &outputs.fanOut;
     request.rangeOffset = options.rangeOffset.value_or(0);
     // The range ends where the source's offsets do, however long it is asked to be.

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -40,19 +42,29 @@ void Write(std::FILE* output, const pugi::xml_node& node) {
     std::fflush(output);
 }
 
-// A file with its bytes' place in the source when it is known.
+// Where a file's bytes lie in the source: from its byte offset on, len bytes at img_offset.
+struct ByteRun {
+    std::uint64_t offset;
+    std::uint64_t imageOffset;
+    std::uint64_t length;
+};
+
+// A file with its bytes' place in the source, one run for each of its pieces.
 void AddFileObject(pugi::xml_node parent, const std::string& path,
-                   std::optional<std::uint64_t> imageOffset, std::uint64_t bytes,
+                   const std::vector<ByteRun>& runs, std::uint64_t bytes,
                    const std::string& sha256, const std::string& error) {
     pugi::xml_node file = parent.append_child("fileobject");
     AddText(file, "filename", path);
     if (!error.empty()) AddText(file, "error", error);
     file.append_child("filesize").text().set(static_cast<unsigned long long>(bytes));
-    if (imageOffset) {
-        pugi::xml_node run = file.append_child("byte_runs").append_child("byte_run");
-        run.append_attribute("offset") = 0;
-        run.append_attribute("img_offset") = static_cast<unsigned long long>(*imageOffset);
-        run.append_attribute("len") = static_cast<unsigned long long>(bytes);
+    if (!runs.empty()) {
+        pugi::xml_node list = file.append_child("byte_runs");
+        for (const ByteRun& piece : runs) {
+            pugi::xml_node run = list.append_child("byte_run");
+            run.append_attribute("offset") = static_cast<unsigned long long>(piece.offset);
+            run.append_attribute("img_offset") = static_cast<unsigned long long>(piece.imageOffset);
+            run.append_attribute("len") = static_cast<unsigned long long>(piece.length);
+        }
     }
     if (!sha256.empty()) {
         pugi::xml_node sum = file.append_child("hashdigest");
@@ -91,7 +103,13 @@ void DfxmlReport::Begin(const SearchDescription& search) {
 void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     if (!hit.written) return;
     pugi::xml_document file;
-    AddFileObject(file, PathBytes(hit.outputPath), hit.offset, hit.bytesWritten, sha256, {});
+    // The pieces as far as the file holds them (a stop may have cut it in the first).
+    const std::uint64_t first = std::min(hit.bytesWritten, hit.sizing.FirstPieceLength());
+    std::vector<ByteRun> runs{{0, hit.offset, first}};
+    if (hit.bytesWritten > first) {
+        runs.push_back({first, hit.offset + hit.sizing.resumeAt, hit.bytesWritten - first});
+    }
+    AddFileObject(file, PathBytes(hit.outputPath), runs, hit.bytesWritten, sha256, {});
     Write(output_, file.first_child());
 }
 
@@ -102,8 +120,8 @@ bool DfxmlReport::End(const SearchEnd& end, std::string& why) {
         std::string error = "left partial: " + result.message;
         if (result.errorNumber != 0)
             error += std::string(" (") + std::strerror(result.errorNumber) + ")";
-        AddFileObject(tail, end.partial->path, end.partial->offset, end.partial->bytes,
-                      end.partial->sha256, error);
+        AddFileObject(tail, end.partial->path, {{0, end.partial->offset, end.partial->bytes}},
+                      end.partial->bytes, end.partial->sha256, error);
     }
     pugi::xml_node usage = tail.append_child("rusage");
     AddText(usage, "clocktime", std::to_string(end.elapsedSeconds));

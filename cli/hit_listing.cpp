@@ -13,8 +13,17 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
     // A file cut short by a stop is listed with the bytes it holds.
     const long long size = hit.written ? static_cast<long long>(hit.bytesWritten)
                                        : static_cast<long long>(hit.sizing.size);
-    std::fprintf(output_, "%llu\t%s\t%lld\t%s\n", static_cast<unsigned long long>(hit.offset),
+    std::fprintf(output_, "%llu\t%s\t%lld\t%s", static_cast<unsigned long long>(hit.offset),
                  TerminalSafe(hit.extension).c_str(), size, TerminalSafe(what).c_str());
+    // A file in two pieces: each one's offset and length in the source.
+    if (hit.sizing.joinAt > 0) {
+        std::fprintf(output_, "\tpieces %llu+%llu %llu+%llu",
+                     static_cast<unsigned long long>(hit.offset),
+                     static_cast<unsigned long long>(hit.sizing.FirstPieceLength()),
+                     static_cast<unsigned long long>(hit.offset + hit.sizing.resumeAt),
+                     static_cast<unsigned long long>(hit.sizing.SecondPieceLength()));
+    }
+    std::fputc('\n', output_);
     if (hits_ == Hits::Written) std::fflush(output_);
 }
 

@@ -98,6 +98,15 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         }
     }
     AppendNumber(line, ",\"size\":", hit.sizing.size);
+    if (hit.sizing.joinAt > 0) {
+        // A file in two pieces: where each lies in the source, and how many bytes it gives.
+        AppendNumber(line, ",\"pieces\":[{\"offset\":", hit.offset);
+        AppendNumber(line, ",\"length\":", hit.sizing.FirstPieceLength());
+        AppendNumber(line, "},{\"offset\":", hit.offset + hit.sizing.resumeAt);
+        AppendNumber(line, ",\"length\":", hit.sizing.SecondPieceLength());
+        line += "}]";
+        if (hit.sizing.joinsHeld > 1) AppendNumber(line, ",\"joins_held\":", hit.sizing.joinsHeld);
+    }
     if (hit.written) {
         std::string path = PathBytes(hit.outputPath);
         line += ",\"written\":true,\"name\":";

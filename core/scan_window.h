@@ -35,6 +35,8 @@ struct ProbeBuffers {
     std::uint8_t oggPages[kOggPageBufferSize];    // Ogg page walk
     std::uint8_t asf[kWindowSize];                // ASF header search
     std::uint8_t structure[kStructureBlockSize];  // the block a structure walk reads through
+    // The end of a file's first piece, kept while a walk looks for its second piece.
+    std::uint8_t firstPiece[kStructureBlockSize];
 };
 
 // One hit, as size resolution and the size rules see it. All read-only: nothing a hit
@@ -62,6 +64,9 @@ struct HitContext {
     Host* host = nullptr;
     // The flag a structure walk tests between its blocks; null: the host's, or the program's.
     const StopFlag* stop = nullptr;
+    // A structure walk that stops holding at a block boundary may look further on for the
+    // block where the file goes on, and join the two pieces where the format proves it.
+    bool rejoin = false;
 };
 
 }  // namespace vantrelo

@@ -34,7 +34,7 @@ void ReportWriteFailure(Host& dialog, const char16_t* outputPath, std::int64_t s
 
 int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, std::int64_t size,
                int& fileCounter, CopyBlock& block, ExtractionReport* report,
-               SearchObserver* bytesObserver) {
+               SearchObserver* bytesObserver, FilePieces pieces) {
     ExtractionReport ignored;
     if (report == nullptr) report = &ignored;
     *report = ExtractionReport{};
@@ -55,6 +55,12 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
         return 0;
     }
     auto total = static_cast<std::uint64_t>(size);
+    // The file's position where the source jumps to its second piece; none past the end.
+    const bool twoPieces = pieces.joinAt > 0 && pieces.joinAt < total;
+    const std::uint64_t joinAt = twoPieces ? pieces.joinAt : total;
+    const auto sourceAt = [&](std::uint64_t position) {
+        return hit.hitOffset + (position < joinAt ? position : position - joinAt + pieces.resumeAt);
+    };
     bool kernelCopy = bytesObserver == nullptr;
     // How far the kernel has copied: each of its steps ends on a 64 KiB boundary of the
     // output at or past the block's end, which the page cache takes whole (65,535-byte
@@ -66,12 +72,17 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
         ReportWriteFailure(dialog, outputPath, size, report->errorNumber);
         return 1;
     };
-    for (std::uint64_t position = 0; position < total; position += kCopyBlockSize) {
+    for (std::uint64_t position = 0, next = 0; position < total; position = next) {
         PumpMessages(dialog);
         std::uint64_t remaining = total - position;
         std::size_t count =
             remaining >= kCopyBlockSize ? kCopyBlockSize : static_cast<std::size_t>(remaining);
+        // A block ends where the first piece does, so that each comes from one place.
+        if (position < joinAt && position + count > joinAt) {
+            count = static_cast<std::size_t>(joinAt - position);
+        }
         const std::uint64_t blockEnd = position + count;
+        next = blockEnd;
         // The kernel moves the block from page to page where it can; an observer that wants
         // the bytes gets them through the copy block.
         bool moved = kernelCopy && copiedTo >= blockEnd;
@@ -79,10 +90,11 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
             constexpr std::uint64_t kStep = 65536;
             std::uint64_t stepEnd = (blockEnd + kStep - 1) / kStep * kStep;
             if (stepEnd > total) stepEnd = total;
+            if (position < joinAt && stepEnd > joinAt) stepEnd = joinAt;
             const std::uint64_t from = copiedTo > position ? copiedTo : position;
             const auto length = static_cast<std::size_t>(stepEnd - from);
             std::int64_t copied =
-                CopyFileRangeAt(hit.source, hit.hitOffset + from, output, from, length);
+                CopyFileRangeAt(hit.source, sourceAt(from), output, from, length);
             moved = copied == static_cast<std::int64_t>(length);
             if (moved) copiedTo = stepEnd;
             // Not between these files (or a read or write failed): the copy block from here
@@ -92,7 +104,7 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
         }
         if (!moved) {
             // Bytes the source no longer has (it shrank) are written as 00.
-            std::size_t delivered = ReadAt(hit.source, hit.hitOffset + position, count, block.data);
+            std::size_t delivered = ReadAt(hit.source, sourceAt(position), count, block.data);
             if (delivered < count) std::memset(block.data + delivered, 0, count - delivered);
             if (!WriteFileAt(output, position, block.data, count)) return writeFailed();
             if (bytesObserver != nullptr) bytesObserver->OnBytes(block.data, count);

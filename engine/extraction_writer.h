@@ -27,6 +27,13 @@ struct ExtractionReport {
     bool createFailed = false;
 };
 
+// Where a file's bytes lie when it is in two pieces: its first joinAt bytes at the hit, the
+// rest from resumeAt bytes after the hit on. joinAt 0: one piece.
+struct FilePieces {
+    std::uint64_t joinAt = 0;
+    std::uint64_t resumeAt = 0;
+};
+
 // Returns 0 when the hit is finished (written, discarded, or cut short by Cancel), 1 after a
 // failure to create or write, which has been reported and has set g_stopRequested, and
 // kNameTaken when a file of that name appeared after the name was chosen (another search
@@ -34,7 +41,7 @@ struct ExtractionReport {
 inline constexpr int kNameTaken = 2;
 int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, std::int64_t size,
                int& fileCounter, CopyBlock& block, ExtractionReport* report = nullptr,
-               SearchObserver* bytesObserver = nullptr);
+               SearchObserver* bytesObserver = nullptr, FilePieces pieces = {});
 
 // Shows "Not enough disk free space." when the file system said it is full (ENOSPC, or
 // EDQUOT for a quota), "Write error." for any other reason, and sets g_stopRequested. With no

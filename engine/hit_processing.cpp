@@ -1,5 +1,7 @@
 #include "engine/hit_processing.h"
 
+#include <algorithm>
+
 #include "core/globals.h"
 #include "core/path_text.h"
 #include "engine/output_naming.h"
@@ -50,8 +52,9 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
                                       ? context.observer
                                       : nullptr;
         int result = 0;
+        const FilePieces pieces{sizing.joinAt, sizing.resumeAt};
         while ((result = ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter,
-                                    *context.copy, &copied, bytesTo)) == kNameTaken) {
+                                    *context.copy, &copied, bytesTo, pieces)) == kNameTaken) {
             ++fileCounter;
             ChooseOutputPath(context.destinationPath, fileCounter, kind.pattern.extension,
                              outputPath);
@@ -71,7 +74,11 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
         record.cutByStop = copied.cutByStop;
     }
     if (record.written) {
-        record.holdsUnreadBytes = context.readErrors.Overlaps(offset, record.bytesWritten);
+        const std::uint64_t first = std::min(record.bytesWritten, sizing.FirstPieceLength());
+        record.holdsUnreadBytes =
+            context.readErrors.Overlaps(offset, first) ||
+            (record.bytesWritten > first &&
+             context.readErrors.Overlaps(offset + sizing.resumeAt, record.bytesWritten - first));
         ++context.filesWritten;
         context.bytesWritten += record.bytesWritten;
     }
@@ -102,9 +109,14 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
         return 0;
     }
     if (sizing.size > 0) {
-        // Whether written now or once the read is over, it is this kind's latest file.
-        kind.writtenEnd = offset + static_cast<std::uint64_t>(sizing.size);
-        if (kind.files != nullptr) kind.files->Add(offset, kind.writtenEnd);
+        // Whether written now or once the read is over, it is this kind's latest file: its
+        // pieces, not the blocks between them.
+        kind.writtenEnd = offset + sizing.FirstPieceLength();
+        if (kind.files != nullptr) {
+            kind.files->Add(offset, kind.writtenEnd);
+            const std::uint64_t second = offset + sizing.resumeAt;
+            kind.files->Add(second, second + sizing.SecondPieceLength());
+        }
     }
     if (kind.held) {
         kind.heldHits.push_back({offset, sizing});

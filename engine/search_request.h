@@ -32,6 +32,9 @@ struct SearchRequest {
     // may run past the range.
     std::uint64_t rangeOffset = 0;
     std::uint64_t rangeLength = UINT64_MAX;
+    // A walk that stops holding at a block boundary looks further on for the rest of the
+    // file, and writes it from both pieces where the format proves the join.
+    bool rejoin = true;
 };
 
 enum class SearchOutcome { Finished, Stopped, Failed };

@@ -100,12 +100,23 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
         } else if (walked.status == WalkStatus::DoesNotHold || walked.size == 0) {
             sizing.reason = NoFileReason::StructureDoesNotHold;
         } else {
-            std::uint64_t size =
-                walked.size < reader.Available() ? walked.size : reader.Available();
+            // What can be read of the file: from the hit, or from both pieces.
+            const std::uint64_t source = reader.SourceAvailable();
+            const bool joined = walked.joinAt > 0 && walked.joinAt < walked.size &&
+                                walked.joinAt < walked.resumeAt && walked.resumeAt < source;
+            const std::uint64_t available =
+                joined ? walked.joinAt + (source - walked.resumeAt) : source;
+            std::uint64_t size = walked.size < available ? walked.size : available;
             sizing.size = static_cast<std::int64_t>(size);
             sizing.cutAtSourceEnd = walked.status == WalkStatus::CutAtEnd;
             sizing.structureNote = walked.note;
+            if (joined) {
+                sizing.joinAt = walked.joinAt;
+                sizing.resumeAt = walked.resumeAt;
+                sizing.joinsHeld = walked.joinsHeld;
+            }
         }
+        sizing.joinsTried = walked.joinsTried;
         return sizing;
     }
 

@@ -26,6 +26,26 @@ struct HitSizing {
     // Which of its walker's rules gave the size, where the walker has more than one (a
     // static text); null otherwise.
     const char* structureNote = nullptr;
+    // A file in two pieces: [hit, hit + joinAt) and, from resumeAt bytes after the hit on,
+    // the remaining size - joinAt bytes. joinAt 0: one piece.
+    std::uint64_t joinAt = 0;
+    std::uint64_t resumeAt = 0;
+    // How many second pieces proved themselves (the nearest was taken), and how many places
+    // the look for one tried.
+    std::uint32_t joinsHeld = 0;
+    std::uint32_t joinsTried = 0;
+
+    // Where the file's byte at position (below size) lies, from the hit.
+    std::uint64_t SourceDistance(std::uint64_t position) const {
+        return joinAt == 0 || position < joinAt ? position : position - joinAt + resumeAt;
+    }
+    // The bytes of the first piece, and of the second (0 for a file in one piece).
+    std::uint64_t FirstPieceLength() const {
+        return joinAt == 0 ? static_cast<std::uint64_t>(size) : joinAt;
+    }
+    std::uint64_t SecondPieceLength() const {
+        return joinAt == 0 ? 0 : static_cast<std::uint64_t>(size) - joinAt;
+    }
 };
 
 // ResolveHitSize with its reasons; a kind with a structure walker is sized by walking it

@@ -220,6 +220,7 @@ void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
     for (std::size_t k = 0; k < kinds_.size(); ++k) {
         if (kinds_[k].walker == nullptr) continue;
         hit.extension = kinds_[k].extension;
+        hit.rejoin = kinds_[k].rejoin;
         for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
             hit.hitIndex = window.hits[h];
             hit.hitOffset = window.start + window.hits[h];

@@ -43,6 +43,8 @@ struct WindowPlan {
 struct AheadKind {
     StructureWalker walker = nullptr;
     const char* extension = "";
+    // Its walks may join a file's second piece.
+    bool rejoin = false;
 };
 
 struct SearchedWindow {

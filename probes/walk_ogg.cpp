@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "probes/rejoin.h"
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 
@@ -53,77 +54,195 @@ std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* bytes, std::size_
     return crc;
 }
 
+// The logical streams of the link being walked.
+struct OggStreams {
+    std::uint32_t serials[kMaxLogicalStreams];
+    std::uint32_t sequence[kMaxLogicalStreams];  // of each stream's last page
+    bool ended[kMaxLogicalStreams];
+    std::size_t count = 0;
+    std::size_t open = 0;
+
+    std::size_t Find(std::uint32_t serial) const {
+        std::size_t index = 0;
+        while (index < count && serials[index] != serial) ++index;
+        return index;
+    }
+};
+
+enum class PageStatus { Holds, Wrong, RanOut };
+
+struct Page {
+    PageStatus status = PageStatus::Wrong;
+    std::uint64_t next = 0;     // where the next page begins, when this one holds
+    std::uint64_t wrongBy = 0;  // when wrong: a byte at or before it is not the page's own
+};
+
+// What a join's proof asks of a page beyond its own CRC and stream.
+struct PageChecks {
+    // Its sequence number follows its stream's last one.
+    bool sequence = false;
+    // The page after it begins where it ends, in one of the open streams with the next
+    // sequence number (looked at before the CRC, which costs the page's bytes).
+    bool next = false;
+};
+
+// Reads the page at distance page and, when it holds, adds it to the streams.
+Page ReadPage(WalkReader& reader, std::uint64_t page, OggStreams& streams, PageChecks checks) {
+    Page result;
+    std::uint8_t header[kPageHeader + 255];
+    if (!reader.Read(page, header, kPageHeader)) return {PageStatus::RanOut};
+    static constexpr std::uint8_t kCapture[5] = {'O', 'g', 'g', 'S', 0};
+    for (std::size_t k = 0; k < sizeof kCapture; ++k) {
+        if (header[k] != kCapture[k]) return {PageStatus::Wrong, 0, page + k};
+    }
+    const std::uint8_t flags = header[5];
+    if ((flags & ~(kContinued | kBeginning | kEnding)) != 0) {
+        return {PageStatus::Wrong, 0, page + 5};
+    }
+    const std::size_t segments = header[26];
+    if (!reader.Read(page + kPageHeader, header + kPageHeader, segments)) {
+        return {PageStatus::RanOut};
+    }
+    std::uint64_t body = 0;
+    for (std::size_t k = 0; k < segments; ++k) body += header[kPageHeader + k];
+    const std::uint64_t end = page + kPageHeader + segments + body;
+
+    // Every page belongs to a logical stream begun in this link and not yet ended.
+    const std::uint32_t serial = LoadLe32(header + 14);
+    const std::uint32_t sequence = LoadLe32(header + 18);
+    const std::size_t index = streams.Find(serial);
+    const bool begins = (flags & kBeginning) != 0;
+    const bool wrongStream =
+        (begins ? index < streams.count || streams.count == kMaxLogicalStreams
+                : index == streams.count || streams.ended[index]) ||
+        (checks.sequence && !begins && sequence != streams.sequence[index] + 1);
+    // A proof looks at the stream first; a walk reads the page first, so that a page cut by
+    // the end of the source is told as such, whatever its stream.
+    if (wrongStream && checks.sequence) return {PageStatus::Wrong, 0, page + 21};
+    const bool ends = (flags & kEnding) != 0;
+    if (checks.next && !(ends && streams.open == 1 && !begins)) {
+        std::uint8_t next[kPageHeader];
+        if (!reader.Read(end, next, sizeof next)) return {PageStatus::RanOut};
+        const std::uint32_t nextSerial = LoadLe32(next + 14);
+        const std::size_t nextIndex = nextSerial == serial ? index : streams.Find(nextSerial);
+        const std::uint32_t last = nextIndex == index ? sequence : streams.sequence[nextIndex];
+        if (std::memcmp(next, kCapture, sizeof kCapture) != 0 || (next[5] & kBeginning) != 0 ||
+            (nextIndex == streams.count && nextSerial != serial) ||
+            (nextIndex == index ? ends : streams.ended[nextIndex]) ||
+            LoadLe32(next + 18) != last + 1) {
+            return {PageStatus::Wrong, 0, end - 1};
+        }
+    }
+
+    const std::uint32_t stated = LoadLe32(header + 22);
+    std::memset(header + 22, 0, 4);
+    std::uint32_t crc = CrcUpdate(0, header, kPageHeader + segments);
+    std::uint8_t chunk[4096];
+    std::uint64_t at = page + kPageHeader + segments;
+    for (std::uint64_t left = body; left > 0;) {
+        const std::size_t take =
+            left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+        if (!reader.Read(at, chunk, take)) return {PageStatus::RanOut};
+        crc = CrcUpdate(crc, chunk, take);
+        at += take;
+        left -= take;
+    }
+    if (crc != stated) return {PageStatus::Wrong, 0, end - 1};
+    if (wrongStream) return {PageStatus::Wrong, 0, page + 21};
+
+    std::size_t stream = index;
+    if (begins) {
+        stream = streams.count++;
+        streams.serials[stream] = serial;
+        streams.ended[stream] = false;
+        ++streams.open;
+    }
+    streams.sequence[stream] = sequence;
+    if (ends) {
+        streams.ended[stream] = true;
+        --streams.open;
+    }
+    result.status = PageStatus::Holds;
+    result.next = end;
+    return result;
+}
+
+// A join proves itself when the page across it holds, in its stream with the next sequence
+// number, and so does the page after it (unless it ends the link's last stream).
+class OggJoinProof final : public JoinProof {
+  public:
+    OggJoinProof(std::uint64_t page, const OggStreams& streams) : page_(page), streams_(streams) {}
+    bool Holds(WalkReader& reader) override {
+        OggStreams streams = streams_;
+        const Page across = ReadPage(reader, page_, streams, {true, true});
+        if (across.status != PageStatus::Holds) return false;
+        if (streams.open == 0) return true;
+        return ReadPage(reader, across.next, streams, {true, false}).status == PageStatus::Holds;
+    }
+
+  private:
+    std::uint64_t page_;
+    const OggStreams& streams_;
+};
+
 }  // namespace
 
 WalkResult WalkOgg(WalkReader& reader) {
-    std::uint32_t serials[kMaxLogicalStreams];
-    bool ended[kMaxLogicalStreams];
-    std::size_t streams = 0;
-    std::size_t open = 0;
-
-    std::uint8_t header[kPageHeader + 255];
-    std::uint8_t chunk[4096];
+    OggStreams streams;
     std::uint64_t page = 0;
     // One past the last whole link, 0 until the first link has ended.
     std::uint64_t linked = 0;
-    auto refused = [&] { return linked > 0 ? WalkHolds(linked) : WalkDoesNotHold(); };
+    // What the walk gives without the second piece, once it has joined one.
+    WalkResult unjoined;
+    WalkResult found;
+    auto result = [&](WalkResult walked) {
+        if (reader.JoinAt() != 0 && walked.size <= reader.JoinAt()) {
+            reader.Unjoin();
+            return unjoined;
+        }
+        walked.joinsTried = found.joinsTried;
+        walked.joinsHeld = found.joinsHeld;
+        return walked;
+    };
+    auto refused = [&] {
+        return result(linked > 0 ? reader.Pieces(WalkHolds(linked)) : WalkDoesNotHold());
+    };
     auto ranOut = [&] {
-        return linked > 0 && !reader.Stopped() ? WalkHolds(linked) : reader.RanOut();
+        return result(linked > 0 && !reader.Stopped() ? reader.Pieces(WalkHolds(linked))
+                                                      : reader.RanOut());
     };
     for (;;) {
-        if (!reader.Read(page, header, kPageHeader)) return ranOut();
-        if (std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return refused();
-        const std::uint8_t flags = header[5];
-        if ((flags & ~(kContinued | kBeginning | kEnding)) != 0) return refused();
-        const std::size_t segments = header[26];
-        if (!reader.Read(page + kPageHeader, header + kPageHeader, segments)) {
-            return ranOut();
+        const Page read = ReadPage(reader, page, streams, {});
+        if (read.status != PageStatus::Holds) {
+            // A page that does not hold inside a link may go on in a second piece.
+            if (page > 0 && reader.MayRejoin() && !reader.Stopped() && streams.open > 0) {
+                unjoined = read.status == PageStatus::RanOut ? ranOut() : refused();
+                OggJoinProof proof(page, streams);
+                const std::uint64_t wrongBy = read.status == PageStatus::RanOut
+                                                  ? reader.SourceAvailable() - 1
+                                                  : read.wrongBy;
+                const JoinFound join = FindJoin(reader, page, page, wrongBy, proof);
+                found.joinsTried = join.tried;
+                found.joinsHeld = join.held;
+                if (join.held > 0) {
+                    reader.Join(join.joinAt, join.resumeAt);
+                    continue;
+                }
+                unjoined.joinsTried = join.tried;
+                return unjoined;
+            }
+            return read.status == PageStatus::RanOut ? ranOut() : refused();
         }
-        std::uint64_t body = 0;
-        for (std::size_t k = 0; k < segments; ++k) body += header[kPageHeader + k];
-
-        const std::uint32_t stated = LoadLe32(header + 22);
-        std::memset(header + 22, 0, 4);
-        std::uint32_t crc = CrcUpdate(0, header, kPageHeader + segments);
-        std::uint64_t at = page + kPageHeader + segments;
-        for (std::uint64_t left = body; left > 0;) {
-            const std::size_t take =
-                left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
-            if (!reader.Read(at, chunk, take)) return ranOut();
-            crc = CrcUpdate(crc, chunk, take);
-            at += take;
-            left -= take;
-        }
-        if (crc != stated) return refused();
-
-        // Every page belongs to a logical stream begun in this link and not yet ended.
-        const std::uint32_t serial = LoadLe32(header + 14);
-        std::size_t index = 0;
-        while (index < streams && serials[index] != serial) ++index;
-        if ((flags & kBeginning) != 0) {
-            if (index < streams || streams == kMaxLogicalStreams) return refused();
-            serials[streams] = serial;
-            ended[streams] = false;
-            ++streams;
-            ++open;
-        } else if (index == streams) {
-            return refused();
-        }
-        if (ended[index]) return refused();
-        if ((flags & kEnding) != 0) {
-            ended[index] = true;
-            --open;
-        }
-        page = at;
-        if (open == 0) {
+        page = read.next;
+        if (streams.open == 0) {
             linked = page;
             // The next link, if one begins here.
             std::uint8_t next[6];
             if (!reader.Read(page, next, sizeof next) || std::memcmp(next, "OggS", 4) != 0 ||
                 next[4] != 0 || (next[5] & kBeginning) == 0) {
-                return WalkHolds(linked);
+                return result(reader.Pieces(WalkHolds(linked)));
             }
-            streams = 0;
+            streams.count = 0;
         }
     }
 }

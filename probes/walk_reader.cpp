@@ -49,10 +49,39 @@ bool WalkReader::Load(std::uint64_t distance) {
     return true;
 }
 
+void WalkReader::KeepFirstPiece(std::uint64_t from, std::uint64_t to) {
+    keptLength_ = 0;
+    std::uint8_t* kept = hit_.buffers != nullptr ? hit_.buffers->firstPiece : nullptr;
+    if (kept == nullptr || to <= from || to > available_) return;
+    if (to - from > kStructureBlockSize) from = to - kStructureBlockSize;
+    if (!ReadSource(from, kept, static_cast<std::size_t>(to - from))) return;
+    keptFrom_ = from;
+    keptLength_ = to - from;
+}
+
 bool WalkReader::Read(std::uint64_t distance, void* out, std::size_t count) {
     if (stopped_) return false;
-    if (distance > available_ || count > available_ - distance) return false;
+    const std::uint64_t available = Available();
+    if (distance > available || count > available - distance) return false;
     auto* bytes = static_cast<std::uint8_t*>(out);
+    if (joinAt_ == 0) return ReadSource(distance, bytes, count);
+    if (distance < joinAt_) {
+        const std::uint64_t first = joinAt_ - distance;
+        const std::size_t take = count < first ? count : static_cast<std::size_t>(first);
+        if (distance >= keptFrom_ && distance + take <= keptFrom_ + keptLength_) {
+            std::memcpy(bytes, hit_.buffers->firstPiece + (distance - keptFrom_), take);
+        } else if (!ReadSource(distance, bytes, take)) {
+            return false;
+        }
+        bytes += take;
+        distance += take;
+        count -= take;
+        if (count == 0) return true;
+    }
+    return ReadSource(distance - joinAt_ + resumeAt_, bytes, count);
+}
+
+bool WalkReader::ReadSource(std::uint64_t distance, std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
         std::uint64_t inBlock = distance - blockStart_;
         if (!(distance >= blockStart_ && inBlock < blockLength_)) {

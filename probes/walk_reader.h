@@ -30,6 +30,14 @@ struct WalkResult {
     // word-processing document), or nullptr for the row's own. Files are named from the row
     // for now; this is what a walk found, for the naming to use.
     const char* extension = nullptr;
+    // A file in two pieces: its first joinAt bytes lie at the hit, the rest from resumeAt
+    // bytes after the hit on; size is the whole file's length. 0: one piece.
+    std::uint64_t joinAt = 0;
+    std::uint64_t resumeAt = 0;
+    // How many places the look for the second piece tried, and how many proved themselves
+    // (the nearest was taken).
+    std::uint32_t joinsTried = 0;
+    std::uint32_t joinsHeld = 0;
 };
 
 inline WalkResult WalkHolds(std::uint64_t size) {
@@ -44,8 +52,31 @@ class WalkReader {
     explicit WalkReader(const HitContext& hit);
 
     const HitContext& Hit() const { return hit_; }
-    // Bytes from the hit to the end of the source.
-    std::uint64_t Available() const { return available_; }
+    // Bytes of the file that can be read: from the hit to the end of the source, or, in two
+    // pieces, the first piece and the source from the second piece's start to its end.
+    std::uint64_t Available() const {
+        return joinAt_ == 0 ? available_ : joinAt_ + (available_ - resumeAt_);
+    }
+    // Bytes from the hit to the end of the source, whatever the pieces.
+    std::uint64_t SourceAvailable() const { return available_; }
+
+    // Reads the file as two pieces: distances from joinAt on lie resumeAt - joinAt bytes
+    // further on in the source (joinAt < resumeAt < SourceAvailable()). Unjoin reads it
+    // as one piece again.
+    void Join(std::uint64_t joinAt, std::uint64_t resumeAt) {
+        joinAt_ = joinAt;
+        resumeAt_ = resumeAt;
+    }
+    void Unjoin() { joinAt_ = resumeAt_ = 0; }
+    std::uint64_t JoinAt() const { return joinAt_; }
+    std::uint64_t ResumeAt() const { return resumeAt_; }
+    // True when the walk may look for a second piece: the search asks for it and none is
+    // joined yet.
+    bool MayRejoin() const { return hit_.rejoin && joinAt_ == 0; }
+    // Keeps the first piece's bytes [from, to) at hand (at most one block's worth, the last
+    // ones), so that trying many second pieces reads only their blocks. Forget drops them.
+    void KeepFirstPiece(std::uint64_t from, std::uint64_t to);
+    void Forget() { keptLength_ = 0; }
     // True once the search was asked to stop while this walk moved to another block.
     bool Stopped() const { return stopped_; }
 
@@ -55,7 +86,7 @@ class WalkReader {
 
     bool Byte(std::uint64_t distance, std::uint8_t& value) {
         std::uint64_t inBlock = distance - blockStart_;
-        if (distance >= blockStart_ && inBlock < blockLength_) {
+        if (joinAt_ == 0 && distance >= blockStart_ && inBlock < blockLength_) {
             value = block_[inBlock];
             return true;
         }
@@ -69,16 +100,27 @@ class WalkReader {
 
     // What a walk gives when a read failed: the rest of the source when the walk ran into
     // the end of the source with everything before it holding, no file after a stop.
+    // Either keeps the pieces the reader reads.
     WalkResult RanOut() const {
-        return stopped_ ? WalkDoesNotHold() : WalkResult{WalkStatus::CutAtEnd, available_};
+        return stopped_ ? WalkDoesNotHold() : Pieces({WalkStatus::CutAtEnd, Available()});
     }
     // The end of a walk that found its last byte at distance end (one past it).
     WalkResult EndsAt(std::uint64_t end) const {
-        return end <= available_ ? WalkHolds(end) : RanOut();
+        return end <= Available() ? Pieces(WalkHolds(end)) : RanOut();
+    }
+    // result with the pieces the reader reads.
+    WalkResult Pieces(WalkResult result) const {
+        if (result.size > joinAt_) {
+            result.joinAt = joinAt_;
+            result.resumeAt = resumeAt_;
+        }
+        return result;
     }
 
   private:
     bool Load(std::uint64_t distance);
+    // Copies count bytes at distance from the hit in the source, whatever the pieces.
+    bool ReadSource(std::uint64_t distance, std::uint8_t* out, std::size_t count);
 
     const HitContext& hit_;
     // The bytes at blockStart_: the window's, then a block read from the source.
@@ -89,6 +131,11 @@ class WalkReader {
     // Blocks read from the source so far.
     int loads_ = 0;
     bool stopped_ = false;
+    std::uint64_t joinAt_ = 0;
+    std::uint64_t resumeAt_ = 0;
+    // The first piece's bytes kept at hand: keptLength_ bytes from keptFrom_ on.
+    std::uint64_t keptFrom_ = 0;
+    std::uint64_t keptLength_ = 0;
 };
 
 }  // namespace vantrelo

@@ -1,0 +1,52 @@
+// Files in two pieces: where a walk that stopped holding may go on.
+//
+// A file system stores a file in blocks (4 KiB, or 512 bytes to 4 KiB on FAT and older
+// systems); a file that is not stored in one run goes on at a block boundary a little
+// further on, after blocks of other data. A walk that stops holding somewhere in a unit of
+// its format (an Ogg page, a PNG chunk) knows the cut lies at a block boundary inside that
+// unit. FindJoin tries each pair of such a boundary and a block further on, the nearest
+// first, and keeps the pair that the format's own check proves; the walk then goes on
+// through the reader with the two pieces joined.
+#pragma once
+
+#include <cstdint>
+
+#include "probes/walk_reader.h"
+
+namespace vantrelo {
+
+// The block sizes a cut may lie on, smallest to largest; one fits a file whose start lies
+// on a multiple of it.
+inline constexpr std::uint64_t kJoinBlockSizes[] = {512, 1024, 2048, 4096};
+// How far on the second piece may begin, in blocks of the size tried: 8 MiB in 512-byte
+// blocks, 64 MiB in 4 KiB blocks.
+inline constexpr std::uint64_t kMostGapBlocks = 16384;
+// How many boundaries of a unit are tried as the cut, the last ones before where the unit
+// is proven wrong: a cut is found soon after it, and each one tried multiplies the places.
+inline constexpr std::uint64_t kMostJoinPoints = 64;
+
+struct JoinFound {
+    std::uint64_t joinAt = 0;  // 0: none proved itself
+    std::uint64_t resumeAt = 0;
+    std::uint32_t tried = 0;
+    std::uint32_t held = 0;
+};
+
+// A proof of one pair: called with the reader joined at it, true when the format's check
+// holds across the join and for what follows.
+class JoinProof {
+  public:
+    virtual bool Holds(WalkReader& reader) = 0;
+
+  protected:
+    ~JoinProof() = default;
+};
+
+// Tries the cuts at block boundaries in [earliest, latest] (distances from the hit; a
+// unit's bytes from keepFrom on are kept at hand while it tries), each with the blocks
+// that follow within kMostGapBlocks, nearest second piece first. Every pair that holds is
+// counted; the nearest is kept. The reader is left as one piece.
+JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
+                   std::uint64_t latest, JoinProof& proof);
+
+}  // namespace vantrelo
