@@ -4,6 +4,7 @@
 // what the real run then writes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -333,6 +334,80 @@ TEST_F(ReportTest, AHitTellsWhichOfItsWalkersRulesSizedIt) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0]["size"], wave.size());
     EXPECT_EQ(hits[0]["structure_rule"], "chunks, form size short of them");
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
+
+namespace vantrelo::testing {
+namespace {
+
+// A file in two pieces: the report's hit line gives both (offset and length each), the
+// DFXML two byte runs, the dry run lists them; --no-rejoin writes neither piece.
+TEST(TwoPieceReportTest, TheReportsAndTheDryRunGiveBothPieces) {
+    TempDir dir;
+    const Bytes file = ReadBytes(std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / "rejoin" /
+                                 "boundary.png");
+    const std::size_t cut = 8192;
+    const std::size_t offset = 4096;
+    const std::size_t gap = 3 * 4096;
+    Bytes bytes(offset, 0x11);
+    bytes.insert(bytes.end(), file.begin(), file.begin() + cut);
+    bytes.resize(bytes.size() + gap, 0);
+    bytes.insert(bytes.end(), file.begin() + cut, file.end());
+    bytes.resize(bytes.size() + 1000, 0x11);
+    const std::filesystem::path source = dir / "source.bin";
+    WriteBytes(source, bytes);
+    const std::filesystem::path out = dir / "out";
+    auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", "png"});
+        args.push_back(source.string());
+        args.push_back(out.string());
+        return RunProgram(VANTRELO_CLI, args);
+    };
+    const std::string pieces = "\tpieces 4096+8192 " + std::to_string(offset + cut + gap) + "+" +
+                               std::to_string(file.size() - cut);
+    ProgramResult dry = cli({"--dry-run"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(dry.out, "4096\tpng\t" + std::to_string(file.size()) + "\tFile0001.png" + pieces +
+                           "\nOperation finished.\nFound: 1 file(s).\n");
+
+    const std::filesystem::path xml = dir / "report.xml";
+    ProgramResult run = cli({"--report", "-", "--dfxml", xml.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadBytes(out / "File0001.png"), file);
+    std::vector<json> hits;
+    for (const json& line : ReadJsonLines(run.out)) {
+        if (line["type"] == "hit") hits.push_back(line);
+    }
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]["size"], file.size());
+    EXPECT_EQ(hits[0]["pieces"], json::parse("[{\"offset\":4096,\"length\":8192},{\"offset\":" +
+                                             std::to_string(offset + cut + gap) + ",\"length\":" +
+                                             std::to_string(file.size() - cut) + "}]"));
+    EXPECT_FALSE(hits[0].contains("joins_held"));
+#ifdef VANTRELO_WITH_DFXML
+    pugi::xml_document document;
+    ParseDfxml(xml, document);
+    std::vector<std::array<unsigned long long, 3>> runs;
+    for (pugi::xml_node run : document.child("dfxml").child("fileobject").child("byte_runs").children("byte_run")) {
+        runs.push_back({run.attribute("offset").as_ullong(), run.attribute("img_offset").as_ullong(),
+                        run.attribute("len").as_ullong()});
+    }
+    EXPECT_EQ(runs, (std::vector<std::array<unsigned long long, 3>>{
+                        {0, offset, cut}, {cut, offset + cut + gap, file.size() - cut}}));
+#endif
+
+    std::filesystem::remove_all(out);
+    ProgramResult alone = cli({"--no-rejoin", "--dry-run", "--report", "-"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    hits.clear();
+    for (const json& line : ReadJsonLines(alone.out)) {
+        if (line["type"] == "hit") hits.push_back(line);
+    }
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]["written"], false);
+    EXPECT_FALSE(hits[0].contains("pieces"));
 }
 
 }  // namespace
