@@ -21,14 +21,17 @@ inline constexpr std::uint64_t kJoinBlockSizes[] = {512, 1024, 2048, 4096};
 // How far on the second piece may begin, in blocks of the size tried: 8 MiB in 512-byte
 // blocks, 64 MiB in 4 KiB blocks.
 inline constexpr std::uint64_t kMostGapBlocks = 16384;
-// How many boundaries of a unit are tried as the cut, the last ones before where the unit
-// is proven wrong: a cut is found soon after it, and each one tried multiplies the places.
-inline constexpr std::uint64_t kMostJoinPoints = 64;
+// How many boundaries of a unit are tried as the cut: all of an Ogg page's in 512-byte
+// blocks; of a longer unit the first ones (a cut in its header, whose garbage made it look
+// long) and the last ones before where it is proven wrong (image data is found wrong soon
+// after a cut).
+inline constexpr std::uint64_t kMostJoinPoints = 128;
 
 struct JoinFound {
     std::uint64_t joinAt = 0;  // 0: none proved itself
     std::uint64_t resumeAt = 0;
     std::uint32_t tried = 0;
+    std::uint32_t checked = 0;  // of those tried, how many got as far as a checksum
     std::uint32_t held = 0;
 };
 
@@ -37,6 +40,13 @@ struct JoinFound {
 class JoinProof {
   public:
     virtual bool Holds(WalkReader& reader) = 0;
+    // A quick test of what every cut from FindJoin's sharedFrom on shares at one gap: the
+    // unit's header lies in the first piece, so where the next unit begins is known, and
+    // lies the gap further on for each of them. Called with the reader joined at one of
+    // them; false rules out the gap for all of them.
+    virtual bool Plausible(WalkReader& /*reader*/) { return true; }
+    // How many of the pairs tried got past the format's quick tests to a checksum.
+    std::uint32_t checked = 0;
 
   protected:
     ~JoinProof() = default;
@@ -44,9 +54,10 @@ class JoinProof {
 
 // Tries the cuts at block boundaries in [earliest, latest] (distances from the hit; a
 // unit's bytes from keepFrom on are kept at hand while it tries), each with the blocks
-// that follow within kMostGapBlocks, nearest second piece first. Every pair that holds is
-// counted; the nearest is kept. The reader is left as one piece.
+// that follow within kMostGapBlocks, gap by gap from the smallest; the cuts from sharedFrom
+// on take a gap only where proof.Plausible holds for it. Every pair that holds is counted;
+// the one whose second piece is nearest is kept. The reader is left as one piece.
 JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
-                   std::uint64_t latest, JoinProof& proof);
+                   std::uint64_t latest, std::uint64_t sharedFrom, JoinProof& proof);
 
 }  // namespace vantrelo

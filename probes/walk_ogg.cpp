@@ -84,6 +84,8 @@ struct PageChecks {
     // The page after it begins where it ends, in one of the open streams with the next
     // sequence number (looked at before the CRC, which costs the page's bytes).
     bool next = false;
+    // Counts the pages whose CRC was taken.
+    std::uint32_t* crcs = nullptr;
 };
 
 // Reads the page at distance page and, when it holds, adds it to the streams.
@@ -135,6 +137,7 @@ Page ReadPage(WalkReader& reader, std::uint64_t page, OggStreams& streams, PageC
     }
 
     const std::uint32_t stated = LoadLe32(header + 22);
+    if (checks.crcs != nullptr) ++*checks.crcs;
     std::memset(header + 22, 0, 4);
     std::uint32_t crc = CrcUpdate(0, header, kPageHeader + segments);
     std::uint8_t chunk[4096];
@@ -171,10 +174,45 @@ Page ReadPage(WalkReader& reader, std::uint64_t page, OggStreams& streams, PageC
 // number, and so does the page after it (unless it ends the link's last stream).
 class OggJoinProof final : public JoinProof {
   public:
-    OggJoinProof(std::uint64_t page, const OggStreams& streams) : page_(page), streams_(streams) {}
+    // Reads the page's header from the first piece, as far as it is there.
+    OggJoinProof(WalkReader& reader, std::uint64_t page, const OggStreams& streams)
+        : page_(page), streams_(streams) {
+        std::uint8_t header[kPageHeader + 255];
+        if (!reader.Read(page, header, kPageHeader) || std::memcmp(header, "OggS", 4) != 0 ||
+            !reader.Read(page + kPageHeader, header + kPageHeader, header[26])) {
+            return;
+        }
+        std::uint64_t body = 0;
+        for (std::size_t k = 0; k < header[26]; ++k) body += header[kPageHeader + k];
+        headerEnd_ = page + kPageHeader + header[26];
+        end_ = headerEnd_ + body;
+        serial_ = LoadLe32(header + 14);
+        sequence_ = LoadLe32(header + 18);
+        const std::size_t index = streams.Find(serial_);
+        last_ = (header[5] & kEnding) != 0 && streams.open == 1 && index < streams.count;
+    }
+    // Where the page's header ends: cuts from there on share where the next page begins.
+    std::uint64_t SharedFrom() const { return headerEnd_; }
+
+    // The next page begins where this one ends, in its stream with the next number, or in
+    // another open stream with that one's next number.
+    bool Plausible(WalkReader& reader) override {
+        if (last_) return true;
+        std::uint8_t next[kPageHeader];
+        if (!reader.Read(end_, next, sizeof next) || std::memcmp(next, "OggS", 5) != 0) return false;
+        const std::uint32_t serial = LoadLe32(next + 14);
+        const std::uint32_t sequence = LoadLe32(next + 18);
+        if (serial == serial_) return sequence == sequence_ + 1;
+        const std::size_t index = streams_.Find(serial);
+        return index < streams_.count && !streams_.ended[index] &&
+               sequence == streams_.sequence[index] + 1;
+    }
+
     bool Holds(WalkReader& reader) override {
         OggStreams streams = streams_;
-        const Page across = ReadPage(reader, page_, streams, {true, true});
+        std::uint32_t crcs = 0;
+        const Page across = ReadPage(reader, page_, streams, {true, true, &crcs});
+        checked += crcs;
         if (across.status != PageStatus::Holds) return false;
         if (streams.open == 0) return true;
         return ReadPage(reader, across.next, streams, {true, false}).status == PageStatus::Holds;
@@ -183,6 +221,11 @@ class OggJoinProof final : public JoinProof {
   private:
     std::uint64_t page_;
     const OggStreams& streams_;
+    std::uint64_t headerEnd_ = ~std::uint64_t{0};
+    std::uint64_t end_ = 0;
+    std::uint32_t serial_ = 0;
+    std::uint32_t sequence_ = 0;
+    bool last_ = false;  // it ends the link's last open stream: no page after it
 };
 
 }  // namespace
@@ -201,6 +244,7 @@ WalkResult WalkOgg(WalkReader& reader) {
             return unjoined;
         }
         walked.joinsTried = found.joinsTried;
+        walked.joinsChecked = found.joinsChecked;
         walked.joinsHeld = found.joinsHeld;
         return walked;
     };
@@ -217,18 +261,21 @@ WalkResult WalkOgg(WalkReader& reader) {
             // A page that does not hold inside a link may go on in a second piece.
             if (page > 0 && reader.MayRejoin() && !reader.Stopped() && streams.open > 0) {
                 unjoined = read.status == PageStatus::RanOut ? ranOut() : refused();
-                OggJoinProof proof(page, streams);
+                OggJoinProof proof(reader, page, streams);
                 const std::uint64_t wrongBy = read.status == PageStatus::RanOut
                                                   ? reader.SourceAvailable() - 1
                                                   : read.wrongBy;
-                const JoinFound join = FindJoin(reader, page, page, wrongBy, proof);
+                const JoinFound join =
+                    FindJoin(reader, page, page, wrongBy, proof.SharedFrom(), proof);
                 found.joinsTried = join.tried;
+                found.joinsChecked = join.checked;
                 found.joinsHeld = join.held;
                 if (join.held > 0) {
                     reader.Join(join.joinAt, join.resumeAt);
                     continue;
                 }
                 unjoined.joinsTried = join.tried;
+                unjoined.joinsChecked = join.checked;
                 return unjoined;
             }
             return read.status == PageStatus::RanOut ? ranOut() : refused();

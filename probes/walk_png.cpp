@@ -256,7 +256,8 @@ bool CrcHolds(WalkReader& reader, std::uint64_t at, std::uint32_t length, const 
 // the chunks before at's and those after, must inflate to the image. Before each chunk's
 // CRC (which costs its bytes), the chunk after it must be one that may come next.
 bool ChunksHoldToTheEnd(WalkReader& reader, std::uint64_t at, ChunkOrder order,
-                        const ImageHeader& image, std::vector<DataChunk>& data) {
+                        const ImageHeader& image, std::vector<DataChunk>& data,
+                        std::uint32_t& crcs) {
     std::uint32_t length = 0;
     std::uint8_t type[4];
     if (!ChunkHeader(reader, at, order, length, type)) return false;
@@ -267,6 +268,7 @@ bool ChunksHoldToTheEnd(WalkReader& reader, std::uint64_t at, ChunkOrder order,
         std::uint32_t nextLength = 0;
         std::uint8_t nextType[4];
         if (!last && !ChunkHeader(reader, next, order, nextLength, nextType)) return false;
+        ++crcs;
         if (!CrcHolds(reader, at, length, type)) return false;
         if (Is(type, "IDAT")) data.push_back({at + 8, length});
         if (last) break;
@@ -280,19 +282,35 @@ bool ChunksHoldToTheEnd(WalkReader& reader, std::uint64_t at, ChunkOrder order,
 
 class PngJoinProof final : public JoinProof {
   public:
+    // end: where the chunk ends by its header in the first piece; type: its type there.
     PngJoinProof(std::uint64_t chunk, const ChunkOrder& order, const ImageHeader& image,
-                 const std::vector<DataChunk>& before)
-        : chunk_(chunk), order_(order), image_(image), before_(before) {}
+                 const std::vector<DataChunk>& before, std::uint64_t end, const std::uint8_t* type)
+        : chunk_(chunk), order_(order), after_(order), image_(image), before_(before), end_(end) {
+        after_.Take(type);
+        last_ = Is(type, "IEND");
+    }
+    // The chunk after it is one that may come next.
+    bool Plausible(WalkReader& reader) override {
+        std::uint32_t length = 0;
+        std::uint8_t type[4];
+        return last_ || ChunkHeader(reader, end_, after_, length, type);
+    }
     bool Holds(WalkReader& reader) override {
         data_ = before_;
-        return ChunksHoldToTheEnd(reader, chunk_, order_, image_, data_);
+        std::uint32_t crcs = 0;
+        const bool holds = ChunksHoldToTheEnd(reader, chunk_, order_, image_, data_, crcs);
+        checked += crcs > 0 ? 1 : 0;
+        return holds;
     }
 
   private:
     std::uint64_t chunk_;
     const ChunkOrder& order_;
+    ChunkOrder after_;
     const ImageHeader& image_;
     const std::vector<DataChunk>& before_;
+    std::uint64_t end_;
+    bool last_ = false;
     std::vector<DataChunk> data_;
 };
 
@@ -341,8 +359,11 @@ JoinFound LookForSecondPiece(WalkReader& reader, const ImageHeader& image, std::
         }
     }
     if (reader.Stopped()) return {};
-    PngJoinProof proof(at, order, image, data);
-    return FindJoin(reader, at, at, latest, proof);
+    // Cuts past the chunk's header share where the chunk after it begins.
+    const bool headed = reader.Read(at, header, sizeof header);
+    const std::uint64_t end = headed ? at + 12u + LoadBe32(header) : 0;
+    PngJoinProof proof(at, order, image, data, end, header + 4);
+    return FindJoin(reader, at, at, latest, headed ? at + 8 : ~std::uint64_t{0}, proof);
 }
 
 #endif  // VANTRELO_HAVE_ZLIB
@@ -403,6 +424,7 @@ WalkResult WalkPng(WalkReader& reader) {
     const JoinFound join = LookForSecondPiece(reader, image, stoppedAt);
     WalkResult unjoined = walked;
     unjoined.joinsTried = join.tried;
+    unjoined.joinsChecked = join.checked;
     if (join.held == 0 || reader.Stopped()) return unjoined;
     reader.Join(join.joinAt, join.resumeAt);
     WalkResult joined = FollowChunks(reader, stoppedAt);
@@ -411,6 +433,7 @@ WalkResult WalkPng(WalkReader& reader) {
         return unjoined;
     }
     joined.joinsTried = join.tried;
+    joined.joinsChecked = join.checked;
     joined.joinsHeld = join.held;
     return joined;
 #else

@@ -35,8 +35,11 @@ bool WalkReader::Load(std::uint64_t distance) {
         blockLength_ = 0;
         return false;
     }
+    // Trying second pieces reads at places a little before and after each other: from a
+    // 32 KiB boundary, so that the block holds both.
+    if (joinAt_ != 0) distance -= distance % (kStructureBlockSize / 2);
     std::uint64_t rest = available_ - distance;
-    const std::size_t most = loads_ == 0 ? kFirstLoadSize : kStructureBlockSize;
+    const std::size_t most = loads_ == 0 && joinAt_ == 0 ? kFirstLoadSize : kStructureBlockSize;
     std::size_t count = rest < most ? static_cast<std::size_t>(rest) : most;
     std::uint8_t* block = hit_.walkBlock != nullptr ? hit_.walkBlock : hit_.buffers->structure;
     // A read that fails or comes up short leaves zeros, as everywhere else in a search.
@@ -86,7 +89,7 @@ bool WalkReader::ReadSource(std::uint64_t distance, std::uint8_t* bytes, std::si
         std::uint64_t inBlock = distance - blockStart_;
         if (!(distance >= blockStart_ && inBlock < blockLength_)) {
             if (!Load(distance)) return false;
-            inBlock = 0;
+            inBlock = distance - blockStart_;
         }
         std::uint64_t here = blockLength_ - inBlock;
         std::size_t take = count < here ? count : static_cast<std::size_t>(here);

@@ -37,6 +37,7 @@ struct WalkResult {
     // How many places the look for the second piece tried, and how many proved themselves
     // (the nearest was taken).
     std::uint32_t joinsTried = 0;
+    std::uint32_t joinsChecked = 0;  // of those tried, how many got as far as a checksum
     std::uint32_t joinsHeld = 0;
 };
 
