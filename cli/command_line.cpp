@@ -303,6 +303,8 @@ std::optional<PartialFile> LeftPartial(const SearchResult& result, ReportFanOut&
     PartialFile partial;
     partial.path = PathBytes(result.failedPath.c_str());
     partial.offset = result.failedOffset;
+    partial.joinAt = result.failedJoinAt;
+    partial.resumeAt = result.failedResumeAt;
     partial.bytes = FileSizeAt(partial.path);
     if (!fanOut.WantsBytes() || partial.bytes < fanOut.PendingHash().Count()) return partial;
     std::unique_ptr<std::FILE, FileCloser> file(OpenFileAt(partial.path, "rb"));

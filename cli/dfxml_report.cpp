@@ -120,8 +120,13 @@ bool DfxmlReport::End(const SearchEnd& end, std::string& why) {
         std::string error = "left partial: " + result.message;
         if (result.errorNumber != 0)
             error += std::string(" (") + std::strerror(result.errorNumber) + ")";
-        AddFileObject(tail, end.partial->path, {{0, end.partial->offset, end.partial->bytes}},
-                      end.partial->bytes, end.partial->sha256, error);
+        const PartialFile& partial = *end.partial;
+        std::vector<ByteRun> runs{{0, partial.offset, partial.bytes}};
+        if (partial.joinAt > 0 && partial.bytes > partial.joinAt) {
+            runs = {{0, partial.offset, partial.joinAt},
+                    {partial.joinAt, partial.offset + partial.resumeAt, partial.bytes - partial.joinAt}};
+        }
+        AddFileObject(tail, partial.path, runs, partial.bytes, partial.sha256, error);
     }
     pugi::xml_node usage = tail.append_child("rusage");
     AddText(usage, "clocktime", std::to_string(end.elapsedSeconds));

@@ -150,6 +150,12 @@ bool JsonReport::End(const SearchEnd& end, std::string& why) {
                             {"offset", end.partial->offset},
                             {"bytes", end.partial->bytes}};
             if (!end.partial->sha256.empty()) partial["sha256"] = end.partial->sha256;
+            const PartialFile& left = *end.partial;
+            if (left.joinAt > 0 && left.bytes > left.joinAt) {
+                partial["pieces"] = json::array(
+                    {{{"offset", left.offset}, {"length", left.joinAt}},
+                     {{"offset", left.offset + left.resumeAt}, {"length", left.bytes - left.joinAt}}});
+            }
             line["partial_file"] = partial;
         }
     }

@@ -40,6 +40,9 @@ struct SearchDescription {
 struct PartialFile {
     std::string path;  // the file system's bytes
     std::uint64_t offset = 0;  // where its bytes lie in the source
+    // A file in two pieces: its bytes from joinAt on lie from offset + resumeAt on.
+    std::uint64_t joinAt = 0;
+    std::uint64_t resumeAt = 0;
     std::uint64_t bytes = 0;
     std::string sha256;  // of those bytes; empty when they were not hashed
 };

@@ -66,6 +66,7 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
             context.errorNumber = copied.errorNumber;
             context.failedPath.assign(outputPath, PathUnitsLength(outputPath));
             context.failedOffset = offset;
+            context.failedPieces = pieces;
             return 1;
         }
         record.written = sizing.size > 0;

@@ -421,6 +421,8 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.errorNumber = context.errorNumber;
         result.failedPath = context.failedPath;
         result.failedOffset = context.failedOffset;
+        result.failedJoinAt = context.failedPieces.joinAt;
+        result.failedResumeAt = context.failedPieces.resumeAt;
     } else if (dialog.StopRequested() != 0) {
         result.outcome = SearchOutcome::Stopped;
     }

@@ -59,6 +59,10 @@ struct SearchResult {
     // The source offset of the hit whose file failed (a write that failed part-way leaves
     // the file's first bytes there); meaningful when failedPath is set.
     std::uint64_t failedOffset = 0;
+    // Where the file's second piece lay, when it was in two (joinAt 0: one piece): the
+    // file's bytes from joinAt on come from failedOffset + resumeAt on.
+    std::uint64_t failedJoinAt = 0;
+    std::uint64_t failedResumeAt = 0;
 };
 
 // The rows the list has selected, in row order.

@@ -89,7 +89,7 @@ class MessagesTest : public ::testing::TestWithParam<bool> {
     }
     ProgramResult Cli(std::vector<std::string> args) {
         args.insert(args.begin(), {"--catalogue", catalogue.string(), "--report", report.string(),
-                                   "--kinds", "bmp"});
+                                   "--kinds", kinds});
         if (!nobody) return RunProgram(cli, args);
         args.insert(args.begin(), {"-u", "nobody", "--", cli});
         return RunProgram("/usr/sbin/runuser", args);
@@ -120,6 +120,7 @@ class MessagesTest : public ::testing::TestWithParam<bool> {
     }
 
     bool nobody = false;
+    std::string kinds = "bmp";
     std::string cli = VANTRELO_CLI;
     std::string readFaultsCli = VANTRELO_CLI_READ_FAULTS;
     TempDir dir;
@@ -241,6 +242,55 @@ TEST_P(MessagesTest, AFullDiskSaysSoAndNamesThePartialFileWithItsSize) {
     EXPECT_STREQ(end.attribute("status").value(), "failed");
     EXPECT_EQ(end.child_value("vantrelo:message"), std::string(kNotEnoughFreeSpace));
     EXPECT_STREQ(end.child_value("vantrelo:error"), "No space left on device");
+#endif
+}
+
+// A file in two pieces left partial past its first piece: the report and the DFXML give the
+// bytes it holds as the two pieces they came from.
+TEST_P(MessagesTest, AFullDiskLeavesAFileInTwoPiecesWithBothItsPieces) {
+    const Bytes png = ReadBytes(std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / "rejoin" /
+                                "boundary.png");
+    WriteText(catalogue, "[PNG]\nheader_0=89\nheader_1=50\nheader_2=4E\nheader_3=47\nstructure=png\n");
+    kinds = "png";
+    Bytes bytes(4096, 0x11);
+    bytes.insert(bytes.end(), png.begin(), png.begin() + 8192);
+    bytes.resize(bytes.size() + 3 * 4096, 0);
+    bytes.insert(bytes.end(), png.begin() + 8192, png.end());
+    Source(bytes);
+    Mounted small;
+    MountAt(small, "tmpfs", "size=16k", 0);
+    if (!small.skip.empty()) GTEST_SKIP() << small.skip;
+    const std::filesystem::path file = destination / "File0001.png";
+    std::vector<std::string> args = {source.string(), destination.string()};
+#ifdef VANTRELO_WITH_DFXML
+    const std::filesystem::path xml = dir / "report.xml";
+    args.insert(args.begin(), {"--dfxml", xml.string()});
+#endif
+    ProgramResult run = Cli(args);
+    EXPECT_EQ(run.exitCode, 1);
+    const Bytes kept = ReadBytes(file);
+    ASSERT_GT(kept.size(), 8192u);
+    ASSERT_LT(kept.size(), png.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), png.begin())) << "not the file's first bytes";
+    const std::size_t second = kept.size() - 8192;
+    const json partial = LastReportLine(report)["partial_file"];
+    EXPECT_EQ(partial["offset"], 4096);
+    EXPECT_EQ(partial["pieces"], json::parse("[{\"offset\":4096,\"length\":8192},{\"offset\":" +
+                                             std::to_string(4096 + 8192 + 3 * 4096) +
+                                             ",\"length\":" + std::to_string(second) + "}]"));
+#ifdef VANTRELO_WITH_DFXML
+    pugi::xml_document document;
+    ParseDfxml(xml, document);
+    std::vector<unsigned long long> runs;
+    for (pugi::xml_node file : document.child("dfxml").children("fileobject")) {
+        for (pugi::xml_node piece : file.child("byte_runs").children("byte_run")) {
+            runs.insert(runs.end(), {piece.attribute("offset").as_ullong(),
+                                     piece.attribute("img_offset").as_ullong(),
+                                     piece.attribute("len").as_ullong()});
+        }
+    }
+    EXPECT_EQ(runs, (std::vector<unsigned long long>{0, 4096, 8192, 8192, 4096 + 8192 + 3 * 4096,
+                                                     second}));
 #endif
 }
 
