@@ -12,7 +12,8 @@ files, a truncated file of the same kind as a decoy, blocks of other files, zero
 random bytes in the gaps. Each file's last block is padded with zeros. Then carves it with
 --all, with rejoining and with --no-rejoin, and counts the originals written back byte for
 byte, by kind and by pieces, and every written file in two pieces that is no original (a
-wrong join).
+wrong join), or the same bytes as another file written (a truncated copy of a file's
+start, joined to that file's second piece).
 """
 import argparse
 import hashlib
@@ -127,11 +128,13 @@ def main():
         subprocess.run([args.cli, "--all", "-q", "--report", report] + extra + [path, out], check=True)
         written = {}
         joined = []
+        copies = {}
         with open(report) as f:
             for line in f:
                 hit = json.loads(line)
                 if hit.get("type") == "hit" and hit.get("written"):
                     written[hit["sha256"]] = hit
+                    copies[hit["sha256"]] = copies.get(hit["sha256"], 0) + 1
                     if "pieces" in hit:
                         joined.append(hit)
         print(f"\n{label}:")
@@ -149,7 +152,9 @@ def main():
                 print(f"    missed: {kind} at {offset}, {size} bytes, cut at {cut}, "
                       f"the rest {resume} bytes on")
         wrong = [h for h in joined if h["sha256"] not in originals]
-        print(f"  joined: {len(joined)}, of them no original (wrong joins): {len(wrong)}")
+        again = sum(1 for h in joined if copies[h["sha256"]] > 1)
+        print(f"  joined: {len(joined)}, of them no original (wrong joins): {len(wrong)}; "
+              f"the same bytes as another file written: {again}")
         for hit in wrong:
             print(f"    WRONG JOIN {hit['kind']} at {hit['offset']}: {hit['pieces']}")
     if not args.keep:
