@@ -35,6 +35,15 @@ struct JoinFound {
     std::uint32_t held = 0;
 };
 
+// result, telling what the look for a second piece found: the places it tried and checked,
+// and those that held when result is the joined file.
+inline WalkResult Told(WalkResult result, const JoinFound& look) {
+    result.joinsTried = look.tried;
+    result.joinsChecked = look.checked;
+    result.joinsHeld = result.joinAt != 0 ? look.held : 0;
+    return result;
+}
+
 // A proof of one pair: called with the reader joined at it, true when the format's check
 // holds across the join and for what follows.
 class JoinProof {

@@ -237,16 +237,13 @@ WalkResult WalkOgg(WalkReader& reader) {
     std::uint64_t linked = 0;
     // What the walk gives without the second piece, once it has joined one.
     WalkResult unjoined;
-    WalkResult found;
+    JoinFound look;
     auto result = [&](WalkResult walked) {
         if (reader.JoinAt() != 0 && walked.size <= reader.JoinAt()) {
             reader.Unjoin();
             return unjoined;
         }
-        walked.joinsTried = found.joinsTried;
-        walked.joinsChecked = found.joinsChecked;
-        walked.joinsHeld = found.joinsHeld;
-        return walked;
+        return Told(walked, look);
     };
     auto refused = [&] {
         return result(linked > 0 ? reader.Pieces(WalkHolds(linked)) : WalkDoesNotHold());
@@ -265,18 +262,12 @@ WalkResult WalkOgg(WalkReader& reader) {
                 const std::uint64_t wrongBy = read.status == PageStatus::RanOut
                                                   ? reader.SourceAvailable() - 1
                                                   : read.wrongBy;
-                const JoinFound join =
-                    FindJoin(reader, page, page, wrongBy, proof.SharedFrom(), proof);
-                found.joinsTried = join.tried;
-                found.joinsChecked = join.checked;
-                found.joinsHeld = join.held;
-                if (join.held > 0) {
-                    reader.Join(join.joinAt, join.resumeAt);
+                look = FindJoin(reader, page, page, wrongBy, proof.SharedFrom(), proof);
+                if (look.held > 0) {
+                    reader.Join(look.joinAt, look.resumeAt);
                     continue;
                 }
-                unjoined.joinsTried = join.tried;
-                unjoined.joinsChecked = join.checked;
-                return unjoined;
+                return Told(unjoined, look);
             }
             return read.status == PageStatus::RanOut ? ranOut() : refused();
         }

@@ -422,20 +422,15 @@ WalkResult WalkPng(WalkReader& reader) {
 #ifdef VANTRELO_HAVE_ZLIB
     // Where the walk stopped holding, the rest of the file may lie in a second piece.
     const JoinFound join = LookForSecondPiece(reader, image, stoppedAt);
-    WalkResult unjoined = walked;
-    unjoined.joinsTried = join.tried;
-    unjoined.joinsChecked = join.checked;
+    const WalkResult unjoined = Told(walked, join);
     if (join.held == 0 || reader.Stopped()) return unjoined;
     reader.Join(join.joinAt, join.resumeAt);
-    WalkResult joined = FollowChunks(reader, stoppedAt);
+    const WalkResult joined = FollowChunks(reader, stoppedAt);
     if (stoppedAt != kEnded) {  // not so: the proof followed the chunks to IEND
         reader.Unjoin();
         return unjoined;
     }
-    joined.joinsTried = join.tried;
-    joined.joinsChecked = join.checked;
-    joined.joinsHeld = join.held;
-    return joined;
+    return Told(joined, join);
 #else
     return walked;
 #endif

@@ -33,12 +33,7 @@ std::vector<int> AllRows(const RecordingHost& host) {
 
 class OneReadTest : public SearchTest {
   protected:
-    void LoadShipped() {
-        std::ifstream in(VANTRELO_SHIPPED_CATALOGUE, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        LoadCatalogue(text.str());
-    }
+    void LoadShipped() { LoadShippedCatalogue(); }
     ModeRun Compare(const std::vector<int>& rows, bool dryRun = false,
                     const std::map<std::string, Bytes>& pre = {}) {
         return ExpectOneReadAsPerKind(host, source, destination, rows, dryRun, pre);

@@ -3,9 +3,6 @@
 // the files in the gap, and write what they wrote before when rejoining is off.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "support/search_fixture.h"
 #include "support/search_modes.h"
 #include "support/two_pieces.h"
@@ -17,10 +14,7 @@ class RejoinSearchTest : public SearchTest {
   protected:
     void SetUp() override {
         SearchTest::SetUp();
-        std::ifstream in(VANTRELO_SHIPPED_CATALOGUE, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        LoadCatalogue(text.str());
+        LoadShippedCatalogue();
         for (std::size_t row = 0; row < host.rows.size(); ++row) {
             const std::string& extension = host.rows[row].extension;
             if (extension == "OGG" || extension == "PNG") rows.push_back(static_cast<int>(row));

@@ -35,10 +35,7 @@ class WindowEdgeTest : public SearchTest {
   protected:
     void SetUp() override {
         SearchTest::SetUp();
-        std::ifstream in(VANTRELO_SHIPPED_CATALOGUE, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        LoadCatalogue(text.str());
+        LoadShippedCatalogue();
         for (std::size_t i = 0; i < host.rows.size(); ++i) rows.push_back(static_cast<int>(i));
     }
 

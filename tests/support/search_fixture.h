@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,13 @@ class SearchTest : public ::testing::Test {
         destination = dir / "out";
         std::filesystem::create_directory(destination);
         source = dir / "source.bin";
+    }
+
+    void LoadShippedCatalogue() {
+        std::ifstream in(VANTRELO_SHIPPED_CATALOGUE, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        LoadCatalogue(text.str());
     }
 
     void LoadCatalogue(const std::string& text) {
