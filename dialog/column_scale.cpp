@@ -1,4 +1,4 @@
-#include "ui/column_scale.h"
+#include "dialog/column_scale.h"
 
 namespace vantrelo {
 
