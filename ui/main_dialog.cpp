@@ -172,7 +172,8 @@ void MainDialog::InitialiseMainDialog(const char* cataloguePath) {
         list->setColumnWidth(column, ScaledColumnWidth(g_columnScale, kColumnBaseWidths[column]));
     }
     // The last column takes what the list has to spare, whenever its room changes.
-    list->viewport()->installEventFilter(this);
+    listViewport_ = list->viewport();
+    listViewport_->installEventFilter(this);
 
     // One image per category, in category order.
     rowImages_ = CategoryIcons();
@@ -257,7 +258,7 @@ void MainDialog::PlaceControls() {
 }
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FormatList()->viewport() && event->type() == QEvent::Resize) FitLastColumn();
+    if (event->type() == QEvent::Resize && watched == listViewport_) FitLastColumn();
     return QDialog::eventFilter(watched, event);
 }
 

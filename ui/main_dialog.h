@@ -90,6 +90,8 @@ class MainDialog : public QDialog, public DialogFace {
     QRect places_[kDialogControlCount];
     QSize templateSize_;
     QList<QIcon> rowImages_;
+    // Watched for its resizes, which give the last column its width.
+    QObject* listViewport_ = nullptr;
     bool ended_ = false;
 };
 
