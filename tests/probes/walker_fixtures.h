@@ -20,12 +20,4 @@ inline Bytes WalkerFixture(const char* group, const std::string& name) {
     return bytes;
 }
 
-// count random bytes, the same for the same seed on every run.
-inline Bytes Junk(std::size_t count, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 }  // namespace vantrelo::testing

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ inline std::string Section(const std::string& extension, const std::string& type
         text += "header_" + std::to_string(k) + "=" + bytes[k] + "\n";
     }
     return text + "sizeoffset=" + sizeoffset + "\n\n";
+}
+
+// count random bytes, the same for the same seed on every run.
+inline Bytes Junk(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
 }
 
 class SearchTest : public ::testing::Test {
