@@ -79,14 +79,12 @@ TEST_F(RunControlTest, StartSaysWhatIsMissingFirstAndChangesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(destination));
 }
 
-// Three kinds of the shipped catalogue over a tar of two bitmaps and a sound, in one read:
+// Every kind of the shipped catalogue over a tar of two bitmaps and a sound, in one read:
 // the focus on Cancel and everything locked while it runs, the report before the window is
 // unlocked, then the focus back on Start.
 TEST_F(RunControlTest, ASearchLocksTheWindowHandsTheFocusToCancelAndBack) {
     UsePaths(kEngineFixtures / "sample.tar");
-    for (ListedRow& row : face.rows) {
-        row.selected = row.extension == "BMP" || row.extension == "PNG" || row.extension == "WAV";
-    }
+    for (ListedRow& row : face.rows) row.selected = true;
     face.focus = IDC_START;
     int lockedPumps = 0;
     face.onPump = [&](int) {
@@ -103,7 +101,8 @@ TEST_F(RunControlTest, ASearchLocksTheWindowHandsTheFocusToCancelAndBack) {
     EXPECT_GT(lockedPumps, 0);
     EXPECT_TRUE(face.messages.empty());
     ASSERT_EQ(face.reports, std::vector<std::string>{Report(3)});
-    EXPECT_EQ(statusAtReport, "Searching 3 kinds of files...");
+    EXPECT_EQ(statusAtReport,
+              "Searching " + std::to_string(face.rows.size()) + " kinds of files...");
     EXPECT_EQ(face.progress, 0);
     EXPECT_EQ(face.focus, IDC_START);
     EXPECT_TRUE(face.openedFolders.empty());
@@ -113,14 +112,21 @@ TEST_F(RunControlTest, ASearchLocksTheWindowHandsTheFocusToCancelAndBack) {
     EXPECT_EQ(ReadBytes(destination / "File0001.wav"), ReadBytes(kEngineFixtures / "tone.wav"));
 }
 
+// One kind is named by the extension its files get.
 TEST_F(RunControlTest, OneKindIsNamedInTheStatusLine) {
     UsePaths(kEngineFixtures / "sample.tar");
-    face.SelectOnly({0});
-    ASSERT_EQ(face.rows[0].extension, "BMP");
-    face.onReport = [&] { EXPECT_EQ(face.status, "Searching *.BMP files..."); };
-    StartSearching(face);
-    EXPECT_EQ(face.reports, std::vector<std::string>{Report(2)});
-    ExpectIdleAfterSearch(face);
+    const std::pair<const char*, const char*> kinds[] = {{"BMP", "Searching *.BMP files..."},
+                                                         {"TGAR", "Searching *.tga files..."}};
+    for (const auto& [extension, status] : kinds) {
+        for (ListedRow& row : face.rows) row.selected = row.extension == extension;
+        ASSERT_EQ(face.SelectedRowCount(), 1) << extension;
+        std::string statusAtReport;
+        face.onReport = [&] { statusAtReport = face.status; };
+        StartSearching(face);
+        EXPECT_EQ(statusAtReport, status);
+        ExpectIdleAfterSearch(face);
+    }
+    EXPECT_EQ(face.reports, (std::vector<std::string>{Report(2), Report(0)}));
 }
 
 // The report can open the destination in the desktop's file manager.
