@@ -82,18 +82,19 @@ int CALLBACK BrowseFolderCallback(HWND chooser, UINT event, LPARAM parameter, LP
         }
     }
     if (event != BFFM_SELCHANGED) return 0;
-    SendMessageW(chooser, BFFM_ENABLEOK, 0, 0);
+    bool accepted = false;
     std::wstring instruction = state->title;
     // The wide form: a folder whose name is not in the ANSI code page is a folder too.
     wchar_t path[MAX_PATH];
     if (SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(parameter), path)) {
         const std::string refusal = CheckDestinationPath(PathUnitsFromWide(path));
-        if (refusal.empty()) {
-            SendMessageW(chooser, BFFM_ENABLEOK, 0, 1);
-        } else {
-            instruction = WideFromUtf8(refusal.c_str());
-        }
+        accepted = refusal.empty();
+        if (!accepted) instruction = WideFromUtf8(refusal.c_str());
     }
+    // Some choosers enable OK again for every file-system folder once the callback has
+    // returned; the answer posted comes after that, and the last selection's last.
+    SendMessageW(chooser, BFFM_ENABLEOK, 0, accepted ? 1 : 0);
+    PostMessageW(chooser, BFFM_ENABLEOK, 0, accepted ? 1 : 0);
     if (state->instruction != nullptr) SetWindowTextW(state->instruction, instruction.c_str());
     return 0;
 }

@@ -428,6 +428,55 @@ TEST_F(DialogTest, TheFolderRuleTakesOnlyDirectories) {
     EXPECT_EQ(check(dir / "missing"), "The destination directory does not exist.");
 }
 
+// The folder chooser keeps OK disabled on a folder of a disc, and says why above the
+// folders; run_windows_tests.sh makes R: a CD drive of this Wine prefix.
+TEST_F(DialogTest, TheFolderChooserSaysWhyItRefusesAFolderOnADisc) {
+    if (GetDriveTypeW(L"R:\\") != DRIVE_CDROM) GTEST_SKIP() << "R: is no CD drive here";
+    const std::wstring onDisc = L"R:\\photos";
+    const std::string refusal =
+        "The destination directory is on a CD or DVD, which cannot be written to. Choose a "
+        "directory on another disk.";
+    EXPECT_EQ(CheckDestinationPath(PathUnits(onDisc.begin(), onDisc.end())), refusal);
+    Click(IDC_BROWSE_DESTINATION);
+    HWND folders = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND w : DialogWindows(GetCurrentProcessId(), L"")) {
+            if (w != dialog && IsWindowVisible(w)) folders = w;
+        }
+        return folders != nullptr;
+    }));
+    auto instructionSays = [&](const std::wstring& text) {
+        struct Search {
+            const std::wstring* text;
+            bool found;
+        } search{&text, false};
+        EnumChildWindows(
+            folders,
+            [](HWND child, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 &&
+                    WindowText(child) == *s->text) {
+                    s->found = true;
+                }
+                return !s->found;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    };
+    HWND ok = GetDlgItem(folders, IDOK);
+    SendMessageW(folders, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(onDisc.c_str()));
+    EXPECT_TRUE(WaitUntil([&] {
+        return instructionSays(std::wstring(refusal.begin(), refusal.end())) &&
+               !IsWindowEnabled(ok);
+    }));
+    SendMessageW(folders, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(destination.c_str()));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return instructionSays(L"Select destination directory") && IsWindowEnabled(ok); }));
+    PostMessageW(folders, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(folders); }));
+    EXPECT_EQ(g_destinationPath[0], 0);
+}
+
 // A path typed into an edit, or a file dropped on it, passes the checks a chosen one does.
 TEST_F(DialogTest, TypedAndDroppedPathsAreTakenAsChosenOnes) {
     const std::filesystem::path source = kFixtures / "sample.tar";
