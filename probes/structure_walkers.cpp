@@ -17,6 +17,7 @@ const NamedWalker kWalkers[] = {
     {"asf", WalkAsf},   {"wma", WalkWma}, {"wmv", WalkWmv},   {"voc", WalkVoc},
     {"midi", WalkMidi}, {"mp3", WalkMp3}, {"xm", WalkXm},     {"smacker", WalkSmacker},
     {"bink", WalkBink},
+    {"tgaid", WalkTgaWithId}, {"webp", WalkWebp},
 };
 
 }  // namespace

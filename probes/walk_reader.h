@@ -24,6 +24,8 @@ enum class WalkStatus {
 struct WalkResult {
     WalkStatus status = WalkStatus::DoesNotHold;
     std::uint64_t size = 0;
+    // Which of a walker's rules gave the size, where it has more than one (a static text).
+    const char* note = nullptr;
 };
 
 inline WalkResult WalkHolds(std::uint64_t size) {

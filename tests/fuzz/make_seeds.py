@@ -70,6 +70,31 @@ def size_rule_seeds():
               size_rule_input(rule, data, WINDOW_BELOW_2_63, 65535 - 300, 0, not fixed, offset))
 
 
+# The walkers of the variants' fixtures, by file-name suffix (ID-field Targa files by name).
+VARIANT_WALKERS = {".tga": "tga", ".wav": "riff", ".aiff": "aiff", ".mp3": "mp3",
+                   ".webp": "webp"}
+
+
+def walker_names():
+    """The registry's walker names in its order, which the target indexes by input byte 15."""
+    text = (ROOT / "probes" / "structure_walkers.cpp").read_text()
+    table = text[text.index("kWalkers[] = {"):text.index("};", text.index("kWalkers[] = {"))]
+    return [part.split('"')[1] for part in table.split("{")[2:]]
+
+
+def walker_seeds():
+    names = walker_names()
+    for path in sorted((FIXTURES / "walkers" / "variants").iterdir()):
+        walker = VARIANT_WALKERS.get(path.suffix)
+        if walker is None:
+            continue
+        if walker == "tga" and "_id" in path.name:
+            walker = "tgaid"
+        data = bytearray(size_rule_input("bin", path.read_bytes()))
+        data[15] = names.index(walker)
+        write("fuzz_size_rules", "walker-" + path.name, bytes(data))
+
+
 def search_seeds():
     for folder in ("engine", "media"):
         for path in sorted((FIXTURES / folder).iterdir()):
@@ -85,6 +110,7 @@ if __name__ == "__main__":
         old.unlink()
     catalogue_seeds()
     size_rule_seeds()
+    walker_seeds()
     search_seeds()
     for folder in sorted(CORPUS.iterdir()):
         print(folder.name, len(list(folder.iterdir())), "inputs")

@@ -95,7 +95,10 @@ inline Bytes Lay(std::size_t length, std::initializer_list<std::pair<std::size_t
                  std::uint8_t filler = 0x11) {
     Bytes bytes(length, filler);
     for (const auto& [offset, piece] : pieces) {
-        std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<long>(offset));
+        // What passes the end is cut off: a piece may be laid to run past the source.
+        for (std::size_t k = 0; k < piece.size() && offset + k < length; ++k) {
+            bytes[offset + k] = piece[k];
+        }
     }
     return bytes;
 }
