@@ -206,7 +206,16 @@ PathUnits TypedPath(HWND edit) {
     return PathUnitsFromWide(text.substr(first, last - first + 1));
 }
 
+// The edits whose typing has ended but whose path is not taken yet.
+bool g_typingEnded[2] = {};
+
+bool& TypingEnded(int id) {
+    return g_typingEnded[id == IDC_SOURCE_PATH ? 0 : 1];
+}
+
 void TakeTypedPath(HWND dialog, int id) {
+    if (!TypingEnded(id)) return;
+    TypingEnded(id) = false;
     const PathUnits path = TypedPath(GetDlgItem(dialog, id));
     if (id == IDC_SOURCE_PATH) {
         TakeSourcePath(g_face, path);
@@ -220,7 +229,15 @@ void FinishTyping(HWND dialog, int id) {
     HWND edit = GetDlgItem(dialog, id);
     if (SendMessageW(edit, EM_GETMODIFY, 0, 0) == 0) return;
     SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
+    TypingEnded(id) = true;
     PostMessageW(dialog, kTakeTypedPath, static_cast<WPARAM>(id), 0);
+}
+
+// A click that ended the typing comes before the posted message: the command takes the
+// typed paths first, as it would have found them taken.
+void TakeTypedPaths(HWND dialog) {
+    TakeTypedPath(dialog, IDC_SOURCE_PATH);
+    TakeTypedPath(dialog, IDC_DESTINATION_PATH);
 }
 
 // One file or folder dropped on one of the path edits is taken as if typed there.
@@ -259,9 +276,11 @@ void RouteCommand(HWND dialog, int id, int notification) {
             }
             break;
         case IDC_BROWSE_SOURCE:
+            TakeTypedPaths(dialog);
             BrowseSourceFile(g_face);
             break;
         case IDC_BROWSE_DESTINATION:
+            TakeTypedPaths(dialog);
             BrowseDestinationDirectory(g_face);
             break;
         case IDC_SELECT_ALL:
@@ -280,6 +299,7 @@ void RouteCommand(HWND dialog, int id, int notification) {
             SelectRowsOfType(g_face, "Video");
             break;
         case IDC_START:
+            TakeTypedPaths(dialog);
             StartSearching(g_face);
             break;
         case IDC_CANCEL_SEARCH:
@@ -328,6 +348,7 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             // A later dialog of the same process places its own controls.
             g_placed.clear();
             g_templateWindow = {};
+            g_typingEnded[0] = g_typingEnded[1] = false;
             return FALSE;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {

@@ -503,11 +503,15 @@ TEST_F(DialogTest, TypedAndDroppedPathsAreTakenAsChosenOnes) {
     }));
     EXPECT_EQ(ControlText(dialog, IDC_DESTINATION_PATH), destination.wstring());
 
-    // Both typed paths serve a search.
+    // A path typed and left by a click on Start is the one the search uses.
+    std::filesystem::create_directory(dir / "second");
     ClickAndExpectSelection(IDC_SELECT_ALL, {true, true, true, true, true});
+    Type(IDC_DESTINATION_PATH, (dir / "second").wstring());
     Click(IDC_START);
     ExpectMessage(L"Vantrelo", L"Operation finished.\nFound: 3 file(s).");
     EXPECT_TRUE(WaitUntil([&] { return Idle(); }));
+    EXPECT_EQ(ListNames(dir / "second").size(), 3u);
+    EXPECT_TRUE(std::filesystem::is_empty(destination));
 }
 
 // Made larger, the dialog lets the list grow and moves the buttons along; its last column
