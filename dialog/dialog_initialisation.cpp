@@ -1,5 +1,7 @@
 #include "dialog/dialog_initialisation.h"
 
+#include <cstdio>
+
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
 #include "dialog/control_ids.h"
@@ -16,6 +18,14 @@ void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
     face.SetStatusText(kStatusReady);
     face.ResetProgress();
     LoadFormatDefinitions(face, cataloguePath);
+    // Said until the first search ends; a catalogue that did not load ended the window.
+    const CatalogueOverflow overflow = LastCatalogueOverflow();
+    if (overflow.leftOut > 0) {
+        char status[160];
+        std::snprintf(status, sizeof status, kCatalogueOverflow, overflow.kept, overflow.leftOut,
+                      overflow.firstLeftOut.c_str());
+        face.SetStatusText(status);
+    }
 }
 
 }  // namespace vantrelo

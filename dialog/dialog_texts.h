@@ -33,8 +33,9 @@ inline constexpr const char* kDestinationOnDisc =
     "The destination directory is on a CD or DVD, which cannot be written to. Choose a "
     "directory on another disk.";
 
-// The status line when the window opens with a catalogue larger than the list.
+// The status line when the window opens with a catalogue larger than the list: a printf
+// format of the kinds kept, those left out and the first section left out.
 inline constexpr const char* kCatalogueOverflow =
-    "The list holds the first %d kinds of the catalogue; %d more from [%s] on are left out.";
+    "The list holds %d kinds; %d more, from [%s] on, are left out.";
 
 }  // namespace vantrelo

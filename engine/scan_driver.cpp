@@ -419,6 +419,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.failedRow = context.failedRow;
         result.errorNumber = context.errorNumber;
         result.failedPath = context.failedPath;
+        result.failedOffset = context.failedOffset;
     } else if (dialog.StopRequested() != 0) {
         result.outcome = SearchOutcome::Stopped;
     }

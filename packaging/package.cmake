@@ -17,8 +17,9 @@ else()
   set(VANTRELO_CATALOGUE_DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/vantrelo)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/Vantrelo.ini DESTINATION ${VANTRELO_CATALOGUE_DESTINATION})
-# Where the manual pages say it lies.
+# Where the manual pages say it lies, and where older versions put it.
 set(VANTRELO_INSTALLED_CATALOGUE ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vantrelo/Vantrelo.ini)
+set(VANTRELO_OLD_CATALOGUE ${CMAKE_INSTALL_FULL_DATADIR}/vantrelo/Vantrelo.ini)
 
 # Manual pages and the changelog go in compressed, as Debian wants them.
 set(VANTRELO_PACKAGE_DOCS)

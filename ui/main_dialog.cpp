@@ -442,8 +442,7 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
 
 int RunMainDialog(const std::string& cataloguePath) {
     // Start-up made the program's directory the working one.
-    const std::string catalogue =
-        cataloguePath.empty() ? ChooseCataloguePath(kCatalogueFileName) : cataloguePath;
+    const std::string catalogue = FindCatalogue(cataloguePath, kCatalogueFileName);
     MainDialog dialog(catalogue.c_str());
     if (dialog.HasEnded()) return 0;
     dialog.exec();

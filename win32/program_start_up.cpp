@@ -85,7 +85,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     EnterProgramDirectory();
     g_osMajorVersion = QueryOsMajorVersion();
     const std::string catalogue =
-        named ? Utf8FromWide(*named) : ChooseCataloguePath(kCatalogueFileName);
+        FindCatalogue(named ? Utf8FromWide(*named) : std::string(), kCatalogueFileName);
     DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc,
                     reinterpret_cast<LPARAM>(&catalogue));
     return 0;

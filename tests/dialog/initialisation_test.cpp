@@ -2,6 +2,10 @@
 // one row per catalogue section; without a catalogue the window ends before it shows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "catalogue/format_table.h"
+
 #include "tests/dialog/dialog_fixture.h"
 
 namespace vantrelo::testing {
@@ -27,6 +31,26 @@ TEST_F(InitialisationTest, TheWindowOpensIdleWithOneRowPerKind) {
         EXPECT_FALSE(face.rows[row].selected);
     }
     EXPECT_TRUE(face.messages.empty());
+}
+
+// A catalogue larger than the list: the status line says how much was left out, from where.
+TEST_F(InitialisationTest, ACatalogueLargerThanTheListIsSaidSo) {
+    std::string catalogue;
+    for (int section = 0; section < kMaxCatalogueSections + 4; ++section) {
+        char name[16];
+        std::snprintf(name, sizeof name, "K%03d", section);
+        catalogue += std::string("[") + name + "]\ntype=Other\nname=Kind\nheader_0=01\n";
+    }
+    Open(catalogue);
+    EXPECT_EQ(face.rows.size(), static_cast<std::size_t>(kMaxCatalogueSections));
+    EXPECT_EQ(face.status, "The list holds " + std::to_string(kMaxCatalogueSections) +
+                               " kinds; 4 more, from [K" + std::to_string(kMaxCatalogueSections) +
+                               "] on, are left out.");
+    // A catalogue that fits, opened next, leaves the status at its idle text.
+    FakeFace next;
+    WriteText(dir / "small.ini", kMixedCatalogue);
+    InitialiseMainDialog(next, PathText(dir / "small.ini").c_str());
+    EXPECT_EQ(next.status, "Ready...");
 }
 
 TEST_F(InitialisationTest, WithoutACatalogueTheWindowEnds) {

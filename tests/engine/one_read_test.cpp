@@ -426,12 +426,16 @@ TEST_F(OneReadTest, RowsSharingAnExtensionAreReadOnceAndNamedAfterTheRead) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(1000, {{100, BmpHit(30, 0x36)}, {500, Riff(40)}}));
     host.statuses.clear();
+    // One read of the source, and a read of each hit's 4-byte size field (in a dry run, so
+    // that no copy reads the files, as copies do where the kernel cannot copy them).
+    ModeOptions dry;
+    dry.dryRun = true;
     const ReadCount before = ReadsSoFar();
-    ModeRun run = RunInMode(host, source, destination, {0, 1, 2, 10}, {});
-    // One read of the source, and a read of each hit's 4-byte size field.
+    RunInMode(host, source, destination, {0, 1, 2, 10}, dry);
     EXPECT_EQ(ReadsSoFar().calls - before.calls, 1u + 4u);
     EXPECT_EQ(ReadsSoFar().bytes - before.bytes, 1000u + 4u * 4u);
     EXPECT_EQ(host.statuses, std::vector<std::string>{"Searching 4 kinds of files..."});
+    ModeRun run = RunInMode(host, source, destination, {0, 1, 2, 10}, {});
     // Each bmp row took the same hit, each after the files of the rows before it.
     EXPECT_EQ(run.files.size(), 4u);
     EXPECT_EQ(run.files.count("File0003.bmp"), 1u);

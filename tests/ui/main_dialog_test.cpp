@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "catalogue/format_table.h"
 #include "dialog/column_scale.h"
 #include "engine/output_naming.h"
 #include "tests/ui/ui_test_support.h"
@@ -614,6 +615,23 @@ class MainDialogTest : public QObject {
         dialog.SetStatusText("Ready...");
         QCOMPARE(dialog.StatusLine()->geometry(), line);
         QCOMPARE(dialog.ProgressBar()->geometry(), bar);
+    }
+
+    // The status line of a window opened on a catalogue larger than the list says so, whole.
+    void aCatalogueLargerThanTheListIsSaidSo() {
+        QByteArray text;
+        for (int section = 0; section < kMaxCatalogueSections + 1; ++section) {
+            text += "[K" + QByteArray::number(section) + "]\ntype=Other\nname=Kind\nheader_0=01\n";
+        }
+        const QString catalogue = directory_.filePath(QStringLiteral("large.ini"));
+        QVERIFY(WriteAll(catalogue, text));
+        MainDialog dialog(catalogue.toLocal8Bit().constData());
+        QCOMPARE(dialog.FormatList()->rowCount(), kMaxCatalogueSections);
+        const QLabel* status = dialog.StatusLine();
+        QCOMPARE(status->text(), QStringLiteral("The list holds %1 kinds; 1 more, from [K%1] on, "
+                                                "are left out.")
+                                     .arg(kMaxCatalogueSections));
+        QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(status->text()));
     }
 };
 

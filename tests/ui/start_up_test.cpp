@@ -193,6 +193,35 @@ class StartUpTest : public QObject {
                      .arg(directory.filePath(QStringLiteral("gone.ini"))));
     }
 
+    // Without --catalogue, the user's own catalogue comes before the one beside the program.
+    void theUsersOwnCatalogueIsReadFirst() {
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath(QStringLiteral("vantrelo")));
+        QVERIFY(WriteAll(config.filePath(QStringLiteral("vantrelo/Vantrelo.ini")),
+                         "[MINE]\ntype=Other\nname=Mine\nheader_0=01\n"));
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QStringList shown;
+        std::function<void()> closeWhenShown = [&] {
+            auto* dialog = qobject_cast<MainDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                QTimer::singleShot(10, closeWhenShown);
+                return;
+            }
+            for (int row = 0; row < dialog->FormatList()->rowCount(); ++row) {
+                shown << dialog->FormatList()->item(row, 0)->text();
+            }
+            dialog->close();
+        };
+        QTimer::singleShot(0, closeWhenShown);
+        MessageRecorder recorder;
+        QCOMPARE(RunStartUp(), 0);
+        qputenv("XDG_CONFIG_HOME", saved);
+        if (saved.isNull()) qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(shown, QStringList{QStringLiteral("MINE")});
+        QVERIFY(recorder.messages.empty());
+    }
+
     // The program's own command line, without a display: what --help lists is what its
     // manual page describes, and the page's header carries the version.
     void theProgramsOptionsAndItsManualPage() {
