@@ -51,6 +51,11 @@ for file in /usr/bin/vantrelo /usr/bin/vantrelo-cli "$catalogue" \
 done
 cmp -s "$root$catalogue" "$(dirname "$0")/../../Vantrelo.ini" ||
   fail "the installed catalogue is not the shipped one"
+# Both programs look for it there.
+for program in vantrelo vantrelo-cli; do
+  grep -q "$(dirname "$catalogue")" "$root/usr/bin/$program" ||
+    fail "$program does not look for its catalogue in $(dirname "$catalogue")"
+done
 # The manual pages name the version and the catalogue's place.
 for page in vantrelo vantrelo-cli; do
   gzip -dc "$root/usr/share/man/man1/$page.1.gz" | head -n 1 | grep -q "\"$page [0-9][0-9.]*\"" ||
