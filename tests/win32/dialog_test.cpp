@@ -160,6 +160,18 @@ class DialogTest : public ::testing::Test {
         return at;
     }
 
+    // The visible dialog window of the process other than the main one (a chooser), or null.
+    HWND WaitForOtherDialog() {
+        HWND other = nullptr;
+        WaitUntil([&] {
+            for (HWND w : DialogWindows(GetCurrentProcessId(), L"")) {
+                if (w != dialog && IsWindowVisible(w)) other = w;
+            }
+            return other != nullptr;
+        });
+        return other;
+    }
+
     int TextWidth(int id) {
         HWND control = Control(id);
         const std::wstring text = WindowText(control);
@@ -393,13 +405,8 @@ TEST_F(DialogTest, TheChoosersFillThePathsAndASearchReportsItsCount) {
 
     // The folder chooser: OK only for a directory, through the callback.
     Click(IDC_BROWSE_DESTINATION);
-    HWND folders = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (HWND w : DialogWindows(GetCurrentProcessId(), L"")) {
-            if (w != dialog && IsWindowVisible(w)) folders = w;
-        }
-        return folders != nullptr;
-    }));
+    HWND folders = WaitForOtherDialog();
+    ASSERT_NE(folders, nullptr);
     SendMessageW(folders, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(destination.c_str()));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(folders, IDOK)) != FALSE; }));
     PostMessageW(folders, WM_COMMAND, IDOK, 0);
@@ -438,13 +445,8 @@ TEST_F(DialogTest, TheFolderChooserSaysWhyItRefusesAFolderOnADisc) {
         "directory on another disk.";
     EXPECT_EQ(CheckDestinationPath(PathUnits(onDisc.begin(), onDisc.end())), refusal);
     Click(IDC_BROWSE_DESTINATION);
-    HWND folders = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (HWND w : DialogWindows(GetCurrentProcessId(), L"")) {
-            if (w != dialog && IsWindowVisible(w)) folders = w;
-        }
-        return folders != nullptr;
-    }));
+    HWND folders = WaitForOtherDialog();
+    ASSERT_NE(folders, nullptr);
     auto instructionSays = [&](const std::wstring& text) {
         struct Search {
             const std::wstring* text;
