@@ -17,6 +17,8 @@ const NamedWalker kWalkers[] = {
     {"asf", WalkAsf},   {"wma", WalkWma}, {"wmv", WalkWmv},   {"voc", WalkVoc},
     {"midi", WalkMidi}, {"mp3", WalkMp3}, {"xm", WalkXm},     {"smacker", WalkSmacker},
     {"bink", WalkBink},
+    {"psd", WalkPsd},   {"ico", WalkIco}, {"it", WalkIt},     {"s3m", WalkS3m},
+    {"mod", WalkMod},
 };
 
 }  // namespace

@@ -32,6 +32,12 @@ WalkResult WalkMp3(WalkReader& reader);
 WalkResult WalkXm(WalkReader& reader);
 WalkResult WalkSmacker(WalkReader& reader);
 WalkResult WalkBink(WalkReader& reader);
+WalkResult WalkPsd(WalkReader& reader);  // psd and psb
+WalkResult WalkIco(WalkReader& reader);  // ico and cur
+WalkResult WalkIt(WalkReader& reader);
+// From the file's first byte, though the tags these modules are known by lie inside them.
+WalkResult WalkS3m(WalkReader& reader);
+WalkResult WalkMod(WalkReader& reader);
 
 // The walker of that name (lower case, as the catalogue writes it), or nullptr.
 StructureWalker FindStructureWalker(const char* name);

@@ -70,6 +70,39 @@ def size_rule_seeds():
               size_rule_input(rule, data, WINDOW_BELOW_2_63, 65535 - 300, 0, not fixed, offset))
 
 
+# The structure walkers in registry order, as the size rules target picks them by its
+# sixteenth byte: rerun this after the registry changes.
+def walker_names():
+    import re
+    registry = (ROOT / "probes" / "structure_walkers.cpp").read_text()
+    return re.findall(r'\{"([a-z0-9]+)", Walk', registry)
+
+
+# The walkers with fixtures of their own, by the fixtures' extensions.
+WALKED = {"psd": "psd", "psb": "psd", "ico": "ico", "cur": "ico", "it": "it", "s3m": "s3m",
+          "mod": "mod"}
+
+
+def walker_input(walker, data, window=WINDOW_AT_START, lead=0):
+    """The bytes at the hit, and the walker of that name over them."""
+    choices = bytes([RULES.index("bin"), 0, window]) + struct.pack("<H", lead) + bytes(3)
+    choices += bytes(2 + 4) + bytes([1, walker_names().index(walker)])
+    assert len(choices) == 16
+    return choices + data[:8192 - 16]
+
+
+def walker_seeds():
+    for folder in ("psd_ico", "tracker"):
+        for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
+            walker = WALKED.get(path.suffix[1:])
+            if walker is None:
+                continue
+            data = path.read_bytes()
+            write("fuzz_size_rules", "walk-" + path.name, walker_input(walker, data))
+            write("fuzz_size_rules", "walk-" + path.name + "-at-4g",
+                  walker_input(walker, data, WINDOW_BELOW_4G, 65535 - 100))
+
+
 def search_seeds():
     for folder in ("engine", "media"):
         for path in sorted((FIXTURES / folder).iterdir()):
@@ -85,6 +118,7 @@ if __name__ == "__main__":
         old.unlink()
     catalogue_seeds()
     size_rule_seeds()
+    walker_seeds()
     search_seeds()
     for folder in sorted(CORPUS.iterdir()):
         print(folder.name, len(list(folder.iterdir())), "inputs")
