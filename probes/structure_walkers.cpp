@@ -18,7 +18,7 @@ const NamedWalker kWalkers[] = {
     {"midi", WalkMidi}, {"mp3", WalkMp3}, {"xm", WalkXm},     {"smacker", WalkSmacker},
     {"bink", WalkBink},
     {"psd", WalkPsd},   {"ico", WalkIco}, {"it", WalkIt},     {"s3m", WalkS3m},
-    {"mod", WalkMod},
+    {"mod", WalkMod},   {"sqlite", WalkSqlite}, {"7z", Walk7z},
 };
 
 }  // namespace

@@ -35,6 +35,8 @@ WalkResult WalkBink(WalkReader& reader);
 WalkResult WalkPsd(WalkReader& reader);  // psd and psb
 WalkResult WalkIco(WalkReader& reader);  // ico and cur
 WalkResult WalkIt(WalkReader& reader);
+WalkResult WalkSqlite(WalkReader& reader);
+WalkResult Walk7z(WalkReader& reader);
 // From the file's first byte, though the tags these modules are known by lie inside them.
 WalkResult WalkS3m(WalkReader& reader);
 WalkResult WalkMod(WalkReader& reader);

@@ -7,6 +7,7 @@
 
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
+#include "probes/walk_part.h"
 
 namespace vantrelo {
 namespace {
@@ -17,8 +18,6 @@ constexpr std::uint32_t kMinImage = 40;         // the shortest info header; any
 constexpr std::uint32_t kMaxImage = 1u << 26;   // a 4096 x 4096 bitmap of 32 bits a pixel
 constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
-enum class Image { Holds, DoesNotHold, RanOut };
-
 // An entry's width or height byte: 0 stands for 256 (or more, for a PNG).
 std::uint32_t EntryDimension(std::uint8_t b) {
     return b == 0 ? 256u : b;
@@ -26,21 +25,21 @@ std::uint32_t EntryDimension(std::uint8_t b) {
 
 // The image an entry points to: a PNG whose header agrees with the entry, or a bitmap info
 // header of one plane and an icon's depth, as wide as the entry and with room for its mask.
-Image ImageHolds(WalkReader& reader, const std::uint8_t* entry) {
+Part ImageHolds(WalkReader& reader, const std::uint8_t* entry) {
     const std::uint64_t offset = LoadLe32(entry + 12);
     std::uint8_t h[24];
-    if (!reader.Read(offset, h, sizeof h)) return Image::RanOut;
+    if (!reader.Read(offset, h, sizeof h)) return Part::RanOut;
     const std::uint32_t width = EntryDimension(entry[0]);
     const std::uint32_t height = EntryDimension(entry[1]);
     if (std::memcmp(h, kPngSignature, sizeof kPngSignature) == 0) {
         if (LoadBe32(h + 8) != 13 || std::memcmp(h + 12, "IHDR", 4) != 0) {
-            return Image::DoesNotHold;
+            return Part::DoesNotHold;
         }
         const std::uint32_t pngWidth = LoadBe32(h + 16);
         const std::uint32_t pngHeight = LoadBe32(h + 20);
         const bool fits = (entry[0] == 0 ? pngWidth >= 256 : pngWidth == width) &&
                           (entry[1] == 0 ? pngHeight >= 256 : pngHeight == height);
-        return fits ? Image::Holds : Image::DoesNotHold;
+        return fits ? Part::Holds : Part::DoesNotHold;
     }
     const std::uint32_t headerSize = LoadLe32(h);
     const std::uint32_t bmpWidth = LoadLe32(h + 4);
@@ -52,7 +51,7 @@ Image ImageHolds(WalkReader& reader, const std::uint8_t* entry) {
         depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
     // Some writers give the colour rows' height alone.
     const bool fits = bmpWidth == width && (bmpHeight == 2 * height || bmpHeight == height);
-    return knownHeader && knownDepth && planes == 1 && fits ? Image::Holds : Image::DoesNotHold;
+    return knownHeader && knownDepth && planes == 1 && fits ? Part::Holds : Part::DoesNotHold;
 }
 
 }  // namespace
@@ -96,14 +95,14 @@ WalkResult WalkIco(WalkReader& reader) {
     bool cut = false;
     for (std::uint32_t k = 0; k < count; ++k) {
         switch (ImageHolds(reader, entries + k * kEntryLength)) {
-            case Image::Holds:
+            case Part::Holds:
                 anyHolds = true;
                 break;
-            case Image::RanOut:
+            case Part::RanOut:
                 if (reader.Stopped()) return WalkDoesNotHold();
                 cut = true;
                 break;
-            case Image::DoesNotHold:
+            case Part::DoesNotHold:
                 return WalkDoesNotHold();
         }
     }

@@ -9,6 +9,7 @@
 
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
+#include "probes/walk_part.h"
 
 namespace vantrelo {
 namespace {
@@ -32,8 +33,6 @@ enum : std::uint32_t {
     kSampleStereo = 0x4,
     kSampleCompressed = 0x8,
 };
-
-enum class Part { Holds, DoesNotHold, RanOut };
 
 struct Extent {
     std::uint64_t end = 0;
@@ -146,8 +145,11 @@ WalkResult WalkIt(WalkReader& reader) {
     const std::uint32_t patterns = LoadLe16(h + 38);
     const std::uint32_t compatible = LoadLe16(h + 42);
     const std::uint32_t special = LoadLe16(h + 46);
-    if (orders > kMaxOrders || instruments > kMaxInstruments || samples > kMaxSamples ||
-        patterns > kMaxPatterns || compatible > 0x0FFF || h[48] > 128 || h[49] > 128 ||
+    // A song has an order list (closed by 255), something to play, a speed and a tempo
+    // of 31 or more; volumes and separation go to 128.
+    if (orders == 0 || orders > kMaxOrders || instruments > kMaxInstruments ||
+        samples > kMaxSamples || patterns > kMaxPatterns || samples + patterns == 0 ||
+        compatible > 0x0FFF || h[48] > 128 || h[49] > 128 || h[50] == 0 || h[51] < 31 ||
         h[52] > 128) {
         return WalkDoesNotHold();
     }
@@ -199,8 +201,7 @@ WalkResult WalkIt(WalkReader& reader) {
         } else {
             part = PatternEnd(reader, offset, extent);
         }
-        if (part == Part::RanOut) return reader.RanOut();
-        if (part == Part::DoesNotHold) return WalkDoesNotHold();
+        if (part != Part::Holds) return PartFailed(reader, part);
     }
     if (extent.end > reader.Available()) return reader.RanOut();
     return reader.EndsAt(ExtensionsEnd(reader, extent.end, instruments));

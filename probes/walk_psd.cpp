@@ -8,6 +8,7 @@
 
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
+#include "probes/walk_part.h"
 
 namespace vantrelo {
 namespace {
@@ -53,31 +54,29 @@ bool IsResourceSignature(const std::uint8_t* b) {
            std::memcmp(b, "DCSR", 4) == 0;
 }
 
-enum class Section { Holds, DoesNotHold, RanOut };
-
 // The image resource blocks of [start, end): a signature, an identifier, a Pascal name padded
 // to an even length, a length and the data padded to an even length, one after the other to
 // the section's end.
-Section ResourcesTile(WalkReader& reader, std::uint64_t start, std::uint64_t end) {
+Part ResourcesTile(WalkReader& reader, std::uint64_t start, std::uint64_t end) {
     std::uint64_t at = start;
     while (at < end) {
         std::uint8_t head[7];
-        if (at + sizeof head > end) return Section::DoesNotHold;
-        if (!reader.Read(at, head, sizeof head)) return Section::RanOut;
-        if (!IsResourceSignature(head)) return Section::DoesNotHold;
+        if (at + sizeof head > end) return Part::DoesNotHold;
+        if (!reader.Read(at, head, sizeof head)) return Part::RanOut;
+        if (!IsResourceSignature(head)) return Part::DoesNotHold;
         const std::uint64_t name = (1u + head[6] + 1u) & ~1u;
         std::uint32_t length = 0;
-        if (at + 6 + name + 4 > end) return Section::DoesNotHold;
-        if (!reader.U32Be(at + 6 + name, length)) return Section::RanOut;
+        if (at + 6 + name + 4 > end) return Part::DoesNotHold;
+        if (!reader.U32Be(at + 6 + name, length)) return Part::RanOut;
         at += 6 + name + 4 + ((std::uint64_t{length} + 1) & ~std::uint64_t{1});
     }
-    return at == end ? Section::Holds : Section::DoesNotHold;
+    return at == end ? Part::Holds : Part::DoesNotHold;
 }
 
 // The PackBits rows' byte counts from at, rows of them, each two bytes (four in a psb), none
 // more than the worst a row of rowBytes packs to (a header byte for every 128 bytes, and a
 // few more where a writer breaks its runs at sample edges); sum gets their total.
-Section RowCounts(WalkReader& reader, std::uint64_t at, std::uint64_t rows, bool large,
+Part RowCounts(WalkReader& reader, std::uint64_t at, std::uint64_t rows, bool large,
                   std::uint64_t rowBytes, std::uint64_t& sum) {
     const std::uint64_t worst = rowBytes + rowBytes / 64 + 8;
     const std::uint64_t width = large ? 4 : 2;
@@ -87,16 +86,16 @@ Section RowCounts(WalkReader& reader, std::uint64_t at, std::uint64_t rows, bool
         const std::uint64_t rest = rows - done;
         const std::size_t take =
             static_cast<std::size_t>(rest < sizeof chunk / width ? rest : sizeof chunk / width);
-        if (!reader.Read(at + done * width, chunk, take * width)) return Section::RanOut;
+        if (!reader.Read(at + done * width, chunk, take * width)) return Part::RanOut;
         for (std::size_t k = 0; k < take; ++k) {
             const std::uint64_t count =
                 large ? LoadBe32(chunk + 4 * k) : LoadBe16(chunk + 2 * k);
-            if (count > worst) return Section::DoesNotHold;
+            if (count > worst) return Part::DoesNotHold;
             sum += count;
         }
         done += take;
     }
-    return Section::Holds;
+    return Part::Holds;
 }
 
 }  // namespace
@@ -134,14 +133,8 @@ WalkResult WalkPsd(WalkReader& reader) {
 
     std::uint32_t resources = 0;
     if (!reader.U32Be(at, resources)) return reader.RanOut();
-    switch (ResourcesTile(reader, at + 4, at + 4 + resources)) {
-        case Section::Holds:
-            break;
-        case Section::RanOut:
-            return reader.RanOut();
-        case Section::DoesNotHold:
-            return WalkDoesNotHold();
-    }
+    const Part tiled = ResourcesTile(reader, at + 4, at + 4 + resources);
+    if (tiled != Part::Holds) return PartFailed(reader, tiled);
     at += 4 + std::uint64_t{resources};
 
     // Layer and mask information: its length, then the layer information's own length,
@@ -168,14 +161,8 @@ WalkResult WalkPsd(WalkReader& reader) {
     if (compression == 0) return reader.EndsAt(at + rows * rowBytes);
     if (compression != 1) return WalkDoesNotHold();
     std::uint64_t packed = 0;
-    switch (RowCounts(reader, at, rows, large, rowBytes, packed)) {
-        case Section::Holds:
-            break;
-        case Section::RanOut:
-            return reader.RanOut();
-        case Section::DoesNotHold:
-            return WalkDoesNotHold();
-    }
+    const Part counted = RowCounts(reader, at, rows, large, rowBytes, packed);
+    if (counted != Part::Holds) return PartFailed(reader, counted);
     return reader.EndsAt(at + rows * (large ? 4 : 2) + packed);
 }
 

@@ -11,6 +11,7 @@
 
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
+#include "probes/walk_part.h"
 
 namespace vantrelo {
 namespace {
@@ -30,8 +31,6 @@ enum : std::uint8_t {
     kCellVolume = 0x40,
     kCellCommand = 0x80,
 };
-
-enum class Part { Holds, DoesNotHold, RanOut };
 
 // A pattern at offset: its 16-bit length, then the packed rows. The length counts itself
 // for some writers and not for others, so the rows are unpacked to find where they end.
@@ -103,8 +102,7 @@ WalkResult WalkS3m(WalkReader& reader) {
         std::uint64_t partEnd = 0;
         const Part part = pattern ? PatternEnd(reader, offset, partEnd)
                                   : InstrumentEnd(reader, offset, partEnd);
-        if (part == Part::RanOut) return reader.RanOut();
-        if (part == Part::DoesNotHold) return WalkDoesNotHold();
+        if (part != Part::Holds) return PartFailed(reader, part);
         if (partEnd > end) end = partEnd;
     }
     return reader.EndsAt(end);

@@ -80,7 +80,7 @@ def walker_names():
 
 # The walkers with fixtures of their own, by the fixtures' extensions.
 WALKED = {"psd": "psd", "psb": "psd", "ico": "ico", "cur": "ico", "it": "it", "s3m": "s3m",
-          "mod": "mod"}
+          "mod": "mod", "db": "sqlite", "7z": "7z"}
 
 
 def walker_input(walker, data, window=WINDOW_AT_START, lead=0):
@@ -92,7 +92,7 @@ def walker_input(walker, data, window=WINDOW_AT_START, lead=0):
 
 
 def walker_seeds():
-    for folder in ("psd_ico", "tracker"):
+    for folder in ("psd_ico", "tracker", "archives"):
         for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
             walker = WALKED.get(path.suffix[1:])
             if walker is None:

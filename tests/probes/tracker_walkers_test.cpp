@@ -4,28 +4,11 @@
 // random bytes and in real binaries, and the it modules carved from a tar through
 // vantrelo-cli with the shipped catalogue. The mod and s3m walks start at the file's first
 // byte, before the tag they are known by.
-#include <gtest/gtest.h>
-
-#include <random>
-
-#include "probe_hit.h"
-#include "support/run_program.h"
 #include "walk_in_place.h"
-#include "walker_fixtures.h"
+#include "walker_checks.h"
 
 namespace vantrelo::testing {
 namespace {
-
-const std::filesystem::path kFolder =
-    std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / "tracker";
-
-Bytes Fixture(const char* name) {
-    return WalkerFixture("tracker", name);
-}
-
-Bytes Between(std::size_t before, const Bytes& file, std::size_t after, std::uint32_t seed = 5) {
-    return Concat({Junk(before, seed), file, Junk(after, seed + 1)});
-}
 
 std::uint32_t Le16(const Bytes& b, std::size_t at) {
     return b[at] | std::uint32_t{b[at + 1]} << 8;
@@ -35,48 +18,38 @@ std::uint32_t Le32(const Bytes& b, std::size_t at) {
     return Le16(b, at) | Le16(b, at + 2) << 16;
 }
 
-struct Walked {
-    const char* fixture;
-    StructureWalker walker;
+const std::vector<Walked> kFixtures = {
+    {"four.mod", WalkMod},        {"six.mod", WalkMod},          {"eight.mod", WalkMod},
+    {"startrekker.mod", WalkMod}, {"twelve.mod", WalkMod},       {"plain.s3m", WalkS3m},
+    {"wide.s3m", WalkS3m},        {"pattern_last.s3m", WalkS3m}, {"samples.it", WalkIt},
+    {"instruments.it", WalkIt},   {"message.it", WalkIt},        {"extended.it", WalkIt},
 };
 
-const Walked kFixtures[] = {
-    {"four.mod", WalkMod},         {"six.mod", WalkMod},        {"eight.mod", WalkMod},
-    {"startrekker.mod", WalkMod},  {"twelve.mod", WalkMod},     {"plain.s3m", WalkS3m},
-    {"wide.s3m", WalkS3m},         {"pattern_last.s3m", WalkS3m}, {"samples.it", WalkIt},
-    {"instruments.it", WalkIt},    {"message.it", WalkIt},      {"extended.it", WalkIt},
+class TrackerWalkersTest : public WalkerChecks {
+  protected:
+    TrackerWalkersTest() : WalkerChecks("tracker") {}
 };
-
-class TrackerWalkersTest : public ProbeTest {};
 
 TEST_F(TrackerWalkersTest, EachModuleIsWalkedToItsLastByte) {
-    for (const Walked& w : kFixtures) {
-        SCOPED_TRACE(w.fixture);
-        const Bytes file = Fixture(w.fixture);
-        for (std::size_t before : {std::size_t{0}, std::size_t{1234}, std::size_t{64000}}) {
-            const WalkResult result = Walk(Between(before, file, 3000), before, w.walker);
-            EXPECT_EQ(result.status, WalkStatus::Holds) << before;
-            EXPECT_EQ(result.size, file.size()) << before;
-        }
-    }
+    ExpectEachWalkedWhole(kFixtures);
 }
 
-// The parts a module's length rests on, each in a fixture that has it last.
+// What the fixtures above rest on, and an it's extension blocks, which end at the last field
+// known to be theirs.
 TEST_F(TrackerWalkersTest, TheLastPartDecidesTheEnd) {
     // A mod stores the patterns its whole order list names, past the song's length too.
     const Bytes four = Fixture("four.mod");
     ASSERT_EQ(four[950], 3);
     ASSERT_EQ(four[952 + 3], 2);
     // An s3m whose last part is a pattern ends with that pattern's last row.
-    const Bytes last = Fixture("pattern_last.s3m");
-    ASSERT_EQ(last.back(), 0);
-    // An it's extension blocks after its samples are its own, and end at the last field
-    // known to be theirs.
+    ASSERT_EQ(Fixture("pattern_last.s3m").back(), 0);
+
     Bytes extended = Fixture("extended.it");
     const std::string text(extended.begin(), extended.end());
     const std::size_t songProperties = text.find("STPM");
     ASSERT_NE(songProperties, std::string::npos);
-    const Bytes followedByText = Concat({extended, {'A', 'B', 'C', 'D', 8, 0, 1, 2, 3, 4, 5, 6, 7, 8}});
+    const Bytes followedByText =
+        Concat({extended, {'A', 'B', 'C', 'D', 8, 0, 1, 2, 3, 4, 5, 6, 7, 8}});
     WalkResult result = Walk(Between(10, followedByText, 100), 10, WalkIt);
     EXPECT_EQ(result.status, WalkStatus::Holds);
     EXPECT_EQ(result.size, extended.size());
@@ -86,26 +59,19 @@ TEST_F(TrackerWalkersTest, TheLastPartDecidesTheEnd) {
     EXPECT_EQ(result.size, extended.size());
 }
 
-struct Broken {
-    const char* what;
-    const char* fixture;
-    std::vector<std::pair<std::size_t, std::uint8_t>> changes;
-    StructureWalker walker;
-};
-
 TEST_F(TrackerWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes s3m = Fixture("plain.s3m");
     const std::size_t s3mPointers = 96 + Le16(s3m, 32);
     const std::size_t s3mInstrument = 16 * Le16(s3m, s3mPointers);
     const std::size_t s3mPattern = 16 * Le16(s3m, s3mPointers + 2 * Le16(s3m, 34));
     const Bytes it = Fixture("instruments.it");
+    const std::size_t itInstrument = Le32(it, 192 + Le16(it, 32));
     const std::size_t itSamples = 192 + Le16(it, 32) + 4 * Le16(it, 34);
     const std::size_t itSample = Le32(it, itSamples + 4);  // the second: compressed
     ASSERT_EQ(it[itSample + 18] & 8, 8);
     const std::size_t itData = Le32(it, itSample + 72);
     const std::size_t itPattern = Le32(it, itSamples + 4 * Le16(it, 36));
-
-    const std::vector<Broken> cases = {
+    ExpectBrokenGiveNoFile({
         {"mod: no tag", "four.mod", {{1080, 'X'}}, WalkMod},
         {"mod: the tag 0CHN", "four.mod", {{1080, '0'}, {1081, 'C'}, {1082, 'H'}, {1083, 'N'}}, WalkMod},
         {"mod: the tag 40CH", "twelve.mod", {{1080, '4'}, {1081, '0'}}, WalkMod},
@@ -129,66 +95,30 @@ TEST_F(TrackerWalkersTest, BrokenHeadersGiveNoFile) {
         {"it: 256 instruments", "instruments.it", {{34, 0}, {35, 1}}, WalkIt},
         {"it: compatible with version 10.00", "instruments.it", {{43, 0x10}}, WalkIt},
         {"it: a global volume of 129", "instruments.it", {{48, 129}}, WalkIt},
+        {"it: no orders", "instruments.it", {{32, 0}, {33, 0}}, WalkIt},
+        {"it: speed 0", "instruments.it", {{50, 0}}, WalkIt},
+        {"it: tempo 30", "instruments.it", {{51, 30}}, WalkIt},
         {"it: a sample inside the header", "instruments.it", {{itSamples + 4, 100}, {itSamples + 5, 0}, {itSamples + 6, 0}, {itSamples + 7, 0}}, WalkIt},
         {"it: a sample header without IMPS", "instruments.it", {{itSample + 3, 'T'}}, WalkIt},
-        {"it: an instrument without IMPI", "instruments.it", {{Le32(it, 192 + Le16(it, 32)) + 3, 'X'}}, WalkIt},
+        {"it: an instrument without IMPI", "instruments.it", {{itInstrument + 3, 'X'}}, WalkIt},
         {"it: a pattern of no rows", "instruments.it", {{itPattern + 2, 0}, {itPattern + 3, 0}}, WalkIt},
         {"it: a compressed block of no bytes", "instruments.it", {{itData, 0}, {itData + 1, 0}}, WalkIt},
-    };
-    for (const Broken& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bytes file = Fixture(c.fixture);
-        for (const auto& [offset, value] : c.changes) {
-            ASSERT_LT(offset, file.size());
-            file[offset] = value;
-        }
-        const WalkResult result = Walk(Between(77, file, 2000), 77, c.walker);
-        EXPECT_EQ(result.status, WalkStatus::DoesNotHold) << result.size;
-    }
+    });
 }
 
 TEST_F(TrackerWalkersTest, AModuleCutByTheEndOfTheSourceGivesTheRestAndACutHeaderNothing) {
-    for (const Walked& w : kFixtures) {
-        SCOPED_TRACE(w.fixture);
-        Bytes file = Fixture(w.fixture);
-        const Bytes header(file.begin(), file.begin() + 60);
-        EXPECT_EQ(Walk(Between(300, header, 0), 300, w.walker).status, WalkStatus::DoesNotHold);
-        file.resize(file.size() * 2 / 3);
-        const WalkResult result = Walk(Between(300, file, 0), 300, w.walker);
-        EXPECT_EQ(result.status, WalkStatus::CutAtEnd);
-        EXPECT_EQ(result.size, file.size());
-    }
+    ExpectCutFilesGiveTheRest(kFixtures, 60);
 }
 
-TEST_F(TrackerWalkersTest, StrayTagsInRandomBytesGiveNoFile) {
-    struct Stray {
-        const char* what;
-        std::size_t at;  // the tag's distance from the file's start
-        Bytes tag;
-        StructureWalker walker;
-    };
-    const std::vector<Stray> strays = {
-        {"mod", 1080, {'M', '.', 'K', '.'}, WalkMod},
-        {"mod of 8 channels", 1080, {'8', 'C', 'H', 'N'}, WalkMod},
-        {"s3m", 44, {'S', 'C', 'R', 'M'}, WalkS3m},
-        {"it", 0, {'I', 'M', 'P', 'M'}, WalkIt},
-    };
-    for (const Stray& s : strays) {
-        SCOPED_TRACE(s.what);
-        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-            Bytes source = Junk(20000, seed);
-            std::copy(s.tag.begin(), s.tag.end(), source.begin() + 100 + s.at);
-            if (s.walker == WalkS3m) {
-                source[100 + 28] = 0x1A;
-                source[100 + 29] = 0x10;
-            }
-            const WalkResult result = Walk(source, 100, s.walker);
-            EXPECT_EQ(result.status, WalkStatus::DoesNotHold) << seed << ": " << result.size;
-        }
-    }
-}
-
-TEST_F(TrackerWalkersTest, StrayTagsInRealBinariesGiveNoFile) {
+TEST_F(TrackerWalkersTest, StrayTagsInRandomBytesAndRealBinariesGiveNoFile) {
+    ExpectStraysGiveNoFile({
+        {"mod", {{1080, {'M', '.', 'K', '.'}}}, WalkMod},
+        {"mod of 8 channels", {{1080, {'8', 'C', 'H', 'N'}}}, WalkMod},
+        {"s3m", {{28, {0x1A, 0x10}}, {44, {'S', 'C', 'R', 'M'}}}, WalkS3m},
+        {"it", {{0, {'I', 'M', 'P', 'M'}}}, WalkIt},
+        // What one file type database keeps: the tag and zeros.
+        {"it, zeros", {{0, Concat({{'I', 'M', 'P', 'M'}, Bytes(188, 0)})}}, WalkIt},
+    });
     for (const std::filesystem::path& binary : RealBinaries()) {
         SCOPED_TRACE(binary.string());
         EXPECT_TRUE(FilesAtTags(binary, "IMPM", 0, WalkIt).empty());
@@ -200,47 +130,13 @@ TEST_F(TrackerWalkersTest, StrayTagsInRealBinariesGiveNoFile) {
 }
 
 TEST_F(TrackerWalkersTest, DamagedModulesNeverClaimMoreThanTheSource) {
-    std::mt19937 random(2028);
-    for (const Walked& w : kFixtures) {
-        SCOPED_TRACE(w.fixture);
-        const Bytes file = Fixture(w.fixture);
-        for (int round = 0; round < 150; ++round) {
-            Bytes damaged = file;
-            const int changes = 1 + static_cast<int>(random() % 4);
-            for (int k = 0; k < changes; ++k) {
-                const std::size_t span =
-                    random() % 2 == 0 ? std::min<std::size_t>(200, file.size()) : file.size();
-                damaged[random() % span] = static_cast<std::uint8_t>(random());
-            }
-            const Bytes source =
-                Between(20, damaged, random() % 2 == 0 ? 0 : 600, static_cast<std::uint32_t>(round));
-            const WalkResult result = Walk(source, 20, w.walker);
-            ASSERT_LE(result.size, source.size() - 20) << round;
-            if (result.status == WalkStatus::DoesNotHold) ASSERT_EQ(result.size, 0u) << round;
-            if (result.status == WalkStatus::CutAtEnd) ASSERT_EQ(result.size, source.size() - 20);
-        }
-    }
+    ExpectDamageNeverClaimsMore(kFixtures, 2028, 200);
 }
 
 // Only the it modules: the catalogue has no row for a signature inside its files.
 TEST(TrackerCarvingTest, TheItModulesInATarComeBackByteForByte) {
-    TempDir dir;
-    const auto destination = dir / "out";
-    ProgramResult run =
-        RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", "it",
-                                  (kFolder / "tracker.tar").string(), destination.string()});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<const char*> inTarOrder = {"extended.it", "instruments.it", "message.it",
-                                                 "samples.it"};
-    std::vector<std::string> names;
-    int number = 0;
-    for (const char* member : inTarOrder) {
-        char name[32];
-        std::snprintf(name, sizeof name, "File%04d.it", ++number);
-        names.emplace_back(name);
-        EXPECT_EQ(ReadBytes(destination / name), ReadBytes(kFolder / member)) << member;
-    }
-    EXPECT_EQ(ListNames(destination), names);
+    ExpectCarvedFromTar("tracker", "tracker.tar", "it",
+                        {{"it", {"extended.it", "instruments.it", "message.it", "samples.it"}}});
 }
 
 }  // namespace
