@@ -38,7 +38,9 @@ Part PatternEnd(WalkReader& reader, std::uint64_t offset, std::uint64_t& end) {
     std::uint32_t length = 0;
     if (!reader.U16Le(offset, length)) return Part::RanOut;
     std::uint64_t at = offset + 2;
+    const std::uint64_t limit = at + length;  // no reading on past what the length allows
     for (std::uint32_t row = 0; row < kRows;) {
+        if (at >= limit) return Part::DoesNotHold;
         std::uint8_t cell = 0;
         if (!reader.Byte(at++, cell)) return Part::RanOut;
         if (cell == 0) {
@@ -49,7 +51,7 @@ Part PatternEnd(WalkReader& reader, std::uint64_t offset, std::uint64_t& end) {
         if ((cell & kCellVolume) != 0) at += 1;
         if ((cell & kCellCommand) != 0) at += 2;
     }
-    if (at - offset - 2 > length) return Part::DoesNotHold;
+    if (at > limit) return Part::DoesNotHold;
     end = at;
     return Part::Holds;
 }
