@@ -7,12 +7,18 @@
 namespace vantrelo {
 
 void DryRunListing::OnHit(const HitRecord& hit) {
-    std::string what = hit.written
-                           ? std::filesystem::path(PathBytes(hit.outputPath)).filename().string()
-                           : std::string("(no file: ") + NoFileReasonText(hit.sizing.reason) + ")";
+    if (!hit.written) {
+        // A line for every hit that is no file: no path to take apart.
+        std::fprintf(output_, "%llu\t%s\t%lld\t(no file: %s)\n",
+                     static_cast<unsigned long long>(hit.offset),
+                     TerminalSafe(hit.extension).c_str(), static_cast<long long>(hit.sizing.size),
+                     NoFileReasonText(hit.sizing.reason));
+        return;
+    }
+    const std::string name = std::filesystem::path(PathBytes(hit.outputPath)).filename().string();
     std::fprintf(output_, "%llu\t%s\t%lld\t%s\n", static_cast<unsigned long long>(hit.offset),
                  TerminalSafe(hit.extension).c_str(), static_cast<long long>(hit.sizing.size),
-                 TerminalSafe(what).c_str());
+                 TerminalSafe(name).c_str());
 }
 
 void ReportFanOut::Begin(const SearchDescription& search) {

@@ -90,6 +90,10 @@ void JsonReport::OnHit(const HitRecord& hit) {
     if (kind != nullptr && hit.sizing.rule == SizeRule::Structure) {
         line += ",\"structure\":";
         AppendQuoted(line, kind->structure);
+        if (hit.sizing.structureNote != nullptr) {
+            line += ",\"structure_rule\":";
+            AppendQuoted(line, hit.sizing.structureNote);
+        }
     }
     AppendNumber(line, ",\"size\":", hit.sizing.size);
     if (hit.written) {

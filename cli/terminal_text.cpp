@@ -5,6 +5,13 @@
 namespace vantrelo {
 
 std::string TerminalSafe(const std::string& text) {
+    // Printable ASCII throughout, the usual case (a dry run prints a line per hit).
+    bool plain = true;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        plain = plain && byte >= 0x20 && byte < 0x7F;
+    }
+    if (plain) return text;
     std::string safe;
     safe.reserve(text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());

@@ -1,5 +1,6 @@
 #include "core/file_failures.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,20 @@ thread_local int t_lastError = 0;
 // through it too.
 std::vector<ByteRange> g_readFaults;
 
+// Relaxed: read by a test or benchmark once the threads that read are done.
+std::atomic<std::uint64_t> g_readCalls{0};
+std::atomic<std::uint64_t> g_readBytes{0};
+
 }  // namespace
+
+void CountRead(std::size_t count) {
+    g_readCalls.fetch_add(1, std::memory_order_relaxed);
+    g_readBytes.fetch_add(count, std::memory_order_relaxed);
+}
+
+ReadCount ReadsSoFar() {
+    return {g_readCalls.load(std::memory_order_relaxed), g_readBytes.load(std::memory_order_relaxed)};
+}
 
 void Failed(int error) {
     t_lastError = error;

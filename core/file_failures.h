@@ -18,4 +18,7 @@ bool ReadMeetsFault(std::uint64_t offset, std::size_t& count);
 // True while the tests ask for read failures.
 bool ReadFaultsAsked();
 
+// Counts a read of count bytes for ReadsSoFar.
+void CountRead(std::size_t count);
+
 }  // namespace vantrelo

@@ -35,6 +35,12 @@ FileHandle OpenExistingForReading(const char16_t* path);
 // never waits on a pipe: those fail.
 FileHandle CreateForWriting(const char16_t* path);
 
+// Creates a file that does not exist yet, in one step, so that no file of that name is ever
+// overwritten, even one another program created a moment ago. When a file already holds the
+// name it fails with nameTaken set; anything else in the way (a directory, a link) fails as
+// CreateForWriting would, with nameTaken clear.
+FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken);
+
 // The size of an open file in bytes (a block device's size too).
 std::uint64_t GetFileSize64(FileHandle file);
 
@@ -43,6 +49,14 @@ std::uint64_t GetFileSize64(FileHandle file);
 // (an I/O error) are delivered as zeros, one 512-byte sector at a time, so that the rest of
 // the request is still read; their ranges go to file.readErrors when it is set.
 std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count);
+
+// For tests and benchmarks: how many reads ReadFileAt has made of any file so far, and the
+// bytes they asked for.
+struct ReadCount {
+    std::uint64_t calls = 0;
+    std::uint64_t bytes = 0;
+};
+ReadCount ReadsSoFar();
 
 // For tests: from now on every read of any file by ReadFileAt fails with EIO on the given
 // ranges, as a disk with bad sectors would (a read that starts before a bad range delivers

@@ -87,6 +87,31 @@ FileHandle CreateForWriting(const char16_t* path) {
     return FileHandle{fd};
 }
 
+FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
+    nameTaken = false;
+    char bytes[kNativePathBytes];
+    if (!NativePath(path, bytes)) {
+        Failed(ENAMETOOLONG);
+        return {};
+    }
+    int fd = open(bytes, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd < 0) {
+        int error = errno;
+        struct stat info {};
+        if (error == EEXIST && lstat(bytes, &info) == 0) {
+            // What stands in the way tells whether the name is merely taken.
+            if (S_ISREG(info.st_mode)) {
+                nameTaken = true;
+            } else {
+                error = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
+            }
+        }
+        Failed(error);
+        return {};
+    }
+    return FileHandle{fd};
+}
+
 std::uint64_t GetFileSize64(FileHandle file) {
     struct stat info {};
     if (fstat(file.fd, &info) != 0) return 0;
@@ -98,6 +123,7 @@ std::uint64_t GetFileSize64(FileHandle file) {
 std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count) {
     if (!file.IsOpen() || offset > kMaxOffset) return 0;
     if (count > kMaxOffset - offset) count = static_cast<std::size_t>(kMaxOffset - offset);
+    CountRead(count);
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t delivered = 0;
     while (delivered < count) {

@@ -140,6 +140,37 @@ FileHandle CreateForWriting(const char16_t* path) {
     return Kept(handle);
 }
 
+FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
+    nameTaken = false;
+    HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(Wide(path));
+        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
+            attributes != INVALID_FILE_ATTRIBUTES) {
+            // What stands in the way tells whether the name is merely taken.
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                Failed(EISDIR);
+            } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                Failed(EINVAL);
+            } else {
+                nameTaken = true;
+                Failed(EEXIST);
+            }
+        } else {
+            Failed(ErrorNumber(error));
+        }
+        return {};
+    }
+    if (!OnDisk(handle)) {
+        CloseHandle(handle);
+        Failed(EINVAL);
+        return {};
+    }
+    return Kept(handle);
+}
+
 std::uint64_t GetFileSize64(FileHandle file) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(Native(file), &size) || size.QuadPart < 0) return 0;
@@ -148,6 +179,7 @@ std::uint64_t GetFileSize64(FileHandle file) {
 
 std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count) {
     if (!file.IsOpen()) return 0;
+    CountRead(count);
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t delivered = 0;
     while (delivered < count) {

@@ -9,13 +9,20 @@
 namespace vantrelo {
 
 inline constexpr std::uint32_t kWindowSize = 65535;
-// Bytes kept past the window's data and cleared with it: a match test reaches nine past
-// the data and reads 00 there, and the vector search loads whole blocks beyond it.
-inline constexpr std::uint32_t kWindowPadding = 128;
+// The source's own bytes read past a window's data with it: a match test at the window's
+// last positions reaches nine bytes into them, as the next window will read them, and a
+// walker's first look at a hit near the edge finds its header there without a read of its
+// own. Past the end of the source they are 00.
+inline constexpr std::uint32_t kWindowLookahead = 512;
+// Bytes kept past the look-ahead and cleared with it: the vector search loads whole blocks
+// beyond the bytes it tests.
+inline constexpr std::uint32_t kWindowPadding = kWindowLookahead + 128;
 
 struct ScanWindow {
     std::uint64_t start = 0;
     std::uint32_t length = kWindowSize;
+    // The source's bytes at data: the window's and those of the look-ahead that exist.
+    std::uint32_t held = 0;
     alignas(64) std::uint8_t data[kWindowSize + kWindowPadding];
 };
 
@@ -39,13 +46,22 @@ struct HitContext {
     std::uint64_t windowStart = 0;
     const std::uint8_t* window = nullptr;
     std::uint32_t windowLength = 0;
+    // The source's bytes at window: the window's own and those read past it with it. A walk
+    // takes its first look there; 0 in tests that hand over no window.
+    std::uint32_t windowHeld = 0;
     std::uint32_t hitIndex = 0;
     const char* extension = "";
     bool useBuiltInRule = true;
     std::uint32_t sizeOffset = 0;
     ProbeBuffers* buffers = nullptr;
-    // The window a structure walk lets run between its blocks; none in tests that need none.
+    // The block a structure walk reads through, when not buffers->structure: walks never
+    // interleave on one thread, so the kinds of a search share one and keep no 64 KiB each.
+    std::uint8_t* walkBlock = nullptr;
+    // The window a structure walk lets run between its blocks; none in tests that need none,
+    // nor on the threads that size hits ahead of the scan.
     Host* host = nullptr;
+    // The flag a structure walk tests between its blocks; null: the host's, or the program's.
+    const StopFlag* stop = nullptr;
 };
 
 }  // namespace vantrelo

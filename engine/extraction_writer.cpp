@@ -38,7 +38,9 @@ int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, 
     ExtractionReport ignored;
     if (report == nullptr) report = &ignored;
     *report = ExtractionReport{};
-    FileHandle output = CreateForWriting(outputPath);
+    bool nameTaken = false;
+    FileHandle output = CreateNewForWriting(outputPath, nameTaken);
+    if (nameTaken) return kNameTaken;
     if (!output.IsOpen()) {
         report->errorNumber = LastFileError();
         report->createFailed = true;

@@ -211,7 +211,7 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
         firstWord_[k] = kWords;
         endWord_[k] = 0;
     }
-    // A match may run nine bytes past the data, into the padding's 00.
+    // A match may run nine bytes past the data, into the source's bytes after the window.
     const std::uint32_t scanned = length + static_cast<std::uint32_t>(kSignatureLength) - 1;
     // Should the sweep fail, each kind's own search serves this window.
     sweepFailed_ = false;

@@ -39,9 +39,6 @@ class MultiSignatureSearch {
     // Kind k's first hit p with from <= p < length in the window last searched, or length.
     std::uint32_t NextHit(std::size_t k, std::uint32_t from) const;
 
-    // True when the one sweep of Vectorscan finds the hits.
-    bool UsesVectorscan() const { return !databases_.empty(); }
-
   private:
     static constexpr std::uint32_t kWords = 1024;  // 65,536 positions a kind
 

@@ -42,8 +42,12 @@ void FormOutputPath(const char16_t* destinationPath, int fileCounter, const char
 }  // namespace
 
 void ChooseOutputPath(const char16_t* destinationPath, int& fileCounter, const char* extension,
-                      char16_t* outputPath) {
+                      char16_t* outputPath, const std::set<int>* alsoTaken) {
     for (;;) {
+        if (alsoTaken != nullptr && alsoTaken->count(fileCounter) != 0) {
+            ++fileCounter;
+            continue;
+        }
         FormOutputPath(destinationPath, fileCounter, extension, outputPath);
         FileHandle existing = OpenExistingForReading(outputPath);
         if (!existing.IsOpen()) return;

@@ -1,6 +1,8 @@
 // Names each hit's output file: the next File%04d.<extension> not yet in the destination.
 #pragma once
 
+#include <set>
+
 #include "core/globals.h"
 
 namespace vantrelo {
@@ -12,8 +14,9 @@ inline constexpr int kMaxDestinationUnits = kPathUnits - 1 - 1 - kMaxOutputNameL
 
 // Writes into outputPath the destination, a '/' unless the destination ends with one, and
 // "File%04d.<extension>" for fileCounter, moving fileCounter past names that can be opened
-// for reading. The destination must be at most kMaxDestinationUnits long.
+// for reading, and past the numbers in alsoTaken when given (the names a dry run would have
+// written). The destination must be at most kMaxDestinationUnits long.
 void ChooseOutputPath(const char16_t* destinationPath, int& fileCounter, const char* extension,
-                      char16_t* outputPath);
+                      char16_t* outputPath, const std::set<int>* alsoTaken = nullptr);
 
 }  // namespace vantrelo

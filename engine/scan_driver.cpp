@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <new>
 #include <string>
@@ -19,13 +20,15 @@
 #include "core/path_text.h"
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
+#include "engine/hit_processing.h"
+#include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 #include "engine/window_read_ahead.h"
-#include "engine/written_ranges.h"
+#include "engine/window_reading.h"
 
 namespace vantrelo {
 namespace {
@@ -60,25 +63,6 @@ std::string UnknownStructureMessage(const FormatDefinition& entry) {
            entry.structure + "', which is not known. Known structures: " + known + ".";
 }
 
-// What one search carries from kind to kind: what the request asks beyond the scan itself,
-// and what has come of it so far.
-struct SearchContext {
-    SearchObserver* observer = nullptr;
-    bool dryRun = false;
-    int filesWritten = 0;
-    std::uint64_t bytesWritten = 0;
-    // Every kind's reads of the source write their failures here.
-    ReadErrorLog readErrors;
-    FailedStep failedStep = FailedStep::None;
-    int failedRow = -1;
-    int errorNumber = 0;
-    std::u16string failedPath;
-    // What has been written of each extension that a row passing over inner hits has; a hit
-    // of such a row inside a file of its extension, this row's or an earlier one's, is not a
-    // file of its own.
-    std::map<std::string, WrittenRanges> written;
-};
-
 // Passes everything on to the front end's host and keeps the last message it was asked to
 // show, which is the failure's message when a search fails.
 class MessageKeepingHost : public Host {
@@ -110,19 +94,6 @@ class MessageKeepingHost : public Host {
     Host& inner_;
 };
 
-// One kind of a search, with everything its own pass keeps from hit to hit.
-struct KindScan {
-    int row = 0;
-    SignaturePattern pattern;
-    StructureWalker walker = nullptr;
-    SignatureSearch search;
-    ProbeBuffers* probes = nullptr;
-    int fileCounter = 0;
-    // One past the last byte of the file this kind's previous hit wrote.
-    std::uint64_t writtenEnd = 0;
-    HitContext hit;
-};
-
 // Compiles row's kind. Returns an empty text, or the refusal's message (not yet shown).
 std::string PrepareKind(int row, KindScan& kind) {
     const FormatDefinition& entry = FormatTable[row];
@@ -144,72 +115,18 @@ void Refuse(Host& dialog, const std::string& message, int row, SearchContext& co
     context.failedRow = row;
 }
 
-// Names, sizes and writes (or gives back) the hit at p of the window. 0: the scan goes on;
-// 1: writing failed, reported, and the search must stop.
-int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const char16_t* destinationPath,
-               CopyBlock& copy, SearchContext& context) {
-    HitContext& hit = kind.hit;
-    hit.hitIndex = p;
-    hit.hitOffset = hit.windowStart + p;
-    if (kind.pattern.skipInnerHits && hit.hitOffset < kind.writtenEnd) return 0;
-    const auto written = context.written.find(kind.pattern.extension);
-    if (kind.pattern.skipInnerHits && written != context.written.end() &&
-        written->second.Contains(hit.hitOffset)) {
-        return 0;
-    }
-    int& fileCounter = kind.fileCounter;
-    ++fileCounter;
-    ++g_filesFound;
-    char16_t outputPath[kPathUnits];
-    ChooseOutputPath(destinationPath, fileCounter, kind.pattern.extension, outputPath);
-    HitRecord record;
-    record.row = kind.row;
-    record.extension = kind.pattern.extension;
-    record.offset = hit.hitOffset;
-    record.sizing = SizeHit(hit, kind.walker);
-    const HitSizing& sizing = record.sizing;
-    if (sizing.reason == NoFileReason::StructureDoesNotHold ||
-        sizing.reason == NoFileReason::Stopped) {
-        // Nothing of the destination is touched for a hit that is not a file.
-        --fileCounter;
-        --g_filesFound;
-    } else if (context.dryRun) {
-        if (sizing.size > 0) {
-            record.written = true;
-            record.outputPath = outputPath;
-            record.bytesWritten = static_cast<std::uint64_t>(sizing.size);
-        } else {
-            --fileCounter;
-            --g_filesFound;
-        }
+// "Searching *.BMP files..." for one kind, with the extension its files get as the
+// catalogue writes it; "Searching 12 kinds of files..." for several.
+void ShowWhatIsSearched(Host& dialog, const std::vector<KindScan>& kinds) {
+    char status[64];
+    if (kinds.size() == 1) {
+        const FormatDefinition& entry = FormatTable[kinds[0].row];
+        std::snprintf(status, sizeof status, "Searching *.%s files...",
+                      entry.fileextension[0] != '\0' ? entry.fileextension : entry.extension);
     } else {
-        ExtractionReport copied;
-        SearchObserver* bytesTo = context.observer != nullptr && context.observer->WantsBytes()
-                                      ? context.observer
-                                      : nullptr;
-        if (ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter, copy, &copied, bytesTo) !=
-            0) {
-            context.failedStep =
-                copied.createFailed ? FailedStep::CreateOutput : FailedStep::WriteOutput;
-            context.failedRow = kind.row;
-            context.errorNumber = copied.errorNumber;
-            context.failedPath.assign(outputPath, PathUnitsLength(outputPath));
-            return 1;
-        }
-        record.written = sizing.size > 0;
-        record.outputPath = record.written ? outputPath : nullptr;
-        record.bytesWritten = copied.bytesWritten;
-        record.cutByStop = copied.cutByStop;
+        std::snprintf(status, sizeof status, "Searching %zu kinds of files...", kinds.size());
     }
-    if (record.written) {
-        record.holdsUnreadBytes = context.readErrors.Overlaps(hit.hitOffset, record.bytesWritten);
-        ++context.filesWritten;
-        context.bytesWritten += record.bytesWritten;
-        kind.writtenEnd = hit.hitOffset + static_cast<std::uint64_t>(sizing.size);
-        if (written != context.written.end()) written->second.Add(hit.hitOffset, kind.writtenEnd);
-    }
-    if (context.observer != nullptr) context.observer->OnHit(record);
-    return 0;
+    dialog.SetStatusText(status);
 }
 
 struct FreeProbeBuffers {
@@ -217,22 +134,62 @@ struct FreeProbeBuffers {
 };
 using OwnProbeBuffers = std::unique_ptr<ProbeBuffers, FreeProbeBuffers>;
 
-// Reads the source once for the given kinds. In each window the kinds take their hits in
-// the order given, each kind's in position order, each with its own numbering, size-rule
-// blocks and skip state, so that every kind's files are what its own pass would write.
-// 0: the search may go on; 1: it must stop (reported).
-int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* sourcePath,
-              const char16_t* destinationPath, SearchContext& context, int workers = 0) {
-    char status[64];
-    if (kinds.size() == 1) {
-        std::snprintf(status, sizeof status, "Searching *.%s files...",
-                      FormatTable[kinds[0].row].extension);
-    } else {
-        std::snprintf(status, sizeof status, "Searching %zu kinds of files...", kinds.size());
-    }
-    dialog.SetStatusText(status);
+void PumpWhileWaiting(void* dialog) {
+    PumpMessages(*static_cast<Host*>(dialog));
+}
 
-    FileHandle source = OpenExistingForReading(sourcePath);
+// The stretch of the source a request searches: hits that start in it, windows laid from
+// its start.
+WindowPlan PlanWindows(const SearchRequest& request, std::uint64_t sourceSize) {
+    WindowPlan plan;
+    plan.sourceSize = sourceSize;
+    plan.first = request.rangeOffset < sourceSize ? request.rangeOffset : sourceSize;
+    const std::uint64_t room = sourceSize - plan.first;
+    plan.end = plan.first + (request.rangeLength < room ? request.rangeLength : room);
+    return plan;
+}
+
+// Hands each hit of the window to its kind, kinds in the order given, each kind's hits in
+// position order. listed: the hits the threads reading ahead found (and sized, for the kinds
+// sized ahead); null: search the window here. 0 or 1 as ProcessHit gives.
+int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindow* listed,
+                 MultiSignatureSearch& search, const ScanWindow& window, const std::uint8_t* data,
+                 SearchContext& context) {
+    if (listed == nullptr) search.SearchWindow(data, window.length);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        KindScan& kind = kinds[k];
+        kind.hit.window = data;
+        kind.hit.windowStart = window.start;
+        kind.hit.windowLength = window.length;
+        kind.hit.windowHeld = window.held;
+        if (listed != nullptr) {
+            std::size_t cursor = 0;
+            for (std::size_t h = listed->begin[k]; h < listed->begin[k + 1]; ++h) {
+                HitSizing sizing;
+                if (kind.sizedAhead) sizing = listed->SizingOf(h, cursor);
+                if (ProcessHit(dialog, kind, listed->hits[h], kind.sizedAhead ? &sizing : nullptr,
+                               context) != 0) {
+                    return 1;
+                }
+            }
+            continue;
+        }
+        for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
+             p = search.NextHit(k, p + 1)) {
+            if (ProcessHit(dialog, kind, p, nullptr, context) != 0) return 1;
+        }
+    }
+    return 0;
+}
+
+// Reads the request's stretch of the source once for the given kinds, window by window,
+// and hands every hit to its kind; then writes the hits held for after the read. Each kind
+// keeps its own numbering, size-rule blocks and skip state, so that its files are what its
+// own pass would write. 0: the search may go on; 1: it must stop (reported).
+int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
+              SearchContext& context, int workers) {
+    ShowWhatIsSearched(dialog, kinds);
+    FileHandle source = OpenExistingForReading(request.sourcePath);
     if (!source.IsOpen()) {
         context.failedStep = FailedStep::OpenSource;
         context.failedRow = kinds[0].row;
@@ -242,22 +199,26 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* source
         return 1;
     }
     source.readErrors = &context.readErrors;
-    const std::uint64_t sourceSize = GetFileSize64(source);
-    if (sourceSize == 0) {
+    const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
+    if (plan.end == plan.first) {
         CloseFile(source);
         return 0;
     }
 
     ScanBuffers& buffers = ClearedScanBuffers();
+    context.copy = &buffers.copy;
     ScanWindow& window = buffers.window;
-    window.start = 0;
+    window.start = plan.first;
     window.length = kWindowSize;
     // A kind alone uses the shared blocks; several each get blocks of their own, zeros as a
-    // pass of its own would find them (untouched pages of a large calloc cost no memory).
+    // pass of its own would find them, when their size rules keep anything from hit to hit
+    // in them. A walk keeps nothing there: every walk reads through the one shared block.
     std::vector<OwnProbeBuffers> ownProbes;
     std::vector<const SignatureSearch*> searches;
-    for (KindScan& kind : kinds) {
-        if (kinds.size() == 1) {
+    std::vector<AheadKind> ahead(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        KindScan& kind = kinds[k];
+        if (kinds.size() == 1 || kind.walker != nullptr) {
             kind.probes = &buffers.probes;
         } else {
             ownProbes.emplace_back(
@@ -267,88 +228,91 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const char16_t* source
         }
         kind.fileCounter = 0;
         kind.writtenEnd = 0;
+        kind.heldHits.clear();
         HitContext& hit = kind.hit;
         hit = HitContext{};
         hit.source = source;
-        hit.sourceSize = sourceSize;
+        hit.sourceSize = plan.sourceSize;
         hit.window = window.data;
         hit.extension = kind.pattern.extension;
         hit.useBuiltInRule = kind.pattern.useBuiltInRule;
         hit.sizeOffset = kind.pattern.sizeOffset;
         hit.buffers = kind.probes;
+        hit.walkBlock = buffers.probes.structure;
         hit.host = &dialog;
         searches.push_back(&kind.search);
+        // A walk depends on the source's bytes alone; one that may fall inside an earlier
+        // file of its kind waits for the scan to know whether it does.
+        if (kind.walker != nullptr && !kind.pattern.skipInnerHits) {
+            ahead[k] = AheadKind{kind.walker, kind.pattern.extension};
+        }
+        // The files a hit of this kind may lie inside: its own and those of the rows before
+        // it with its extension, as their passes would have written them by its own.
+        kind.files = nullptr;
+        kind.insideOf.clear();
+        for (auto& [row, files] : context.written) {
+            if (row == kind.row) kind.files = &files.ranges;
+            if (kind.pattern.skipInnerHits && row <= kind.row &&
+                files.extension == kind.pattern.extension) {
+                kind.insideOf.push_back(&files.ranges);
+            }
+        }
     }
     const int kindCount = static_cast<int>(kinds.size());
     MultiSignatureSearch search;
     search.Prepare(searches);
     // Ended before the source is closed: its workers read from it.
-    std::unique_ptr<WindowReadAhead> ahead;
-    if (workers > 0 && sourceSize > kWindowSize) {
+    std::unique_ptr<WindowReadAhead> readAhead;
+    if (workers > 0 && plan.WindowCount() > 1) {
         try {
-            ahead = std::make_unique<WindowReadAhead>(source, sourceSize, search, workers);
+            readAhead = std::make_unique<WindowReadAhead>(source, plan, search, workers, ahead,
+                                                          &dialog.StopRequested());
         } catch (const std::system_error&) {
             // No thread to be had: the scan reads each window itself.
         }
     }
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
+    }
     const auto finish = [&](int result) {
-        ahead.reset();
+        readAhead.reset();
+        if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
         CloseFile(source);
         return result;
     };
 
+    const std::uint64_t stretch = plan.end - plan.first;
     for (;;) {
-        dialog.SetProgress(ProgressPercent(window.start, sourceSize));
-        dialog.SetReadProgress(window.start, sourceSize, kindCount);
+        const std::uint64_t done = window.start - plan.first;
+        dialog.SetProgress(ProgressPercent(done, stretch));
+        dialog.SetReadProgress(done, stretch, kindCount);
         PumpMessages(dialog);
-        if (window.start + window.length > sourceSize) {
-            window.length = static_cast<std::uint32_t>(sourceSize - window.start);
+        if (window.start + window.length > plan.end) {
+            window.length = static_cast<std::uint32_t>(plan.end - window.start);
         }
         const std::uint8_t* data = window.data;
-        const SearchedWindow* searched = nullptr;
-        if (ahead) {
-            searched = &ahead->Next();
-            data = searched->data;
-            for (const ByteRange& range : searched->readErrors.Ranges()) {
+        const SearchedWindow* listed = nullptr;
+        if (readAhead) {
+            const SearchedWindow& searched = readAhead->Next(PumpWhileWaiting, &dialog);
+            data = searched.data;
+            window.held = searched.held;
+            for (const ByteRange& range : searched.readErrors.Ranges()) {
                 context.readErrors.Add(range.offset, range.length);
             }
+            // A window read ahead comes with its hits listed, unless it has too many to list.
+            if (!searched.tooManyHits) listed = &searched;
         } else {
-            // Clearing only what the read leaves untouched gives the same window as clearing
-            // all of it first: the bytes past the data read as 00.
-            std::size_t delivered = ReadFileAt(source, window.start, window.data, window.length);
-            std::memset(window.data + delivered, 0, sizeof window.data - delivered);
+            window.held = ReadScanWindow(source, plan.sourceSize, window.start, window.length,
+                                         window.data);
         }
-
-        // A window read ahead comes with its hits listed, unless it has too many to list.
-        const bool listed = searched != nullptr && !searched->tooManyHits;
-        if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
-            if (!listed) search.SearchWindow(data, window.length);
-            for (std::size_t k = 0; k < kinds.size(); ++k) {
-                KindScan& kind = kinds[k];
-                kind.hit.window = data;
-                kind.hit.windowStart = window.start;
-                kind.hit.windowLength = window.length;
-                if (listed) {
-                    for (std::size_t h = searched->begin[k]; h < searched->begin[k + 1]; ++h) {
-                        if (ProcessHit(dialog, kind, searched->hits[h], destinationPath,
-                                       buffers.copy, context) != 0) {
-                            return finish(1);
-                        }
-                    }
-                    continue;
-                }
-                for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
-                     p = search.NextHit(k, p + 1)) {
-                    if (ProcessHit(dialog, kind, p, destinationPath, buffers.copy, context) != 0) {
-                        return finish(1);
-                    }
-                }
-            }
+        if (window.length >= static_cast<std::uint32_t>(kSignatureLength) &&
+            HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
+            return finish(1);
         }
         if (dialog.StopRequested() == 1) return finish(0);
         window.start += window.length;
-        if (window.start >= sourceSize) {
-            dialog.SetReadProgress(sourceSize, sourceSize, kindCount);
+        if (window.start >= plan.end) {
+            dialog.SetReadProgress(stretch, stretch, kindCount);
             return finish(0);
         }
     }
@@ -364,19 +328,17 @@ int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& con
             Refuse(dialog, refusal, row, context);
             return 1;
         }
-        if (ScanKinds(dialog, kinds, request.sourcePath, request.destinationPath, context) != 0) {
-            return 1;
-        }
+        if (ScanKinds(dialog, kinds, request, context, 0) != 0) return 1;
     }
     return 0;
 }
 
-// All kinds in one read. A row whose extension an earlier row already has waits for a later
-// read (its names pass over the earlier row's files, as they would after that row's pass);
-// the rows before an invalid one are searched, then it ends the search.
+// All kinds in one read. A row whose extension an earlier row already has is held: its
+// files are named and written after the read, so that their names pass over the earlier
+// row's files as they would after that row's pass. The rows before an invalid one are
+// searched, then it ends the search.
 int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& context) {
-    std::vector<KindScan> prepared;
-    std::vector<std::size_t> readOf;
+    std::vector<KindScan> kinds;
     std::string refusal;
     int refusedRow = -1;
     for (int row : request.rows) {
@@ -386,27 +348,15 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
             refusedRow = row;
             break;
         }
-        std::size_t read = 0;
-        for (const KindScan& earlier : prepared) {
-            if (std::strcmp(earlier.pattern.extension, kind.pattern.extension) == 0) ++read;
+        for (const KindScan& earlier : kinds) {
+            kind.held = kind.held ||
+                        std::strcmp(earlier.pattern.extension, kind.pattern.extension) == 0;
         }
-        prepared.push_back(kind);
-        readOf.push_back(read);
+        kinds.push_back(std::move(kind));
     }
     const int workers = request.readAheadWorkers < 0 ? WindowReadAhead::WorkersForThisMachine()
                                                      : request.readAheadWorkers;
-    for (std::size_t read = 0;; ++read) {
-        std::vector<KindScan> kinds;
-        for (std::size_t i = 0; i < prepared.size(); ++i) {
-            if (readOf[i] == read) kinds.push_back(prepared[i]);
-        }
-        if (kinds.empty()) break;
-        if (dialog.StopRequested() != 0) return 0;
-        if (ScanKinds(dialog, kinds, request.sourcePath, request.destinationPath, context,
-                      workers) != 0) {
-            return 1;
-        }
-    }
+    if (!kinds.empty() && ScanKinds(dialog, kinds, request, context, workers) != 0) return 1;
     if (!refusal.empty() && dialog.StopRequested() == 0) {
         Refuse(dialog, refusal, refusedRow, context);
         return 1;
@@ -432,12 +382,20 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     SearchContext context;
     context.observer = request.observer;
     context.dryRun = request.dryRun;
+    context.destinationPath = request.destinationPath;
+    // The files of each row whose extension a row passing over inner hits has.
+    std::set<std::string> skipping;
+    std::map<int, std::string> extensionOf;
     for (int row : request.rows) {
         SignaturePattern pattern;
         if (row >= 0 && row < kFormatTableCapacity &&
-            CompileSignature(FormatTable[row], pattern).empty() && pattern.skipInnerHits) {
-            context.written[pattern.extension];
+            CompileSignature(FormatTable[row], pattern).empty()) {
+            extensionOf[row] = pattern.extension;
+            if (pattern.skipInnerHits) skipping.insert(pattern.extension);
         }
+    }
+    for (const auto& [row, extension] : extensionOf) {
+        if (skipping.count(extension) != 0) context.written[row].extension = extension;
     }
     int failed = 0;
     if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
@@ -479,18 +437,6 @@ int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t
     request.rows = SelectedRows(dialog);
     request.mode = SearchMode::PerKind;
     return RunSearch(dialog, request).outcome == SearchOutcome::Failed ? 1 : 0;
-}
-
-int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
-                  const char16_t* destinationPath) {
-    SearchContext context;
-    std::vector<KindScan> kinds(1);
-    std::string refusal = PrepareKind(row, kinds[0]);
-    if (!refusal.empty()) {
-        Refuse(dialog, refusal, row, context);
-        return 1;
-    }
-    return ScanKinds(dialog, kinds, sourcePath, destinationPath, context);
 }
 
 }  // namespace vantrelo

@@ -1,4 +1,5 @@
-// Runs a search: every selected kind, one full pass over the source each.
+// Runs a search as the spine of the program knows it: every selected kind, one full pass over
+// the source each.
 #pragma once
 
 #include "core/host.h"
@@ -8,10 +9,6 @@ namespace vantrelo {
 // Scans for each selected row in row order. Returns 1 when a kind's scan stopped on a
 // failure (already reported), otherwise 0, also after Cancel.
 int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t* destinationPath);
-
-// One kind's pass over the source. 0: the driver may go on; 1: the search must stop.
-int ScanForFormat(Host& dialog, int row, const char16_t* sourcePath,
-                  const char16_t* destinationPath);
 
 // The progress shown before reading the window that starts at windowStart.
 int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize);

@@ -27,6 +27,11 @@ struct SearchRequest {
     // many as suit the machine, 0 for none (the scan reads each window as it comes to it).
     // The result is the same either way for a source that does not change during the search.
     int readAheadWorkers = -1;
+    // Only the hits that start in [rangeOffset, rangeOffset + rangeLength) of the source
+    // are searched, with windows laid from rangeOffset; their sizes are as usual, so a file
+    // may run past the range.
+    std::uint64_t rangeOffset = 0;
+    std::uint64_t rangeLength = UINT64_MAX;
 };
 
 enum class SearchOutcome { Finished, Stopped, Failed };

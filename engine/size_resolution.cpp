@@ -104,6 +104,7 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
                 walked.size < reader.Available() ? walked.size : reader.Available();
             sizing.size = static_cast<std::int64_t>(size);
             sizing.cutAtSourceEnd = walked.status == WalkStatus::CutAtEnd;
+            sizing.structureNote = walked.note;
         }
         return sizing;
     }

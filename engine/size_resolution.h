@@ -23,6 +23,9 @@ struct HitSizing {
     NoFileReason reason = NoFileReason::None;
     // The size the rule gave ran past the end of the source and was cut there.
     bool cutAtSourceEnd = false;
+    // Which of its walker's rules gave the size, where the walker has more than one (a
+    // static text); null otherwise.
+    const char* structureNote = nullptr;
 };
 
 // ResolveHitSize with its reasons; a kind with a structure walker is sized by walking it

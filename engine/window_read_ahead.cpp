@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue/compile_signature.h"
+#include "engine/window_reading.h"
 
 namespace vantrelo {
 
@@ -23,13 +24,18 @@ void Relax() {
 
 }  // namespace
 
-WindowReadAhead::WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
-                                 const MultiSignatureSearch& prepared, int workers)
+WindowReadAhead::WindowReadAhead(FileHandle source, const WindowPlan& plan,
+                                 const MultiSignatureSearch& prepared, int workers,
+                                 std::vector<AheadKind> kinds, const StopFlag* stop)
     : source_(source),
-      sourceSize_(sourceSize),
-      windowCount_((sourceSize + kWindowSize - 1) / kWindowSize),
+      plan_(plan),
+      windowCount_(plan.WindowCount()),
       prepared_(prepared),
-      workers_(workers < 1 ? 1 : workers) {
+      workers_(workers < 1 ? 1 : workers),
+      kinds_(std::move(kinds)),
+      stop_(stop) {
+    kinds_.resize(prepared.KindCount());
+    for (const AheadKind& kind : kinds_) anySizedAhead_ = anySizedAhead_ || kind.walker != nullptr;
     // Six slots a worker: it reads on while the scan takes its time over a window with many
     // hits, and once it has to wait, it is woken only when half of them are free. (Eight
     // were a little faster on zero-heavy data and took 0.5 MiB more, four 0.5 MiB less and
@@ -40,6 +46,12 @@ WindowReadAhead::WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
     for (int w = 0; w < workers_; ++w) {
         own_.push_back(std::make_unique<Worker>());
         own_.back()->search.PrepareAsCopyOf(prepared);
+        if (anySizedAhead_) {
+            // Untouched pages of a large calloc cost no memory: a walk uses only its block.
+            own_.back()->buffers.reset(
+                static_cast<ProbeBuffers*>(std::calloc(1, sizeof(ProbeBuffers))));
+            if (own_.back()->buffers == nullptr) throw std::bad_alloc();
+        }
     }
     threads_.reserve(static_cast<std::size_t>(workers_));
     try {
@@ -82,6 +94,17 @@ void WindowReadAhead::Sleep(Sleeper& sleeper, std::int64_t until, Done done) {
     sleeper.asleep.store(false);
 }
 
+template <typename Done>
+bool WindowReadAhead::SleepFor(Sleeper& sleeper, std::int64_t until, Done done,
+                               std::chrono::milliseconds most) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    sleeper.until.store(until);
+    sleeper.asleep.store(true);
+    const bool held = sleeper.woken.wait_for(lock, most, done);
+    sleeper.asleep.store(false);
+    return held;
+}
+
 void WindowReadAhead::Wake(Sleeper& sleeper, std::int64_t reached) {
     if (!sleeper.asleep.load() || reached < sleeper.until.load()) return;
     // Taking the lock waits for a sleeper between its test and its sleep.
@@ -89,7 +112,7 @@ void WindowReadAhead::Wake(Sleeper& sleeper, std::int64_t reached) {
     sleeper.woken.notify_all();
 }
 
-const SearchedWindow& WindowReadAhead::Next() {
+const SearchedWindow& WindowReadAhead::Next(void (*whileWaiting)(void*), void* context) {
     const std::int64_t index = next_++;
     Slot& slot = *slots_[static_cast<std::size_t>(index) % slots_.size()];
     if (index > 0) {
@@ -104,7 +127,10 @@ const SearchedWindow& WindowReadAhead::Next() {
     for (int spins = 1; !ready(); ++spins) {
         Relax();
         if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
-            Sleep(scan_, index, ready);
+            // A worker walking a large file can take long: the window runs meanwhile.
+            while (!SleepFor(scan_, index, ready, std::chrono::milliseconds(20))) {
+                if (whileWaiting != nullptr) whileWaiting(context);
+            }
             break;
         }
     }
@@ -114,9 +140,9 @@ const SearchedWindow& WindowReadAhead::Next() {
 
 void WindowReadAhead::Work(int worker) {
     try {
-        MultiSignatureSearch& search = own_[static_cast<std::size_t>(worker)]->search;
+        Worker& own = *own_[static_cast<std::size_t>(worker)];
         const auto slotCount = static_cast<std::int64_t>(slots_.size());
-        Sleeper& sleeper = own_[static_cast<std::size_t>(worker)]->sleeper;
+        Sleeper& sleeper = own.sleeper;
         for (std::int64_t index = worker; index < static_cast<std::int64_t>(windowCount_);
              index += workers_) {
             Slot& slot = *slots_[static_cast<std::size_t>(index % slotCount)];
@@ -129,7 +155,7 @@ void WindowReadAhead::Work(int worker) {
                       [&] { return stopping_.load() || handedBack_.load() >= until; });
             }
             if (stopping_.load()) return;
-            Fill(slot, static_cast<std::uint64_t>(index), search);
+            Fill(slot, static_cast<std::uint64_t>(index), own);
             slot.ready.store(index);
             Wake(scan_, index);
         }
@@ -143,20 +169,21 @@ void WindowReadAhead::Work(int worker) {
     }
 }
 
-void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, MultiSignatureSearch& search) {
+void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     SearchedWindow& window = slot.window;
-    window.start = index * kWindowSize;
-    window.length = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(kWindowSize, sourceSize_ - window.start));
+    window.start = plan_.first + index * kWindowSize;
+    window.length =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowSize, plan_.end - window.start));
     window.readErrors = ReadErrorLog{};
     FileHandle reader = source_;
     reader.readErrors = &window.readErrors;
-    const std::size_t delivered = ReadFileAt(reader, window.start, window.data, window.length);
-    std::memset(window.data + delivered, 0, sizeof window.data - delivered);
+    window.held = ReadScanWindow(reader, plan_.sourceSize, window.start, window.length, window.data);
 
     window.hits.clear();
+    window.sized.clear();
     window.begin.assign(prepared_.KindCount() + 1, 0);
     window.tooManyHits = false;
+    MultiSignatureSearch& search = worker.search;
     if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
         search.SearchWindow(window.data, window.length);
         for (std::size_t k = 0; k < prepared_.KindCount() && !window.tooManyHits; ++k) {
@@ -174,6 +201,33 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, MultiSignatureSearch
         }
     }
     window.begin[prepared_.KindCount()] = window.hits.size();
+    if (anySizedAhead_ && !window.tooManyHits) SizeAhead(window, worker);
+}
+
+void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
+    HitContext hit;
+    hit.source = source_;
+    // A walk's failed reads belong to its window, and reach the search's log with it.
+    hit.source.readErrors = &window.readErrors;
+    hit.sourceSize = plan_.sourceSize;
+    hit.windowStart = window.start;
+    hit.window = window.data;
+    hit.windowLength = window.length;
+    hit.windowHeld = window.held;
+    hit.buffers = worker.buffers.get();
+    hit.stop = stop_;
+    for (std::size_t k = 0; k < kinds_.size(); ++k) {
+        if (kinds_[k].walker == nullptr) continue;
+        hit.extension = kinds_[k].extension;
+        for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
+            hit.hitIndex = window.hits[h];
+            hit.hitOffset = window.start + window.hits[h];
+            const HitSizing sizing = SizeHit(hit, kinds_[k].walker);
+            if (sizing.reason != NoFileReason::StructureDoesNotHold) {
+                window.sized.push_back({h, sizing});
+            }
+        }
+    }
 }
 
 }  // namespace vantrelo

@@ -1,17 +1,20 @@
-// Reads and searches a source's windows ahead of the scan, on worker threads, so that the
-// scan itself only names, sizes and writes the hits.
+// Reads, searches and sizes a source's windows ahead of the scan, on worker threads, so that
+// the scan itself only names and writes the hits.
 //
 // Each worker reads the windows given to it in turn (window i goes to worker i % workers)
-// into a slot of its own, clears what the read left of the slot as the scan's own window
-// would be cleared, and finds every kind's hits in it. The scan takes the windows in source
-// order; a slot is read again only after the scan has moved past the window it held. So
-// the scan sees exactly the windows, hits and read failures that reading each window
-// itself would give, only earlier.
+// into a slot of its own, as the scan would read it itself (its bytes, the look-ahead past
+// them, then 00), finds every kind's hits in it, and sizes the hits of the kinds whose size
+// depends on nothing but the source's bytes (their structure walkers). The scan takes the
+// windows in source order; a slot is read again only after the scan has moved past the
+// window it held. So the scan sees exactly the windows, hits, sizes and read failures that
+// doing it all itself would give, only earlier.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -22,22 +25,59 @@
 #include "core/read_errors.h"
 #include "core/scan_window.h"
 #include "engine/multi_signature_search.h"
+#include "engine/size_resolution.h"
 
 namespace vantrelo {
+
+// Where a search's windows lie: from first, one after the other, up to end; the look-ahead
+// past a window reads on to the source's end.
+struct WindowPlan {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+    std::uint64_t sourceSize = 0;
+    std::uint64_t WindowCount() const { return (end - first + kWindowSize - 1) / kWindowSize; }
+};
+
+// What the workers need to size a kind's hits: its walker (null: the scan sizes them, in
+// its own order) and its lower-cased extension.
+struct AheadKind {
+    StructureWalker walker = nullptr;
+    const char* extension = "";
+};
 
 struct SearchedWindow {
     std::uint64_t start = 0;
     std::uint32_t length = 0;
-    // The window's bytes, then 00 to the end of the padding.
+    std::uint32_t held = 0;
+    // The window's bytes, the look-ahead, then 00 to the end of the padding.
     alignas(64) std::uint8_t data[kWindowSize + kWindowPadding];
-    // The sectors this window's read could not read (read as 00).
+    // The sectors this window's reads could not read (read as 00), its walks' included.
     ReadErrorLog readErrors;
     // Kind k's hits, in position order: hits[begin[k]] up to hits[begin[k + 1]]. A window
     // with more hits than a slot lists (a catalogue whose signature is all over the source)
-    // lists none and is searched again by the scan, so that the slots stay small.
+    // lists none and is searched and sized by the scan, so that the slots stay small.
     std::vector<std::uint32_t> hits;
     std::vector<std::size_t> begin;
     bool tooManyHits = false;
+    // For the kinds sized ahead, the sizes of the hits that are files (or whose walk was
+    // stopped), by index into hits, in order; every other hit of those kinds is no file of
+    // its format. Most hits are not, so this stays short.
+    struct Sized {
+        std::size_t hit;
+        HitSizing sizing;
+    };
+    std::vector<Sized> sized;
+
+    // What the walk of hits[h] (of a kind sized ahead) gave; cursor walks sized in step with
+    // rising h.
+    HitSizing SizingOf(std::size_t h, std::size_t& cursor) const {
+        while (cursor < sized.size() && sized[cursor].hit < h) ++cursor;
+        if (cursor < sized.size() && sized[cursor].hit == h) return sized[cursor].sizing;
+        HitSizing none;
+        none.rule = SizeRule::Structure;
+        none.reason = NoFileReason::StructureDoesNotHold;
+        return none;
+    }
 };
 
 inline constexpr std::size_t kMostHitsListed = 4096;
@@ -46,18 +86,22 @@ class WindowReadAhead {
   public:
     // The workers search with prepared's compiled signatures, each with scratch space of
     // its own; prepared, and the kinds' searches it took, must stay in place while this
-    // runs. source stays open until this has ended.
-    WindowReadAhead(FileHandle source, std::uint64_t sourceSize,
-                    const MultiSignatureSearch& prepared, int workers);
+    // runs. source stays open until this has ended. kinds (empty, or one per kind of
+    // prepared) says which kinds' hits are sized ahead; their walks stop when stop asks.
+    WindowReadAhead(FileHandle source, const WindowPlan& plan, const MultiSignatureSearch& prepared,
+                    int workers, std::vector<AheadKind> kinds = {},
+                    const StopFlag* stop = nullptr);
     // Stops the workers (mid-source, after a stop or a failure) and waits for them.
     ~WindowReadAhead();
     WindowReadAhead(const WindowReadAhead&) = delete;
     WindowReadAhead& operator=(const WindowReadAhead&) = delete;
 
-    // The next window in source order, read and searched. It stays as it is until the next
-    // call, which hands its slot back to its worker. Must not be called past the last
-    // window. A worker's failure (out of memory) is thrown here.
-    const SearchedWindow& Next();
+    // The next window in source order, read, searched and sized. It stays as it is until the
+    // next call, which hands its slot back to its worker. Must not be called past the last
+    // window. While it waits long (a worker walking a large file), it calls whileWaiting
+    // now and then, so that a window can run. A worker's failure (out of memory) is thrown
+    // here.
+    const SearchedWindow& Next(void (*whileWaiting)(void*) = nullptr, void* context = nullptr);
 
     // How many workers suit this machine: none where there is no second processor.
     static int WorkersForThisMachine();
@@ -77,24 +121,36 @@ class WindowReadAhead {
         std::atomic<std::int64_t> until{-1};
     };
 
+    struct Worker;
     void Work(int worker);
     void Stop();
-    void Fill(Slot& slot, std::uint64_t index, MultiSignatureSearch& search);
+    void Fill(Slot& slot, std::uint64_t index, Worker& worker);
+    void SizeAhead(SearchedWindow& window, Worker& worker);
     // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>
     void Sleep(Sleeper& sleeper, std::int64_t until, Done done);
+    // The same for at most most; false when done() does not hold by then.
+    template <typename Done>
+    bool SleepFor(Sleeper& sleeper, std::int64_t until, Done done, std::chrono::milliseconds most);
     void Wake(Sleeper& sleeper, std::int64_t reached);
 
     FileHandle source_;
-    std::uint64_t sourceSize_;
+    WindowPlan plan_;
     std::uint64_t windowCount_;
     const MultiSignatureSearch& prepared_;
     int workers_;
+    std::vector<AheadKind> kinds_;
+    bool anySizedAhead_ = false;
+    const StopFlag* stop_;
     std::vector<std::unique_ptr<Slot>> slots_;
-    // What each worker has of its own: its search, and where it sleeps until a slot of its
-    // own is handed back.
+    // What each worker has of its own: its search, the block its walks read through, and
+    // where it sleeps until a slot of its own is handed back.
+    struct FreeBuffers {
+        void operator()(ProbeBuffers* buffers) const { std::free(buffers); }
+    };
     struct Worker {
         MultiSignatureSearch search;
+        std::unique_ptr<ProbeBuffers, FreeBuffers> buffers;
         Sleeper sleeper;
     };
     std::vector<std::unique_ptr<Worker>> own_;

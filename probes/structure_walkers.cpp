@@ -17,6 +17,7 @@ const NamedWalker kWalkers[] = {
     {"asf", WalkAsf},   {"wma", WalkWma}, {"wmv", WalkWmv},   {"voc", WalkVoc},
     {"midi", WalkMidi}, {"mp3", WalkMp3}, {"xm", WalkXm},     {"smacker", WalkSmacker},
     {"bink", WalkBink},
+    {"tgaid", WalkTgaWithId}, {"webp", WalkWebp},
     {"psd", WalkPsd},   {"ico", WalkIco}, {"it", WalkIt},     {"s3m", WalkS3m},
     {"mod", WalkMod},   {"sqlite", WalkSqlite}, {"7z", Walk7z},
 };

@@ -17,6 +17,7 @@ WalkResult WalkGif(WalkReader& reader);
 WalkResult WalkBmp(WalkReader& reader);
 WalkResult WalkPcx(WalkReader& reader);
 WalkResult WalkTga(WalkReader& reader);
+WalkResult WalkTgaWithId(WalkReader& reader);  // a Targa whose ID field is not empty
 WalkResult WalkTiff(WalkReader& reader);
 WalkResult WalkDds(WalkReader& reader);
 WalkResult WalkRiff(WalkReader& reader);
@@ -32,6 +33,7 @@ WalkResult WalkMp3(WalkReader& reader);
 WalkResult WalkXm(WalkReader& reader);
 WalkResult WalkSmacker(WalkReader& reader);
 WalkResult WalkBink(WalkReader& reader);
+WalkResult WalkWebp(WalkReader& reader);
 WalkResult WalkPsd(WalkReader& reader);  // psd and psb
 WalkResult WalkIco(WalkReader& reader);  // ico and cur
 WalkResult WalkIt(WalkReader& reader);

@@ -1,10 +1,18 @@
 // PCX: the 128-byte header (its fields in range), the run-length data of (Ymax - Ymin + 1)
 // lines of planes x bytes-per-line decoded bytes, then the 769-byte palette of a 256-colour
-// version 5 picture only where its 0C marker follows the data.
+// version 5 picture only where its 0C marker follows the data. Writers leave the header's
+// filler blank: a header that does not is believed only for a small picture, so that a
+// stray one gives no long walk.
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 
 namespace vantrelo {
+namespace {
+
+constexpr std::size_t kFillerStart = 74;
+constexpr std::uint64_t kMostBytesWithoutBlankFiller = 1u << 20;
+
+}  // namespace
 
 WalkResult WalkPcx(WalkReader& reader) {
     std::uint8_t header[128];
@@ -17,9 +25,10 @@ WalkResult WalkPcx(WalkReader& reader) {
     const std::uint32_t yMax = LoadLe16(header + 10);
     const std::uint8_t planes = header[65];
     const std::uint32_t bytesPerLine = LoadLe16(header + 66);
+    const std::uint32_t paletteInfo = LoadLe16(header + 68);
     if (header[0] != 0x0A || !(version == 0 || (version >= 2 && version <= 5)) || header[2] != 1 ||
         !(depth == 1 || depth == 2 || depth == 4 || depth == 8) || xMax < xMin || yMax < yMin ||
-        planes == 0 || planes > 4 || header[64] != 0) {
+        planes == 0 || planes > 4 || header[64] != 0 || paletteInfo > 2) {
         return WalkDoesNotHold();
     }
     // A line holds at least the picture's width, padded by at most a few bytes.
@@ -28,6 +37,10 @@ WalkResult WalkPcx(WalkReader& reader) {
 
     const std::uint64_t total =
         static_cast<std::uint64_t>(yMax - yMin + 1u) * planes * bytesPerLine;
+    bool blankFiller = true;
+    for (std::size_t k = kFillerStart; k < sizeof header; ++k)
+        blankFiller = blankFiller && header[k] == 0;
+    if (!blankFiller && total > kMostBytesWithoutBlankFiller) return WalkDoesNotHold();
     std::uint64_t decoded = 0;
     std::uint64_t at = sizeof header;
     std::uint8_t chunk[4096];

@@ -8,28 +8,44 @@
 
 namespace vantrelo {
 
+namespace {
+
+// The first block read from the source is small: most walks that get that far past the
+// window's bytes are near its edge, and many of those end within a few hundred bytes.
+constexpr std::size_t kFirstLoadSize = 4096;
+
+}  // namespace
+
 WalkReader::WalkReader(const HitContext& hit)
-    : hit_(hit),
-      block_(hit.buffers->structure),
-      available_(hit.sourceSize > hit.hitOffset ? hit.sourceSize - hit.hitOffset : 0) {}
+    : hit_(hit), available_(hit.sourceSize > hit.hitOffset ? hit.sourceSize - hit.hitOffset : 0) {
+    if (hit.window != nullptr && hit.windowHeld > hit.hitIndex) {
+        block_ = hit.window + hit.hitIndex;
+        blockLength_ = hit.windowHeld - hit.hitIndex;
+        if (blockLength_ > available_) blockLength_ = available_;
+    }
+}
 
 bool WalkReader::Load(std::uint64_t distance) {
-    if (anyLoaded_ && hit_.host != nullptr) PumpMessages(*hit_.host);
-    const StopFlag& stop = hit_.host != nullptr ? hit_.host->StopRequested() : g_stopRequested;
+    if (loads_ > 0 && hit_.host != nullptr) PumpMessages(*hit_.host);
+    const StopFlag& stop = hit_.stop != nullptr   ? *hit_.stop
+                           : hit_.host != nullptr ? hit_.host->StopRequested()
+                                                  : g_stopRequested;
     if (stop == 1) {
         stopped_ = true;
         blockLength_ = 0;
         return false;
     }
     std::uint64_t rest = available_ - distance;
-    std::size_t count = rest < kStructureBlockSize ? static_cast<std::size_t>(rest)
-                                                   : static_cast<std::size_t>(kStructureBlockSize);
+    const std::size_t most = loads_ == 0 ? kFirstLoadSize : kStructureBlockSize;
+    std::size_t count = rest < most ? static_cast<std::size_t>(rest) : most;
+    std::uint8_t* block = hit_.walkBlock != nullptr ? hit_.walkBlock : hit_.buffers->structure;
     // A read that fails or comes up short leaves zeros, as everywhere else in a search.
-    std::size_t delivered = ReadAt(hit_.source, hit_.hitOffset + distance, count, block_);
-    if (delivered < count) std::memset(block_ + delivered, 0, count - delivered);
+    std::size_t delivered = ReadAt(hit_.source, hit_.hitOffset + distance, count, block);
+    if (delivered < count) std::memset(block + delivered, 0, count - delivered);
+    block_ = block;
     blockStart_ = distance;
     blockLength_ = count;
-    anyLoaded_ = true;
+    ++loads_;
     return true;
 }
 
@@ -39,7 +55,7 @@ bool WalkReader::Read(std::uint64_t distance, void* out, std::size_t count) {
     auto* bytes = static_cast<std::uint8_t*>(out);
     while (count > 0) {
         std::uint64_t inBlock = distance - blockStart_;
-        if (!(anyLoaded_ && distance >= blockStart_ && inBlock < blockLength_)) {
+        if (!(distance >= blockStart_ && inBlock < blockLength_)) {
             if (!Load(distance)) return false;
             inBlock = 0;
         }

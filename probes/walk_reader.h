@@ -1,9 +1,11 @@
 // How a structure walk reads the source: through one fixed block, by distance from the hit.
 //
 // A walk follows a format from the hit to the embedded file's last byte. It reads through
-// this cursor, which keeps a 64 KiB block of the source in the kind's probe buffers (so no
-// hit allocates), lets the window run each time it moves to another block, and gives up at
-// once when the search has been asked to stop, so that Cancel acts within one block.
+// this cursor. Its first look is at the bytes the search already holds (the hit's window and
+// the look-ahead past it), so that a hit whose header does not hold costs no read; further
+// on it keeps a block of the source in the kind's probe buffers (so no hit allocates), lets
+// the window run each time it moves to another block, and gives up at once when the search
+// has been asked to stop, so that Cancel acts within one block.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,8 @@ enum class WalkStatus {
 struct WalkResult {
     WalkStatus status = WalkStatus::DoesNotHold;
     std::uint64_t size = 0;
+    // Which of a walker's rules gave the size, where it has more than one (a static text).
+    const char* note = nullptr;
 };
 
 inline WalkResult WalkHolds(std::uint64_t size) {
@@ -73,11 +77,13 @@ class WalkReader {
     bool Load(std::uint64_t distance);
 
     const HitContext& hit_;
-    std::uint8_t* block_;
+    // The bytes at blockStart_: the window's, then a block read from the source.
+    const std::uint8_t* block_ = nullptr;
     std::uint64_t available_;
     std::uint64_t blockStart_ = 0;
     std::uint64_t blockLength_ = 0;
-    bool anyLoaded_ = false;
+    // Blocks read from the source so far.
+    int loads_ = 0;
     bool stopped_ = false;
 };
 

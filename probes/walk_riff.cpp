@@ -2,13 +2,43 @@
 // no pad byte added, since writers of odd sizes leave it out. The size field alone proves
 // nothing, so the form's chunks must tile it (up to the end of the source when that comes
 // first). An OpenDML AVI goes on in "AVIX" forms right after the first; they belong to it.
+// A WAVE form is walked as its writers leave it (see sound_forms.h): its format chunk
+// vouches for a size that does not fit the chunks.
 #include "probes/iff_chunks.h"
+#include "probes/sound_forms.h"
 #include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
 
 constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;  // a streamed file's: it tells no end
+constexpr std::uint32_t kWaveFormatPcm = 1;
+constexpr std::uint32_t kMaxChannels = 64;
+constexpr std::uint32_t kMaxSampleRate = 1000000;
+
+// A WAVEFORMAT: a format tag, 1 to 64 channels, a sample rate, a block of at least a byte;
+// PCM's blocks hold one sample of each channel.
+bool WaveFormatHolds(const std::uint8_t* body, std::uint32_t size) {
+    if (size < 14) return false;
+    const std::uint32_t tag = LoadLe16(body);
+    const std::uint32_t channels = LoadLe16(body + 2);
+    const std::uint32_t rate = LoadLe32(body + 4);
+    const std::uint32_t blockAlign = LoadLe16(body + 12);
+    if (tag == 0 || channels == 0 || channels > kMaxChannels || rate == 0 ||
+        rate > kMaxSampleRate || blockAlign == 0) {
+        return false;
+    }
+    if (tag != kWaveFormatPcm || size < 16) return true;
+    const std::uint32_t bits = LoadLe16(body + 14);
+    return bits >= 1 && bits <= 64 && blockAlign == channels * ((bits + 7) / 8);
+}
+
+const char* const kWaveTrailingChunks[] = {
+    "LIST", "id3 ", "ID3 ", "bext", "cue ", "smpl", "inst", "PEAK", "fact", "JUNK", "junk", "PAD ",
+    "acid", "DISP", "cart", "iXML", "_PMX", "axml", "umid", "afsp", "plst", "levl", nullptr};
+
+const SoundFormKind kWave = {false, "fmt ", "data", WaveFormatHolds, kWaveTrailingChunks};
 
 struct Form {
     WalkStatus status = WalkStatus::DoesNotHold;
@@ -33,6 +63,12 @@ Form FormAt(WalkReader& reader, std::uint64_t at) {
 }  // namespace
 
 WalkResult WalkRiff(WalkReader& reader) {
+    std::uint8_t header[12];
+    if (!reader.Read(0, header, sizeof header)) return WalkDoesNotHold();
+    const std::uint32_t size = LoadLe32(header + 4);
+    if (IsChunk(header, "RIFF") && IsChunk(header + 8, "WAVE")) {
+        return size == kUnknownSize ? WalkDoesNotHold() : WalkSoundForm(reader, size, kWave);
+    }
     Form form = FormAt(reader, 0);
     // A continuation of a larger AVI is no file of its own.
     if (form.status == WalkStatus::DoesNotHold || IsChunk(form.type, "AVIX")) {

@@ -300,5 +300,22 @@ TEST(ReportTextTest, QuotesAndBytesThatAreNotUtf8StillGiveValidJson) {
     EXPECT_EQ(ReadBytes(std::filesystem::path(destination) / "File0001.q\"x\\").size(), 8u);
 }
 
+// A walker with several ways of sizing (a sound whose form size a writer never set) says in
+// the report which one sized the file.
+TEST_F(ReportTest, AHitTellsWhichOfItsWalkersRulesSizedIt) {
+    const Bytes wave = ReadBytes(std::filesystem::path(VANTRELO_FIXTURES) /
+                                 "walkers/variants/wav_size_not_updated.wav");
+    ASSERT_FALSE(wave.empty());
+    WriteBytes(source, Concat({Bytes(1000, 0x11), wave, Bytes(1000, 0x11)}));
+    ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", "wav",
+                                  "--dry-run", "--report", "-", source.string(), "out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> hits = Hits(ReadJsonLines(run.out));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]["size"], wave.size());
+    EXPECT_EQ(hits[0]["structure_rule"], "chunks, form size short of them");
+}
+
 }  // namespace
 }  // namespace vantrelo::testing

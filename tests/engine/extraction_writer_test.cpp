@@ -2,6 +2,8 @@
 // the bytes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "core/file_services.h"
 #include "engine/extraction_writer.h"
 #include "support/native_path.h"
@@ -55,6 +57,7 @@ TEST_F(ExtractionWriterTest, CopiesTheHitsBytesInBlocksOf65535) {
     hit.hitOffset = 1234;
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.size);
+        std::filesystem::remove(dir / "File0001.bin");
         host.pumps = 0;
         EXPECT_EQ(Extract(c.size), 0);
         EXPECT_EQ(host.pumps, c.blocks);
@@ -63,6 +66,31 @@ TEST_F(ExtractionWriterTest, CopiesTheHitsBytesInBlocksOf65535) {
         EXPECT_EQ(counterAfter, 1);
         EXPECT_EQ(g_filesFound, 1);
     }
+}
+
+// The name was free when chosen, and a file took it before the create (another search into
+// the same destination): that file is left as it was and the caller is told to move on. What
+// is no file (a directory) still ends the search as before.
+TEST_F(ExtractionWriterTest, ANameTakenMeanwhileIsLeftAloneAndToldAsTaken) {
+    hit.hitOffset = 0;
+    WriteBytes(dir / "File0001.bin", {0x01, 0x02, 0x03});
+    EXPECT_EQ(Extract(100), kNameTaken);
+    EXPECT_EQ(ReadBytes(dir / "File0001.bin"), (Bytes{0x01, 0x02, 0x03}));
+    EXPECT_EQ(counterAfter, 1);
+    EXPECT_EQ(g_filesFound, 1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(g_stopRequested, 0);
+
+    std::filesystem::remove(dir / "File0001.bin");
+    std::filesystem::create_directory(dir / "File0001.bin");
+    ExtractionReport report;
+    int counter = 1;
+    EXPECT_EQ(ExtractHit(host, hit, output, 100, counter, block, &report), 1);
+    EXPECT_TRUE(report.createFailed);
+    EXPECT_EQ(report.errorNumber, EISDIR);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Write error.");
+    g_stopRequested = 0;
 }
 
 TEST_F(ExtractionWriterTest, AHitEndingAtTheSourcesEndWritesExactlyWhatRemains) {

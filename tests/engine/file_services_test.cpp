@@ -1,6 +1,8 @@
 // The file layer and path text: what the engine relies on from the system.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,6 +130,38 @@ TEST(FileServicesTest, CreatingNeverWritesThroughALinkOrWaitsOnAPipe) {
 }
 
 #endif
+
+// Creating a new file never touches one of that name, even one that cannot be read; a file
+// in the way says the name is taken, anything else fails as a create always did.
+TEST(FileServicesTest, CreatingANewFileLeavesEveryExistingOneAlone) {
+    TempDir dir;
+    WriteText(dir / "taken", "keep");
+    std::filesystem::permissions(dir / "taken", std::filesystem::perms::owner_write);
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        const char* name;
+        bool opens;
+        bool nameTaken;
+    };
+    const Case cases[] = {{"new", true, false}, {"taken", false, true}, {"folder", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool nameTaken = !c.nameTaken;
+        FileHandle file = CreateNewForWriting(Units(dir / c.name).c_str(), nameTaken);
+        EXPECT_EQ(file.IsOpen(), c.opens);
+        EXPECT_EQ(nameTaken, c.nameTaken);
+        CloseFile(file);
+    }
+    std::filesystem::permissions(dir / "taken", std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadBytes(dir / "taken").size(), 4u);
+#ifndef _WIN32
+    std::filesystem::create_symlink(dir / "taken", dir / "link");
+    bool nameTaken = true;
+    EXPECT_FALSE(CreateNewForWriting(Units(dir / "link").c_str(), nameTaken).IsOpen());
+    EXPECT_FALSE(nameTaken);
+    EXPECT_EQ(LastFileError(), ELOOP);
+#endif
+}
 
 TEST(FileServicesTest, ReadsAndWritesReachPast4GiB) {
     TempDir dir;

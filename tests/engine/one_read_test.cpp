@@ -7,10 +7,12 @@
 #include <strings.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/file_services.h"
 #include "core/messages.h"
+#include "core/scan_window.h"
 #include "support/search_fixture.h"
 #include "support/search_modes.h"
 
@@ -109,6 +111,138 @@ TEST_F(OneReadTest, ALongSourceWithBadSectorsGivesThePerKindFiles) {
     EXPECT_EQ(perKind.result.readErrors.size(), 3u);
     EXPECT_TRUE(std::any_of(perKind.hits.begin(), perKind.hits.end(),
                             [](const ToldHit& hit) { return hit.holdsUnreadBytes; }));
+}
+
+// The shipped rows that share an extension (Targa, MPEG audio, TIFF, Smacker), with a real
+// file of each laid in the order given, 7,000 junk bytes apart (so some cross a window edge).
+struct SharedOrder {
+    const char* name;
+    std::vector<const char*> files;
+};
+
+const SharedOrder kSharedOrders[] = {
+    {"in row order",
+     {"image/truecolour.tga", "image/rle_truecolour.tga", "image/colourmapped.tga",
+      "image/rle_colourmapped.tga", "image/rle_grey.tga", "media/tagged.mp3", "media/plain.mp3",
+      "media/mpeg2.mp3", "media/mpeg25.mp3", "tiff_sound/single.tif",
+      "tiff_sound/bigendian.tif", "media/clip2.smk", "media/clip4.smk"}},
+    {"the later rows first",
+     {"media/clip4.smk", "media/clip2.smk", "tiff_sound/bigendian.tif", "tiff_sound/single.tif",
+      "media/mpeg25.mp3", "media/mpeg2.mp3", "media/plain.mp3", "media/tagged.mp3",
+      "image/rle_grey.tga", "image/rle_colourmapped.tga", "image/colourmapped.tga",
+      "image/rle_truecolour.tga", "image/truecolour.tga"}},
+    {"interleaved, each row twice",
+     {"image/rle_truecolour.tga", "media/mpeg2.mp3", "image/truecolour.tga", "media/plain.mp3",
+      "tiff_sound/bigendian.tif", "image/rle_grey.tga", "media/tagged.mp3",
+      "image/rle_truecolour.tga", "tiff_sound/single.tif", "media/mpeg25.mp3",
+      "image/colourmapped.tga", "media/mpeg2.mp3", "image/truecolour.tga",
+      "tiff_sound/bigendian.tif", "media/clip4.smk", "image/rle_colourmapped.tga",
+      "media/clip2.smk", "media/clip4.smk"}},
+};
+
+Bytes LaidInOrder(const SharedOrder& order) {
+    Bytes bytes = Junk(7000, 1);
+    std::uint32_t seed = 2;
+    for (const char* name : order.files) {
+        const Bytes file = ReadBytes(kFixtures / "walkers" / name);
+        EXPECT_FALSE(file.empty()) << name;
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        const Bytes junk = Junk(7000, seed++);
+        bytes.insert(bytes.end(), junk.begin(), junk.end());
+    }
+    return bytes;
+}
+
+TEST_F(OneReadTest, RowsSharingAnExtensionGiveThePerKindNamesInEveryOrder) {
+    LoadShipped();
+    const std::map<std::string, Bytes> pre = {{"File0002.tga", {1}}, {"File0001.mp3", {2}}};
+    for (const SharedOrder& order : kSharedOrders) {
+        SCOPED_TRACE(order.name);
+        WriteBytes(source, LaidInOrder(order));
+        for (bool dryRun : {false, true}) {
+            SCOPED_TRACE(dryRun ? "dry run" : "search");
+            ModeRun perKind = Compare(AllRows(host), dryRun, pre);
+            std::set<int> rowsWithFiles;
+            for (const ToldHit& hit : perKind.hits) {
+                if (hit.written) rowsWithFiles.insert(hit.row);
+            }
+            // Nearly every Targa, MPEG, TIFF and Smacker row wrote a file of its own (a frame
+            // row passes over the frames of a tagged file that the tag's row wrote).
+            EXPECT_GE(rowsWithFiles.size(), 12u) << ::testing::PrintToString(rowsWithFiles);
+        }
+    }
+}
+
+// A dry run names each file as the search names it, whatever the rows and their order: the
+// names a row's files take are passed over by a later row of their extension.
+TEST_F(OneReadTest, ADryRunNamesEveryFileAsTheSearchDoes) {
+    LoadShipped();
+    const std::map<std::string, Bytes> pre = {{"File0001.tga", {1}}, {"File0003.tga", {3}}};
+    const auto names = [](const ModeRun& run) {
+        std::map<std::pair<int, std::uint64_t>, std::string> named;
+        for (const ToldHit& hit : run.hits) {
+            if (hit.written) named[{hit.row, hit.offset}] = hit.name;
+        }
+        return named;
+    };
+    for (const SharedOrder& order : kSharedOrders) {
+        SCOPED_TRACE(order.name);
+        WriteBytes(source, LaidInOrder(order));
+        for (SearchMode mode : {SearchMode::OneRead, SearchMode::PerKind}) {
+            ModeOptions options;
+            options.mode = mode;
+            ModeRun searched = RunInMode(host, source, destination, AllRows(host), options, pre);
+            options.dryRun = true;
+            ModeRun dry = RunInMode(host, source, destination, AllRows(host), options, pre);
+            EXPECT_EQ(names(dry), names(searched));
+            EXPECT_EQ(dry.filesFound, searched.filesFound);
+            EXPECT_EQ(dry.files, FilesIn(destination));  // nothing written
+        }
+    }
+}
+
+// A hit whose header does not hold is refused from the bytes the search already holds: the
+// search reads the source once, window by window, and nothing more.
+TEST_F(OneReadTest, AHitThatDoesNotHoldCostsNoRead) {
+    LoadShipped();
+    // Stray signatures of every walked kind with headers that cannot hold, many per window,
+    // some close before a window's edge.
+    const Bytes strays[] = {
+        {0x42, 0x4D, 0xFF, 0xFF, 0xFF, 0x7F, 9, 9, 9, 9, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},  // BMP
+        {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00,
+         0x00, 0x00, 0x13, 0xFF},                                                      // TGA
+        {0xFF, 0xFB, 0xF0, 0x00, 0x33, 0x33, 0x33, 0x33},                              // MPA
+        {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x58, 0x58},
+        {0x52, 0x49, 0x46, 0x46, 0x10, 0x00, 0x00, 0x00, 0x51, 0x51, 0x51, 0x51},      // RIFF
+        {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00},                                          // JPEG
+        {0x4F, 0x67, 0x67, 0x53, 0x07, 0x00},                                          // Ogg
+    };
+    Bytes bytes(5 * 65535 + 3000, 0x11);
+    std::size_t k = 0;
+    for (std::size_t at = 50; at + 40 < bytes.size(); at += 997, ++k) {
+        const Bytes& stray = strays[k % (sizeof strays / sizeof strays[0])];
+        std::copy(stray.begin(), stray.end(), bytes.begin() + static_cast<long>(at));
+    }
+    for (std::size_t edge = 65535; edge < bytes.size(); edge += 65535) {
+        std::copy(strays[0].begin(), strays[0].end(), bytes.begin() + static_cast<long>(edge - 5));
+        std::copy(strays[1].begin(), strays[1].end(), bytes.begin() + static_cast<long>(edge - 30));
+    }
+    WriteBytes(source, bytes);
+    for (int workers : {0, 3}) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        ModeOptions options;
+        options.dryRun = true;
+        options.readAheadWorkers = workers;
+        const ReadCount before = ReadsSoFar();
+        ModeRun run = RunInMode(host, source, destination, AllRows(host), options);
+        const ReadCount after = ReadsSoFar();
+        EXPECT_GT(run.hits.size(), 200u);
+        EXPECT_TRUE(run.files.empty());
+        EXPECT_EQ(run.result.filesWritten, 0);
+        // Six windows, each read with the look-ahead past it.
+        EXPECT_EQ(after.calls - before.calls, 6u);
+        EXPECT_EQ(after.bytes - before.bytes, bytes.size() + 5 * kWindowLookahead);
+    }
 }
 
 // The cases shared with the other implementations, when they are beside the project; read
@@ -288,14 +422,16 @@ TEST_F(OneReadTest, AnInvalidRowEndsTheSearchAfterTheRowsBeforeItInOneRead) {
     EXPECT_EQ(host.progress.size(), 2u);
 }
 
-TEST_F(OneReadTest, RowsSharingAnExtensionAreSearchedInLaterReads) {
+TEST_F(OneReadTest, RowsSharingAnExtensionAreReadOnceAndNamedAfterTheRead) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(1000, {{100, BmpHit(30, 0x36)}, {500, Riff(40)}}));
     host.statuses.clear();
+    const ReadCount before = ReadsSoFar();
     ModeRun run = RunInMode(host, source, destination, {0, 1, 2, 10}, {});
-    EXPECT_EQ(host.statuses,
-              (std::vector<std::string>{"Searching 2 kinds of files...", "Searching *.bmp files...",
-                                        "Searching *.bMp files..."}));
+    // One read of the source, and a read of each hit's 4-byte size field.
+    EXPECT_EQ(ReadsSoFar().calls - before.calls, 1u + 4u);
+    EXPECT_EQ(ReadsSoFar().bytes - before.bytes, 1000u + 4u * 4u);
+    EXPECT_EQ(host.statuses, std::vector<std::string>{"Searching 4 kinds of files..."});
     // Each bmp row took the same hit, each after the files of the rows before it.
     EXPECT_EQ(run.files.size(), 4u);
     EXPECT_EQ(run.files.count("File0003.bmp"), 1u);

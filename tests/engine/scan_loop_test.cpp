@@ -31,24 +31,34 @@ struct EdgeCase {
 };
 
 TEST_F(ScanLoopTest, TenFixedBytesAroundTheWindowEdge) {
+    // A signature that begins in a window's last nine bytes is found where it lies: the
+    // match test sees the source's own bytes past the window, as the next window reads them.
     const EdgeCase cases[] = {
         {"wholly inside the first window", 200000, 1000, true},
-        {"crossing into the second window", 200000, 65530, false},
+        {"crossing into the second window", 200000, 65530, true},
+        {"its first byte the window's last", 200000, 65534, true},
         {"its last byte the window's last", 200000, 65525, true},
         {"at the second window's start", 200000, 65535, true},
-        {"crossing the second window's end", 200000, 131065, false},
+        {"crossing the second window's end", 200000, 131065, true},
         {"ending at the source's last byte", 70000, 69986, true},
+        {"running past the source's end", 70000, 69992, false},
     };
     LoadCatalogue(Section("ZZZ", "Other", kTenText, "10"));
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(destination);
         std::filesystem::create_directory(destination);
-        WriteBytes(source, Lay(c.sourceLength, {{c.offset, TenWithSize(14)}}));
+        const Bytes laid = Lay(c.sourceLength, {{c.offset, TenWithSize(14)}});
+        WriteBytes(source, laid);
         host.SelectAll();
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(g_filesFound, c.found ? 1 : 0);
-        if (c.found) EXPECT_EQ(Output("File0001.zzz"), TenWithSize(14));
+        if (c.found) {
+            const std::size_t size = std::min<std::size_t>(14, c.sourceLength - c.offset);
+            EXPECT_EQ(Output("File0001.zzz"),
+                      Bytes(laid.begin() + static_cast<long>(c.offset),
+                            laid.begin() + static_cast<long>(c.offset + size)));
+        }
     }
 }
 

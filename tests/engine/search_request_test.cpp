@@ -130,3 +130,58 @@ TEST_F(SearchRequestTest, TheResultTellsAFailureWithItsMessageAndAStop) {
 
 }  // namespace
 }  // namespace vantrelo::testing
+
+namespace vantrelo::testing {
+namespace {
+
+// A search of a stretch of the source: only the hits that start in it, numbered as for a
+// search of that stretch, each sized as usual (the last one runs past the stretch), and a
+// signature at the stretch's last positions seen with the source's own bytes after it.
+TEST_F(SearchRequestTest, AStretchOfTheSourceGivesTheHitsThatStartInIt) {
+    LoadCatalogue(Section("BMP", "Graphics", "42 4D 36", "2"));
+    host.SelectAll();
+    // 42 4D and a size of 0x136: its low byte is the signature's third.
+    Bytes a = Concat({{0x42, 0x4D}, LittleEndian32(0x136)});
+    a.resize(0x136, 0x5A);
+    const std::uint64_t start = 100000;
+    const std::uint64_t length = 3 * 65535 + 1000;
+    const std::uint64_t last = start + length - 1;  // 4D 36 lie past the stretch
+    WriteBytes(source, Lay(start + length + 5000, {{5000, a},
+                                                   {start - 2, a},  // starts before it
+                                                   {start, a},
+                                                   {start + 70000, a},
+                                                   {last, a},
+                                                   {start + length + 1000, a}}));  // after it
+    for (int workers : {0, 3}) {
+        SCOPED_TRACE(workers);
+        std::filesystem::remove_all(destination);
+        std::filesystem::create_directory(destination);
+        KeepingObserver seen;
+        EXPECT_TRUE(StorePathUnits(source, g_sourcePath));
+        EXPECT_TRUE(StorePathUnits(destination, g_destinationPath));
+        SearchRequest request;
+        request.sourcePath = g_sourcePath;
+        request.destinationPath = g_destinationPath;
+        request.rows = SelectedRows(host);
+        request.mode = SearchMode::OneRead;
+        request.readAheadWorkers = workers;
+        request.rangeOffset = start;
+        request.rangeLength = length;
+        request.observer = &seen;
+        host.progress.clear();
+        EXPECT_EQ(RunSearch(host, request).outcome, SearchOutcome::Finished);
+        ASSERT_EQ(seen.hits.size(), 3u);
+        EXPECT_EQ(seen.hits[0].offset, start);
+        EXPECT_EQ(seen.hits[1].offset, start + 70000);
+        EXPECT_EQ(seen.hits[2].offset, last);
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{"File0001.bmp", "File0002.bmp",
+                                                       "File0003.bmp"}));
+        EXPECT_EQ(Output("File0003.bmp"), a);
+        // The bar runs over the stretch: its windows start at 0, 65,535 and 131,070 bytes
+        // into it.
+        EXPECT_EQ(host.progress, (std::vector<int>{0, 33, 66, 99}));
+    }
+}
+
+}  // namespace
+}  // namespace vantrelo::testing

@@ -1,7 +1,7 @@
 // Reading ahead on worker threads: the scan gets every window in source order exactly as
-// reading it itself gives it (its bytes, the 00 after them, the sectors that failed) with
-// exactly MatchAt's hits for each kind, whatever the number of workers; ending part-way
-// stops the workers.
+// reading it itself gives it (its bytes, the source's bytes past them, the 00 after those,
+// the sectors that failed) with exactly MatchAt's hits for each kind, whatever the number of
+// workers; ending part-way stops the workers.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -103,17 +103,21 @@ TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
             std::uint64_t windows = 0;
             std::size_t hits = 0;
             {
-                WindowReadAhead ahead(file, c.length, prepared, workers);
+                WindowReadAhead ahead(file, WindowPlan{0, c.length, c.length}, prepared, workers);
                 for (std::uint64_t start = 0; start < c.length; start += kWindowSize, ++windows) {
                     const SearchedWindow& got = ahead.Next();
                     const auto length = static_cast<std::uint32_t>(
                         std::min<std::uint64_t>(kWindowSize, c.length - start));
                     ASSERT_EQ(got.start, start);
                     ASSERT_EQ(got.length, length);
+                    // The window, then the source's own bytes up to the look-ahead's end.
                     std::vector<std::uint8_t> expected(kWindowSize + kWindowPadding, 0);
                     ReadErrorLog log;
                     reference.readErrors = &log;
-                    ReadFileAt(reference, start, expected.data(), length);
+                    const auto held = static_cast<std::uint32_t>(
+                        std::min<std::uint64_t>(length + kWindowLookahead, c.length - start));
+                    ReadFileAt(reference, start, expected.data(), held);
+                    ASSERT_EQ(got.held, held);
                     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), got.data));
                     ASSERT_EQ(got.readErrors.Ranges(), log.Ranges());
                     ASSERT_EQ(got.begin.size(), kinds.size() + 1);
@@ -150,7 +154,7 @@ TEST_F(WindowReadAheadTest, AWindowWithMoreHitsThanASlotListsIsLeftToTheScan) {
     FileHandle file = OpenExistingForReading(path);
     ASSERT_TRUE(file.IsOpen());
     {
-        WindowReadAhead ahead(file, bytes.size(), prepared, 2);
+        WindowReadAhead ahead(file, WindowPlan{0, bytes.size(), bytes.size()}, prepared, 2);
         for (bool crowded : {false, true, false}) {
             const SearchedWindow& window = ahead.Next();
             EXPECT_EQ(window.tooManyHits, crowded);
@@ -173,7 +177,7 @@ TEST_F(WindowReadAheadTest, EndingPartWayStopsTheWorkers) {
     ASSERT_TRUE(file.IsOpen());
     for (int taken : {0, 1, 7}) {
         for (int workers : {1, 4}) {
-            WindowReadAhead ahead(file, length, prepared, workers);
+            WindowReadAhead ahead(file, WindowPlan{0, length, length}, prepared, workers);
             for (int i = 0; i < taken; ++i) {
                 EXPECT_EQ(ahead.Next().start, static_cast<std::uint64_t>(i) * kWindowSize);
             }

@@ -4,7 +4,7 @@
 // into the destination, count each of them, and none may be larger than the source. The
 // one read for all kinds (with Vectorscan's sweep and with each kind's own search, read
 // ahead by threads or not, in turn) must write exactly the files, bytes and count of the
-// per-kind passes.
+// per-kind passes, and a dry run must name exactly those files.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -29,13 +29,27 @@ namespace {
 
 // Kinds a shared catalogue could add: a size field 4 GiB away, the rest of the source with
 // no limit, an extension of bytes from 0x80 up, a signature of a single fixed 00 between
-// wildcards, a size field at the hit itself.
+// wildcards, a size field at the hit itself, and rows that write the files of an earlier
+// row's extension (a size field beside the bitmap walker, the rest of the source twice).
 const char* const kHostileKinds =
     "[FAR]\nheader_0=51\nheader_1=46\nsizeoffset=-4\n"
     "[jpeg]\nheader_0=FF\nheader_1=D8\n"
     "[\xC3\xA9\xFF]\nheader_0=C3\nheader_1=A9\nsizeoffset=0\n"
     "[NUL]\nheader_4=00\nheader_5=4E\nheader_6=55\nheader_7=4C\nsizeoffset=8\n"
-    "[AT]\nheader_0=41\nheader_1=54\nsizeoffset=0\n";
+    "[AT]\nheader_0=41\nheader_1=54\nsizeoffset=0\n"
+    "[BMF]\nheader_0=42\nheader_1=4D\nheader_2=36\nsizeoffset=2\nextension=bmp\n"
+    "[JPX]\nheader_0=FF\nheader_1=D8\nheader_2=FF\nextension=jpeg\n";
+
+// The names of the files a search wrote, or would write in a dry run.
+class Names : public SearchObserver {
+  public:
+    void OnHit(const HitRecord& hit) override {
+        if (!hit.written) return;
+        const std::string path = PathUnitsToString(hit.outputPath);
+        names.insert(path.substr(path.find_last_of('/') + 1));
+    }
+    std::set<std::string> names;
+};
 
 struct Search {
     std::string directory = ScratchDirectory();
@@ -131,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_filesFound = 0;
     search.fallback = !search.fallback;
     ForceMultiSearchFallback(search.fallback);
+    Names named;
+    oneRead.observer = &named;
     SearchResult oneReadResult = RunSearch(search.host, oneRead);
     ForceMultiSearchFallback(false);
     FUZZ_REQUIRE(oneReadResult.outcome == SearchOutcome::Finished && search.host.messages.empty());
@@ -138,11 +154,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> oneReadOutputs = NamesIn(search.oneReadDestination);
     FUZZ_REQUIRE(std::set<std::string>(oneReadOutputs.begin(), oneReadOutputs.end()) ==
                  std::set<std::string>(outputs.begin(), outputs.end()));
+    FUZZ_REQUIRE(named.names == std::set<std::string>(outputs.begin(), outputs.end()));
     for (const std::string& name : oneReadOutputs) {
         std::string path = search.oneReadDestination + "/" + name;
         FUZZ_REQUIRE(WholeFile(path) == WholeFile(search.destination + "/" + name));
         unlink(path.c_str());
     }
+    // A dry run into the destination as the searches found it names the same files and
+    // creates nothing.
+    Names dry;
+    oneRead.observer = &dry;
+    oneRead.dryRun = true;
+    g_filesFound = 0;
+    FUZZ_REQUIRE(RunSearch(search.host, oneRead).outcome == SearchOutcome::Finished);
+    FUZZ_REQUIRE(dry.names == named.names && g_filesFound == perKindFound);
+    FUZZ_REQUIRE(NamesIn(search.oneReadDestination).empty());
 
     for (const std::string& name : outputs) {
         FUZZ_REQUIRE(IsOutputName(name, search.extensions));

@@ -70,37 +70,44 @@ def size_rule_seeds():
               size_rule_input(rule, data, WINDOW_BELOW_2_63, 65535 - 300, 0, not fixed, offset))
 
 
-# The structure walkers in registry order, as the size rules target picks them by its
-# sixteenth byte: rerun this after the registry changes.
+# The walkers of the variants' fixtures, by file-name suffix (ID-field Targa files by name).
+VARIANT_WALKERS = {".tga": "tga", ".wav": "riff", ".aiff": "aiff", ".mp3": "mp3",
+                   ".webp": "webp"}
+# The walkers of the Photoshop, icon, tracker and archive fixtures, by file-name suffix.
+FORMAT_WALKERS = {".psd": "psd", ".psb": "psd", ".ico": "ico", ".cur": "ico", ".it": "it",
+                  ".s3m": "s3m", ".mod": "mod", ".db": "sqlite", ".7z": "7z"}
+
+
 def walker_names():
-    import re
-    registry = (ROOT / "probes" / "structure_walkers.cpp").read_text()
-    return re.findall(r'\{"([a-z0-9]+)", Walk', registry)
-
-
-# The walkers with fixtures of their own, by the fixtures' extensions.
-WALKED = {"psd": "psd", "psb": "psd", "ico": "ico", "cur": "ico", "it": "it", "s3m": "s3m",
-          "mod": "mod", "db": "sqlite", "7z": "7z"}
-
-
-def walker_input(walker, data, window=WINDOW_AT_START, lead=0):
-    """The bytes at the hit, and the walker of that name over them."""
-    choices = bytes([RULES.index("bin"), 0, window]) + struct.pack("<H", lead) + bytes(3)
-    choices += bytes(2 + 4) + bytes([1, walker_names().index(walker)])
-    assert len(choices) == 16
-    return choices + data[:8192 - 16]
+    """The registry's walker names in its order, which the target indexes by input byte 15."""
+    text = (ROOT / "probes" / "structure_walkers.cpp").read_text()
+    table = text[text.index("kWalkers[] = {"):text.index("};", text.index("kWalkers[] = {"))]
+    return [part.split('"')[1] for part in table.split("{")[2:]]
 
 
 def walker_seeds():
+    names = walker_names()
+    for path in sorted((FIXTURES / "walkers" / "variants").iterdir()):
+        walker = VARIANT_WALKERS.get(path.suffix)
+        if walker is None:
+            continue
+        if walker == "tga" and "_id" in path.name:
+            walker = "tgaid"
+        data = bytearray(size_rule_input("bin", path.read_bytes()))
+        data[15] = names.index(walker)
+        write("fuzz_size_rules", "walker-" + path.name, bytes(data))
+    # The Photoshop, icon, tracker and archive fixtures, each also across the window that
+    # ends at 2^32 - 1.
     for folder in ("psd_ico", "tracker", "archives"):
         for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
-            walker = WALKED.get(path.suffix[1:])
+            walker = FORMAT_WALKERS.get(path.suffix)
             if walker is None:
                 continue
-            data = path.read_bytes()
-            write("fuzz_size_rules", "walk-" + path.name, walker_input(walker, data))
-            write("fuzz_size_rules", "walk-" + path.name + "-at-4g",
-                  walker_input(walker, data, WINDOW_BELOW_4G, 65535 - 100))
+            for name, window, lead in ((path.name, WINDOW_AT_START, 0),
+                                       (path.name + "-at-4g", WINDOW_BELOW_4G, 65535 - 100)):
+                data = bytearray(size_rule_input("bin", path.read_bytes(), window, lead))
+                data[14], data[15] = 1, names.index(walker)  # the hit at the first byte
+                write("fuzz_size_rules", "walker-" + name, bytes(data))
 
 
 def search_seeds():

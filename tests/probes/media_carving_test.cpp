@@ -79,15 +79,26 @@ TEST(MediaCarvingTest, EachKindsRuleSizesItsRealFileInAnArchive) {
     for (const Expected& e : kExpected) byKind[e.kind].push_back(&e);
 
     // The shipped kinds without their walkers: what a catalogue that asks for the
-    // estimates gets.
+    // estimates gets. The Targa rows for files with an ID field leave byte 0 open, so only
+    // their walker tells their hits from the other rows'; without it they are left out.
     TempDir catalogueDir;
     const auto catalogue = catalogueDir / "estimates.ini";
     {
         std::ifstream shipped(VANTRELO_SHIPPED_CATALOGUE);
         std::ofstream estimates(catalogue);
+        std::string section;
+        bool walkerOnly = false;
+        auto flush = [&] {
+            if (!walkerOnly) estimates << section;
+            section.clear();
+            walkerOnly = false;
+        };
         for (std::string line; std::getline(shipped, line);) {
-            if (line.rfind("structure=", 0) != 0) estimates << line << '\n';
+            if (line.rfind('[', 0) == 0) flush();
+            if (line == "structure=tgaid") walkerOnly = true;
+            if (line.rfind("structure=", 0) != 0) section += line + '\n';
         }
+        flush();
     }
 
     for (const auto& [kind, files] : byKind) {

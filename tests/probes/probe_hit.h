@@ -1,5 +1,6 @@
 // A hit as the scan hands it to size resolution: a temporary source file, the window that
-// holds the hit, and the scan's probe buffers, left dirty as an earlier hit may leave them.
+// holds the hit (with the source's bytes past it), and the scan's probe buffers, left dirty
+// as an earlier hit may leave them.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/path_text.h"
 #include "core/scan_window.h"
 #include "engine/size_resolution.h"
+#include "engine/window_reading.h"
 #include "probes/structure_walkers.h"
 #include "support/search_fixture.h"
 
@@ -80,10 +82,19 @@ class ProbeTest : public ::testing::Test {
         return ResolveHitSize(HitAt(source, hitOffset, extension));
     }
 
-    // What walker gives a hit at hitOffset of source.
+    // What walker gives a hit at hitOffset of source. The walk takes its first look at the
+    // bytes the scan holds, as in a search; walking from the source alone must give the same.
     WalkResult Walk(const Bytes& source, std::uint64_t hitOffset, StructureWalker walker) {
-        WalkReader reader(HitAt(source, hitOffset, ""));
-        return walker(reader);
+        HitContext hit = HitAt(source, hitOffset, "");
+        WalkReader reader(hit);
+        const WalkResult held = walker(reader);
+        hit.window = nullptr;
+        hit.windowHeld = 0;
+        WalkReader fromSource(hit);
+        const WalkResult read = walker(fromSource);
+        EXPECT_EQ(held.status, read.status) << "at " << hitOffset;
+        EXPECT_EQ(held.size, read.size) << "at " << hitOffset;
+        return held;
     }
 
     const HitContext& HitAt(const Bytes& source, std::uint64_t hitOffset, const char* extension) {
@@ -100,8 +111,8 @@ class ProbeTest : public ::testing::Test {
         window_->start = hitOffset - hitOffset % kWindowSize;
         window_->length =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowSize, size - window_->start));
-        std::memset(window_->data, 0, sizeof window_->data);
-        ReadFileAt(file_, window_->start, window_->data, window_->length);
+        window_->held =
+            ReadScanWindow(file_, size, window_->start, window_->length, window_->data);
         LeaveLeftovers();
 
         hit_ = HitContext{};
@@ -111,6 +122,7 @@ class ProbeTest : public ::testing::Test {
         hit_.windowStart = window_->start;
         hit_.window = window_->data;
         hit_.windowLength = window_->length;
+        hit_.windowHeld = window_->held;
         hit_.hitIndex = static_cast<std::uint32_t>(hitOffset - window_->start);
         hit_.extension = extension;
         hit_.useBuiltInRule = true;

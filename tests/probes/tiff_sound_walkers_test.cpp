@@ -22,21 +22,6 @@ Bytes Fixture(const char* name) {
     return WalkerFixture("tiff_sound", name);
 }
 
-
-Bytes Patched(Bytes bytes, std::size_t offset, const Bytes& with) {
-    std::copy(with.begin(), with.end(), bytes.begin() + static_cast<long>(offset));
-    return bytes;
-}
-
-Bytes LittleEndian32(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
-
-Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 struct RealFile {
     const char* name;
     StructureWalker walker;
@@ -246,6 +231,8 @@ TEST_F(TiffSoundWalkersTest, FormsWhoseChunksDisagreeWithThemEndWhereTheFormSays
     }
 }
 
+// A form size that does not fit the chunks is a writer's fault, not a broken header: those
+// cases are in variant_walkers_test.cpp.
 TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes tif = Fixture("sub_ifds.tif");
     const Bytes bigTif = Fixture("bigendian.tif");
@@ -291,9 +278,6 @@ TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
         {"riff: first chunk id not letters", Patched(wav, 12, {0x00, 0x9F}), WalkRiff},
         {"riff: first chunk larger than the form", Patched(wav, 16, LittleEndian32(1700)),
          WalkRiff},
-        {"riff: size below a chunk header", Patched(wav, 4, LittleEndian32(6)), WalkRiff},
-        {"riff: size 100 past its last chunk", Patched(wav, 4, LittleEndian32(1636 + 100)),
-         WalkRiff},
         {"riff: in text", Text("RIFF sizeWAVEfmt chunks of text follow, and more text."), WalkRiff},
         {"riff: size unknown (streamed)", Patched(wav, 4, LittleEndian32(0xFFFFFFFF)), WalkRiff},
         {"riff: an AVI's continuation form", Patched(avi, 8, {'A', 'V', 'I', 'X'}), WalkRiff},
@@ -302,7 +286,6 @@ TEST_F(TiffSoundWalkersTest, BrokenHeadersGiveNoFile) {
         {"au: encoding 99", Patched(au, 12, BigEndian32(99)), WalkAu},
         {"au: no channels", Patched(au, 20, BigEndian32(0)), WalkAu},
         {"au: size unknown", Patched(au, 8, BigEndian32(0xFFFFFFFF)), WalkAu},
-        {"aiff: size 100 past its last chunk", Patched(aif, 4, BigEndian32(0x68E + 100)), WalkAiff},
         {"aiff: form type AIFX", Patched(aif, 11, {'X'}), WalkAiff},
         {"aiff: first chunk id not letters", Patched(aif, 12, {0x00}), WalkAiff},
         {"aiff: first chunk larger than the form", Patched(aif, 16, BigEndian32(0x10000)),
@@ -400,33 +383,12 @@ TEST_F(TiffSoundWalkersTest, FilesCutShortByTheEndOfTheSource) {
     }
 }
 
-// The ustar members: name and where its data lies.
-struct Member {
-    std::string name;
-    std::size_t offset;
-    std::size_t size;
-};
-
-std::vector<Member> TarMembers(const Bytes& tar) {
-    std::vector<Member> members;
-    for (std::size_t header = 0; header + 512 <= tar.size();) {
-        if (tar[header] == 0) break;
-        std::string name(reinterpret_cast<const char*>(&tar[header]));
-        std::string octal(reinterpret_cast<const char*>(&tar[header + 124]), 11);
-        std::size_t size = std::stoull(octal, nullptr, 8);
-        if (name.rfind("./", 0) == 0) name = name.substr(2);
-        members.push_back({name, header + 512, size});
-        header += 512 + (size + 511) / 512 * 512;
-    }
-    return members;
-}
-
 TEST(TiffSoundCarvingTest, TheShippedKindsCarveEveryFileOfTheContainerByteForByte) {
     const auto container = kFixtures / "container.tar";
     const Bytes tar = ReadBytes(container);
     ASSERT_FALSE(tar.empty());
     std::map<std::string, std::vector<Bytes>> expected;  // kind: its files in the tar's order
-    for (const Member& member : TarMembers(tar)) {
+    for (const TarMember& member : TarMembers(tar)) {
         for (const RealFile& real : kRealFiles) {
             if (member.name != real.name || real.kind == nullptr) continue;
             const auto start = tar.begin() + static_cast<long>(member.offset);

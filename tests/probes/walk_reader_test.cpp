@@ -2,6 +2,7 @@
 // the source, and Cancel heard at the next block.
 #include <gtest/gtest.h>
 
+#include "core/file_services.h"
 #include "core/globals.h"
 #include "probe_hit.h"
 #include "probes/walk_reader.h"
@@ -61,18 +62,46 @@ TEST_F(WalkReaderTest, CancelIsHeardWhenTheWalkMovesToItsNextBlock) {
     host.onPump = [](int) { g_stopRequested = 1; };
     HitContext hit = HitAt(source, 0, "");
     hit.host = &host;
+    hit.window = nullptr;  // every block from the source
     WalkReader reader(hit);
 
+    // The first block read is a small one; the next is where the window runs and Cancel is
+    // heard.
     std::uint8_t byte = 0;
-    ASSERT_TRUE(reader.Byte(0, byte));                        // the first block: no pump
-    ASSERT_TRUE(reader.Byte(kStructureBlockSize - 1, byte));  // still inside it
+    ASSERT_TRUE(reader.Byte(0, byte));  // the first block: no pump
+    ASSERT_TRUE(reader.Byte(4095, byte));  // still inside it
     EXPECT_EQ(host.pumps, 0);
-    EXPECT_FALSE(reader.Byte(kStructureBlockSize, byte));  // the next block: Cancel
+    EXPECT_FALSE(reader.Byte(4096, byte));  // the next block: Cancel
     EXPECT_EQ(host.pumps, 1);
     EXPECT_TRUE(reader.Stopped());
     EXPECT_FALSE(reader.Byte(0, byte));
     EXPECT_EQ(reader.RanOut().status, WalkStatus::DoesNotHold);
     g_stopRequested = 0;
+}
+
+// A walk's first look is at the bytes the scan holds: the hit's window and the look-ahead
+// past it. Only past them does it read the source, a small block first.
+TEST_F(WalkReaderTest, TheFirstLookIsAtTheBytesHeldAndCostsNoRead) {
+    const Bytes source = Counting(3 * kStructureBlockSize);
+    const std::uint64_t hitOffset = 65000;  // 535 bytes before the first window's end
+    const HitContext& hit = HitAt(source, hitOffset, "");
+    ASSERT_EQ(hit.windowHeld, kWindowSize + kWindowLookahead);
+    WalkReader reader(hit);
+    const std::uint64_t held = hit.windowHeld - hit.hitIndex;
+
+    const ReadCount before = ReadsSoFar();
+    std::uint8_t got[64];
+    ASSERT_TRUE(reader.Read(0, got, sizeof got));
+    ASSERT_TRUE(reader.Read(held - sizeof got, got, sizeof got));
+    EXPECT_EQ(got[sizeof got - 1], source[hitOffset + held - 1]);
+    EXPECT_EQ(ReadsSoFar().calls, before.calls);
+
+    // One byte past the bytes held: a read of 4 KiB from there.
+    std::uint8_t next = 0;
+    ASSERT_TRUE(reader.Byte(held, next));
+    EXPECT_EQ(next, source[hitOffset + held]);
+    EXPECT_EQ(ReadsSoFar().calls, before.calls + 1);
+    EXPECT_EQ(ReadsSoFar().bytes, before.bytes + 4096);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ inline std::string Section(const std::string& extension, const std::string& type
         text += "header_" + std::to_string(k) + "=" + bytes[k] + "\n";
     }
     return text + "sizeoffset=" + sizeoffset + "\n\n";
+}
+
+// count random bytes, the same for the same seed on every run.
+inline Bytes Junk(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
 }
 
 class SearchTest : public ::testing::Test {
@@ -86,7 +95,10 @@ inline Bytes Lay(std::size_t length, std::initializer_list<std::pair<std::size_t
                  std::uint8_t filler = 0x11) {
     Bytes bytes(length, filler);
     for (const auto& [offset, piece] : pieces) {
-        std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<long>(offset));
+        // What passes the end is cut off: a piece may be laid to run past the source.
+        for (std::size_t k = 0; k < piece.size() && offset + k < length; ++k) {
+            bytes[offset + k] = piece[k];
+        }
     }
     return bytes;
 }

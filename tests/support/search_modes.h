@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -144,30 +145,36 @@ inline ModeRun RunInMode(RecordingHost& host, const std::filesystem::path& sourc
     return run;
 }
 
-// Which read of a one-read search takes each row: a row whose extension an earlier
-// selected row has waits for the read after that row's.
-inline std::map<int, int> ReadOfRows(const std::vector<int>& rows) {
-    std::map<int, int> readOf;
-    std::vector<std::string> seen;
+// The rows of a one-read search whose files wait until the read is over: those whose
+// extension an earlier selected row has.
+inline std::set<int> HeldRows(const std::vector<int>& rows) {
+    std::set<int> held;
+    std::set<std::string> seen;
     for (int row : rows) {
         SignaturePattern pattern;
         if (!CompileSignature(FormatTable[row], pattern).empty()) break;
-        readOf[row] = static_cast<int>(std::count(seen.begin(), seen.end(), pattern.extension));
-        seen.emplace_back(pattern.extension);
+        if (!seen.insert(pattern.extension).second) held.insert(row);
     }
-    return readOf;
+    return held;
 }
 
-// The per-kind hits in the order of a one read: by read, window, row, offset.
+// The per-kind hits in the order a one read tells them: window by window, rows in order,
+// each row's in offset order; the hits of held rows that reach the writer come after the
+// read, row by row.
 inline std::vector<ToldHit> InOneReadOrder(std::vector<ToldHit> hits,
                                            const std::vector<int>& rows) {
-    std::map<int, int> readOf = ReadOfRows(rows);
+    const std::set<int> held = HeldRows(rows);
     std::map<int, std::size_t> place;
     for (std::size_t i = 0; i < rows.size(); ++i) place.emplace(rows[i], i);
-    std::stable_sort(hits.begin(), hits.end(), [&](const ToldHit& a, const ToldHit& b) {
-        return std::make_tuple(readOf[a.row], a.offset / 65535, place[a.row], a.offset) <
-               std::make_tuple(readOf[b.row], b.offset / 65535, place[b.row], b.offset);
-    });
+    const auto key = [&](const ToldHit& hit) {
+        const bool afterRead = held.count(hit.row) != 0 &&
+                               hit.reason != NoFileReason::StructureDoesNotHold &&
+                               hit.reason != NoFileReason::Stopped;
+        return std::make_tuple(afterRead, afterRead ? 0 : hit.offset / 65535, place[hit.row],
+                               hit.offset);
+    };
+    std::stable_sort(hits.begin(), hits.end(),
+                     [&](const ToldHit& a, const ToldHit& b) { return key(a) < key(b); });
     return hits;
 }
 

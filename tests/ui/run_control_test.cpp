@@ -154,8 +154,8 @@ class RunControlTest : public QObject {
 
     // Cancel, pressed when the engine first lets the window run, ends the search after the
     // first window; the window is locked until then and Close is refused. The first
-    // window's bitmap is sized by walking it, and a walk hears Cancel before it reads, so
-    // it writes nothing.
+    // window's bitmap is sized by walking the bytes the search holds, and written, as every
+    // hit of the window being searched when Cancel came.
     void cancelDuringALongSearch() {
         const QString source = directory_->filePath(QStringLiteral("long.img"));
         QVERIFY(WriteAll(source, LongSource()));
@@ -188,10 +188,13 @@ class RunControlTest : public QObject {
         QCOMPARE(recorder.messages.size(), std::size_t{1});
         const QStringList written = FilesIn(output_);
         QCOMPARE(recorder.messages[0].text, Report(static_cast<int>(written.size())));
-        QCOMPARE(written, QStringList{});
+        QCOMPARE(written, QStringList{QStringLiteral("File0001.bmp")});
+        QCOMPARE(ReadAll(output_ + QStringLiteral("/File0001.bmp")),
+                 ReadAll(Fixture("engine/tiny.bmp")));
         VerifyIdleAfterSearch(Dialog());
 
         // The next search starts afresh: all eight.
+        QVERIFY(QFile::remove(output_ + QStringLiteral("/File0001.bmp")));
         recorder.messages.clear();
         Dialog().Button(IDC_START)->click();
         QCOMPARE(recorder.messages.size(), std::size_t{1});

@@ -1,0 +1,22 @@
+// What a search does with each hit: pass over it, size it, name it and write it, or hold it
+// until the read is over.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/host.h"
+#include "engine/kind_scan.h"
+
+namespace vantrelo {
+
+// Handles the hit at p of kind's window (kind.hit holds the window), sized already when
+// sized is given. 0: the scan goes on; 1: writing failed, reported, and the search must stop.
+int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
+               SearchContext& context);
+
+// Names and writes the hits held until the read was over, kind by kind in row order, each
+// kind's in offset order. After a stop the rest are told as stopped. 0 or 1 as above.
+int WriteHeldHits(Host& dialog, std::vector<KindScan>& kinds, SearchContext& context);
+
+}  // namespace vantrelo

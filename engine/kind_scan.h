@@ -1,0 +1,84 @@
+// One kind of a search, with everything its own pass keeps from hit to hit, and what a
+// search carries from kind to kind.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/signature_pattern.h"
+#include "core/read_errors.h"
+#include "core/scan_window.h"
+#include "engine/extraction_writer.h"
+#include "engine/search_observer.h"
+#include "engine/search_request.h"
+#include "engine/signature_search.h"
+#include "engine/size_resolution.h"
+#include "engine/written_ranges.h"
+
+namespace vantrelo {
+
+// A hit whose file is named and written only once the read is over: where it lies and what
+// its size came to.
+struct HeldHit {
+    std::uint64_t offset = 0;
+    HitSizing sizing;
+};
+
+struct KindScan {
+    int row = 0;
+    SignaturePattern pattern;
+    StructureWalker walker = nullptr;
+    SignatureSearch search;
+    ProbeBuffers* probes = nullptr;
+    int fileCounter = 0;
+    // One past the last byte of the file this kind's previous hit wrote.
+    std::uint64_t writtenEnd = 0;
+    // Where this kind's files go when a row of its extension passes over inner hits, and the
+    // files (its own and earlier rows') a hit of it passes over when it does; both point into
+    // the search's SearchContext::written.
+    WrittenRanges* files = nullptr;
+    std::vector<const WrittenRanges*> insideOf;
+    HitContext hit;
+    // Sized by the threads that read ahead: a walked kind whose every hit is a file of its
+    // own, so that its sizes depend on nothing but the source's bytes.
+    bool sizedAhead = false;
+    // A row whose extension an earlier row of the same read has: its files' names pass over
+    // the earlier row's files, as they would after that row's own pass, so they are named
+    // and written once the read is over.
+    bool held = false;
+    std::vector<HeldHit> heldHits;
+};
+
+// What one search carries from kind to kind: what the request asks beyond the scan itself,
+// and what has come of it so far.
+struct SearchContext {
+    SearchObserver* observer = nullptr;
+    bool dryRun = false;
+    const char16_t* destinationPath = nullptr;
+    CopyBlock* copy = nullptr;
+    int filesWritten = 0;
+    std::uint64_t bytesWritten = 0;
+    // Every kind's reads of the source write their failures here.
+    ReadErrorLog readErrors;
+    FailedStep failedStep = FailedStep::None;
+    int failedRow = -1;
+    int errorNumber = 0;
+    std::u16string failedPath;
+    // What each row has written whose extension a row passing over inner hits has; a hit of
+    // such a row inside a file of its extension, this row's or an earlier row's, is not a file
+    // of its own. (A later row's files, which a one read may already know of, do not count:
+    // its pass comes after.)
+    struct RowFiles {
+        std::string extension;
+        WrittenRanges ranges;
+    };
+    std::map<int, RowFiles> written;
+    // In a dry run, the numbers each extension's files would have taken, which later names
+    // pass over as they would pass over the files.
+    std::map<std::string, std::set<int>> namesGiven;
+};
+
+}  // namespace vantrelo

@@ -1,0 +1,155 @@
+#include "probes/sound_forms.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "probes/iff_chunks.h"
+
+namespace vantrelo {
+namespace {
+
+// A chunk appended past the form is believed only up to this size: the tags and cue lists
+// writers append are small, and a stray "LIST" in other bytes must not make a giant.
+constexpr std::uint64_t kMaxTrailingChunk = 16u << 20;
+constexpr std::size_t kFormatBytesChecked = 24;
+
+struct Header {
+    std::uint8_t id[4] = {};
+    std::uint32_t size = 0;
+};
+
+bool ReadHeader(WalkReader& reader, std::uint64_t at, bool bigEndian, Header& header) {
+    return reader.Read(at, header.id, 4) &&
+           (bigEndian ? reader.U32Be(at + 4, header.size) : reader.U32Le(at + 4, header.size));
+}
+
+bool Listed(const std::uint8_t* id, const char* const* list) {
+    for (; *list != nullptr; ++list) {
+        if (IsChunk(id, *list)) return true;
+    }
+    return false;
+}
+
+WalkResult Noted(WalkResult result, const char* note) {
+    result.note = note;
+    return result;
+}
+
+// How the walk over the chunks ended.
+enum class ChainEnd {
+    AtFormEnd,      // the chunks reached the form's end (and maybe went on past it)
+    ChunkPastForm,  // a chunk ran past the form's end: the form's size decides
+    NoChunk,        // bytes that are no chunk, before the form's end
+};
+
+}  // namespace
+
+WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const SoundFormKind& kind) {
+    const std::uint64_t declared = 8ull + formSize;
+    // A size too small to hold even the first chunk's header was never written.
+    bool sizeShort = declared < 12 + 8;
+    bool formatHolds = false;
+    bool soundWhole = false;
+    bool pastForm = false;  // a chunk after the form's end was taken
+    std::uint64_t at = 12;
+    std::uint64_t lastEnd = 0;  // one past the last whole chunk, 0 before the first
+    bool lastOdd = false;
+    ChainEnd how = ChainEnd::AtFormEnd;
+
+    auto isChunkAt = [&](std::uint64_t where) {
+        Header header;
+        return ReadHeader(reader, where, kind.bigEndian, header) && IsChunkId(header.id);
+    };
+
+    for (;;) {
+        const bool inForm = !sizeShort && at + 8 <= declared;
+        // Fewer than 8 bytes left inside the form: its size counts them.
+        if (!inForm && !sizeShort && at < declared) break;
+        Header header;
+        if (!ReadHeader(reader, at, kind.bigEndian, header)) {
+            if (reader.Stopped()) return WalkDoesNotHold();
+            // The source ends inside the form, or inside chunks the size left out of it.
+            if (inForm || (sizeShort && at < reader.Available())) {
+                return lastEnd != 0 ? reader.RanOut() : WalkDoesNotHold();
+            }
+            break;
+        }
+        bool chunk = IsChunkId(header.id);
+        if (!inForm) {
+            chunk = chunk && (Listed(header.id, kind.trailingChunks) ||
+                              (sizeShort && (IsChunk(header.id, kind.formatChunk) ||
+                                             IsChunk(header.id, kind.soundChunk))));
+        }
+        if (!chunk) {
+            if (lastEnd == 0) return WalkDoesNotHold();
+            if (inForm) how = ChainEnd::NoChunk;
+            break;
+        }
+        const std::uint64_t end = at + 8 + header.size;
+        if (inForm && end > declared) {
+            // A form that holds this chunk's header and none of its body: a size written
+            // before the chunk's data and never again.
+            if (lastEnd != 0 && at + 8 == declared) {
+                sizeShort = true;
+            } else {
+                if (lastEnd == 0) return WalkDoesNotHold();
+                // Only a chunk of a known kind is believed to run past the form (a data
+                // chunk whose size was written too large); other bytes are no chunk.
+                const bool known = IsChunk(header.id, kind.soundChunk) ||
+                                   IsChunk(header.id, kind.formatChunk) ||
+                                   Listed(header.id, kind.trailingChunks);
+                how = known ? ChainEnd::ChunkPastForm : ChainEnd::NoChunk;
+                break;
+            }
+        }
+        if (!inForm && !sizeShort && header.size > kMaxTrailingChunk) break;
+        if (end > reader.Available()) {
+            if (inForm || sizeShort) return lastEnd != 0 ? reader.RanOut() : WalkDoesNotHold();
+            break;  // an appended chunk the source cuts is not taken
+        }
+        if (IsChunk(header.id, kind.formatChunk)) {
+            std::uint8_t body[kFormatBytesChecked] = {};
+            const std::size_t count = std::min<std::size_t>(kFormatBytesChecked, header.size);
+            formatHolds = reader.Read(at + 8, body, count) && kind.formatHolds(body, header.size);
+        } else if (IsChunk(header.id, kind.soundChunk)) {
+            soundWhole = true;
+        }
+        pastForm = pastForm || !inForm;
+        lastEnd = end;
+        lastOdd = (header.size & 1) != 0;
+        at = end + (lastOdd ? 1 : 0);
+        // An odd chunk whose pad byte the writer left out before the next chunk.
+        if (lastOdd && !isChunkAt(at) && isChunkAt(end)) at = end;
+    }
+    if (reader.Stopped()) return WalkDoesNotHold();
+
+    // The pad byte of an odd last chunk when it is there (a zero) before what is no chunk.
+    auto withPad = [&](std::uint64_t end) {
+        std::uint8_t pad = 0xFF;
+        return lastOdd && at == end + 1 && reader.Byte(end, pad) && pad == 0 ? end + 1 : end;
+    };
+    const bool vouched = formatHolds && soundWhole;
+    if (sizeShort) {
+        return vouched ? Noted(WalkHolds(withPad(lastEnd)), kNoteSizeShortOfChunks)
+                       : WalkDoesNotHold();
+    }
+    switch (how) {
+        case ChainEnd::NoChunk:
+            return vouched ? Noted(WalkHolds(withPad(lastEnd)), kNoteSizePastChunks)
+                           : WalkDoesNotHold();
+        case ChainEnd::ChunkPastForm:
+            return Noted(reader.EndsAt(declared), kNoteChunkPastForm);
+        case ChainEnd::AtFormEnd:
+            break;
+    }
+    if (pastForm) return Noted(WalkHolds(withPad(lastEnd)), kNoteTrailingChunks);
+    // A size that counts the pad byte of an odd last chunk which is not there: what stands
+    // in its place is no zero.
+    std::uint8_t pad = 0;
+    if (lastOdd && declared == lastEnd + 1 && reader.Byte(lastEnd, pad) && pad != 0) {
+        return Noted(WalkHolds(lastEnd), kNoteAbsentPad);
+    }
+    return Noted(reader.EndsAt(declared), kNoteFormSize);
+}
+
+}  // namespace vantrelo
