@@ -6,13 +6,14 @@
 # 1. Recovery: a corpus of real files (bench/make_psd_ico_tracker_corpus.sh) in a tar, a
 #    stored zip, a cpio and an ISO 9660 image, measured kind by kind
 #    (bench/measure_psd_ico_tracker.py).
-# 2. Cost of a hit: vantrelo-walker-bench on the walkers' fixtures and on the corpus (64 MB
-#    of each kind's files with random bytes between them, a dry run of that row alone), and
-#    for mod and s3m, whose tags no row can place, vantrelo-tag-walk on the same kind of
-#    source.
+# 2. Cost of a hit: vantrelo-rejected-hit-bench for a hit that is no file;
+#    vantrelo-walker-bench on the walkers' fixtures and on the corpus (64 MB of each kind's
+#    files with random bytes between them, a dry run of that row alone), and for mod and
+#    s3m, whose tags no row can place, vantrelo-tag-walk on the same kind of source.
 # 3. Stray hits: --all as a dry run on /tmp/random-1g.bin and /tmp/mix-1g.bin (when they are
-#    there), the time with and without these rows, the hits of each new kind, how many gave
-#    a file and the largest.
+#    there), the fastest of three runs with and without these rows (and without the cursor
+#    row, and without both icon rows), then the hits of each new kind, how many gave a file
+#    and the largest.
 # Needs what the corpus script needs, zip, cpio, genisoimage and bsdtar.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,6 +40,7 @@ echo "== cost of a hit: the fixtures, then the corpus"
 # The catalogue's rows without these kinds, and these kinds' rows alone.
 awk '/^; Image, icon and tracker kinds/ { stop = 1 } !stop' "$root/Vantrelo.ini" > "$work/without.ini"
 awk '/^; Image, icon and tracker kinds/ { keep = 1 } keep' "$root/Vantrelo.ini" > "$work/only.ini"
+"$build/bench/vantrelo-rejected-hit-bench" "$work/only.ini" 16
 "$build/bench/vantrelo-walker-bench" "$work/only.ini" "$root/tests/fixtures/walkers" 64 | head -n -1
 "$build/bench/vantrelo-walker-bench" "$work/only.ini" "$work/corpus" 64 | head -n -1
 for kind in mod s3m; do
@@ -67,18 +69,25 @@ PY
 done
 rm -f "$work/tags.bin"
 
-echo "== --all, dry run: the new kinds' hits"
+echo "== --all, dry run: the time (the fastest of three), and the new kinds' hits"
+awk '/^\[CUR\]/ { skip = 1 } /^\[IT\]/ { skip = 0 } !skip' "$root/Vantrelo.ini" > "$work/nocur.ini"
+awk '/^\[(ICO|CUR)\]/ { skip = 1 } /^\[IT\]/ { skip = 0 } !skip' "$root/Vantrelo.ini" \
+  > "$work/noicons.ini"
 for source in /tmp/random-1g.bin /tmp/mix-1g.bin; do
   [ -f "$source" ] || continue
   cat "$source" > /dev/null
-  for catalogue in "$work/without.ini" "$build/Vantrelo.ini"; do
-    start=$(date +%s.%N)
-    "$build/vantrelo-cli" --catalogue "$catalogue" --dry-run --report "$work/report.jsonl" \
-      --all "$source" "$work/out" > /dev/null
-    end=$(date +%s.%N)
-    printf '%s with %s: %.2f s\n' "$(basename "$source")" "$(basename "$catalogue")" \
-      "$(echo "$end - $start" | bc)"
+  for catalogue in "$work/without.ini" "$build/Vantrelo.ini" "$work/nocur.ini" "$work/noicons.ini"; do
+    best=
+    for run in 1 2 3; do
+      start=$(date +%s.%N)
+      "$build/vantrelo-cli" --catalogue "$catalogue" --dry-run --all "$source" "$work/out" > /dev/null
+      end=$(date +%s.%N)
+      time=$(echo "$end - $start" | bc)
+      if [ -z "$best" ] || [ "$(echo "$time < $best" | bc)" = 1 ]; then best=$time; fi
+    done
+    printf '%s with %s: %.2f s\n' "$(basename "$source")" "$(basename "$catalogue")" "$best"
   done
+  "$build/vantrelo-cli" --dry-run --report "$work/report.jsonl" --all "$source" "$work/out" > /dev/null
   python3 - "$work/report.jsonl" <<'PY'
 import collections, json, sys
 hits, files, largest = collections.Counter(), collections.Counter(), collections.Counter()
