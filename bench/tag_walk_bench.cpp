@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t size = GetFileSize64(source);
     if (size == 0) return 0;
-    auto* mapped = static_cast<const char*>(
-        mmap(nullptr, size, PROT_READ, MAP_PRIVATE, source.fd, 0));
+    auto* mapped =
+        static_cast<const char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, source.fd, 0));
     if (mapped == MAP_FAILED) return 1;
     const std::string_view bytes(mapped, size);
 
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "%s: %ld places, %ld files, %.2f us a place, %.0f MB/s\n", argv[1],
-                 places, files, places > 0 ? 1e6 * seconds / double(places) : 0.0,
+    std::fprintf(stderr, "%s: %ld places, %ld files, %.2f us a place, %.0f MB/s\n", argv[1], places,
+                 files, places > 0 ? 1e6 * seconds / double(places) : 0.0,
                  double(size) / 1e6 / seconds);
     munmap(const_cast<char*>(mapped), size);
     CloseFile(source);

@@ -1,8 +1,8 @@
 // Windows icon (ico) and cursor (cur): the directory (reserved 0, type 1 or 2, the count of
 // images) and its 16-byte entries, each the size and offset of one image, which must lie
-// after the directory and be a bitmap's info header (twice the entry's height: the colour
-// rows and the mask) or a PNG signature with its header, as big as the entry says. The file
-// ends where the image that reaches furthest ends.
+// after the directory and be a bitmap's info header as wide as the entry (and twice as
+// high: the colour rows and the mask) or a PNG signature with a header of the entry's size.
+// The file ends where the image that reaches furthest ends.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::uint32_t kMaxImages = 255;
 constexpr std::uint32_t kEntryLength = 16;
-constexpr std::uint32_t kMinImage = 40;         // the shortest info header; any PNG is longer
-constexpr std::uint32_t kMaxImage = 1u << 26;   // a 4096 x 4096 bitmap of 32 bits a pixel
+constexpr std::uint32_t kMinImage = 40;        // the shortest info header; any PNG is longer
+constexpr std::uint32_t kMaxImage = 1u << 26;  // a 4096 x 4096 bitmap of 32 bits a pixel
 constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 // An entry's width or height byte: 0 stands for 256 (or more, for a PNG).

@@ -77,7 +77,7 @@ Part ResourcesTile(WalkReader& reader, std::uint64_t start, std::uint64_t end) {
 // more than the worst a row of rowBytes packs to (a header byte for every 128 bytes, and a
 // few more where a writer breaks its runs at sample edges); sum gets their total.
 Part RowCounts(WalkReader& reader, std::uint64_t at, std::uint64_t rows, bool large,
-                  std::uint64_t rowBytes, std::uint64_t& sum) {
+               std::uint64_t rowBytes, std::uint64_t& sum) {
     const std::uint64_t worst = rowBytes + rowBytes / 64 + 8;
     const std::uint64_t width = large ? 4 : 2;
     std::uint8_t chunk[512];
@@ -88,8 +88,7 @@ Part RowCounts(WalkReader& reader, std::uint64_t at, std::uint64_t rows, bool la
             static_cast<std::size_t>(rest < sizeof chunk / width ? rest : sizeof chunk / width);
         if (!reader.Read(at + done * width, chunk, take * width)) return Part::RanOut;
         for (std::size_t k = 0; k < take; ++k) {
-            const std::uint64_t count =
-                large ? LoadBe32(chunk + 4 * k) : LoadBe16(chunk + 2 * k);
+            const std::uint64_t count = large ? LoadBe32(chunk + 4 * k) : LoadBe16(chunk + 2 * k);
             if (count > worst) return Part::DoesNotHold;
             sum += count;
         }

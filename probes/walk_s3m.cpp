@@ -102,8 +102,8 @@ WalkResult WalkS3m(WalkReader& reader) {
         const std::uint64_t offset = std::uint64_t{paragraph} * 16;
         if (offset < pointers) return WalkDoesNotHold();
         std::uint64_t partEnd = 0;
-        const Part part = pattern ? PatternEnd(reader, offset, partEnd)
-                                  : InstrumentEnd(reader, offset, partEnd);
+        const Part part =
+            pattern ? PatternEnd(reader, offset, partEnd) : InstrumentEnd(reader, offset, partEnd);
         if (part != Part::Holds) return PartFailed(reader, part);
         if (partEnd > end) end = partEnd;
     }

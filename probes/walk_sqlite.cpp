@@ -19,8 +19,8 @@ WalkResult WalkSqlite(WalkReader& reader) {
     const std::uint32_t field = LoadBe16(h + 16);
     const std::uint64_t pageSize = field == 1 ? 65536 : field;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return WalkDoesNotHold();
-    if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2 || h[20] > pageSize - 480 ||
-        h[21] != 64 || h[22] != 32 || h[23] != 32) {
+    if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2 || h[20] > pageSize - 480 || h[21] != 64 ||
+        h[22] != 32 || h[23] != 32) {
         return WalkDoesNotHold();
     }
     const std::uint32_t schemaFormat = LoadBe32(h + 44);

@@ -69,7 +69,9 @@ TEST_F(ArchiveWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestAndACutHeaderN
 
 TEST_F(ArchiveWalkersTest, StraySignaturesInRandomBytesAndRealBinariesGiveNoFile) {
     ExpectStraysGiveNoFile({
-        {"sqlite", {{0, {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0}}}, WalkSqlite},
+        {"sqlite",
+         {{0, {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0}}},
+         WalkSqlite},
         {"7z", {{0, {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4}}}, Walk7z},
     });
     for (const std::filesystem::path& binary : RealBinaries()) {

@@ -83,8 +83,7 @@ class WalkerChecks : public ProbeTest {
             SCOPED_TRACE(w.fixture);
             Bytes file = Fixture(w.fixture);
             const Bytes header(file.begin(), file.begin() + static_cast<long>(headerBytes));
-            EXPECT_EQ(Walk(Between(300, header, 0), 300, w.walker).status,
-                      WalkStatus::DoesNotHold);
+            EXPECT_EQ(Walk(Between(300, header, 0), 300, w.walker).status, WalkStatus::DoesNotHold);
             file.resize(file.size() * 2 / 3);
             const WalkResult result = Walk(Between(300, file, 0), 300, w.walker);
             EXPECT_EQ(result.status, WalkStatus::CutAtEnd);
@@ -98,7 +97,8 @@ class WalkerChecks : public ProbeTest {
             for (std::uint32_t seed = 1; seed <= 40; ++seed) {
                 Bytes source = Junk(20000, seed);
                 for (const auto& [at, bytes] : s.pieces) {
-                    std::copy(bytes.begin(), bytes.end(), source.begin() + 100 + static_cast<long>(at));
+                    std::copy(bytes.begin(), bytes.end(),
+                              source.begin() + 100 + static_cast<long>(at));
                 }
                 const WalkResult result = Walk(source, 100, s.walker);
                 EXPECT_EQ(result.status, WalkStatus::DoesNotHold) << seed << ": " << result.size;
@@ -144,11 +144,13 @@ class WalkerChecks : public ProbeTest {
 inline void ExpectCarvedFromTar(
     const char* group, const char* tar, const char* kinds,
     const std::vector<std::pair<std::string, std::vector<std::string>>>& membersByKind) {
-    const std::filesystem::path folder = std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / group;
+    const std::filesystem::path folder =
+        std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / group;
     TempDir dir;
     const auto destination = dir / "out";
-    ProgramResult run = RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds",
-                                                  kinds, (folder / tar).string(), destination.string()});
+    ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", kinds,
+                                  (folder / tar).string(), destination.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> names;
     for (const auto& [kind, members] : membersByKind) {
