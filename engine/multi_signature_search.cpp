@@ -54,7 +54,11 @@ void MultiSignatureSearch::PrepareAsCopyOf(const MultiSignatureSearch& prepared)
     Release();
     kinds_ = prepared.kinds_;
     spans_ = prepared.spans_;
+    literalKinds_ = prepared.literalKinds_;
     swept_ = prepared.swept_;
+    groups_ = prepared.groups_;
+    grouped_ = prepared.grouped_;
+    if (!groups_.empty()) AllocateMarks();
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (prepared.databases_.empty()) return;
     hs_scratch_t* scratch = nullptr;
@@ -66,7 +70,7 @@ void MultiSignatureSearch::PrepareAsCopyOf(const MultiSignatureSearch& prepared)
     scratch_ = scratch;
     databases_ = prepared.databases_;
     ownsDatabases_ = false;
-    AllocateMarks();
+    if (marks_ == nullptr) AllocateMarks();
 #endif
 }
 
@@ -91,12 +95,9 @@ struct MultiSignatureSearch::Match {
         const std::uint64_t start = end - search.spans_[id];
         if (start >= search.length_) return 0;
         const auto p = static_cast<std::uint32_t>(start);
-        if (!MatchAt(search.kinds_[id]->pattern, search.window_, p)) return 0;
-        const std::uint32_t word = p / 64;
-        std::uint64_t* marks = search.marks_.get() + std::size_t{id} * kWords;
-        marks[word] |= std::uint64_t{1} << (p % 64);
-        if (word < search.firstWord_[id]) search.firstWord_[id] = word;
-        if (word + 1 > search.endWord_[id]) search.endWord_[id] = word + 1;
+        for (std::size_t kind : search.literalKinds_[id]) {
+            if (MatchAt(search.kinds_[kind]->pattern, search.window_, p)) search.Mark(kind, p);
+        }
         return 0;
     }
 #endif
@@ -105,7 +106,16 @@ struct MultiSignatureSearch::Match {
 void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& kinds) {
     Release();
     kinds_ = kinds;
-    spans_.assign(kinds.size(), 0);
+    spans_.clear();
+    literalKinds_.clear();
+    swept_.assign(kinds.size(), false);
+    PrepareSweep();
+    PrepareGroups();
+    if (!databases_.empty() || !groups_.empty()) AllocateMarks();
+}
+
+void MultiSignatureSearch::PrepareSweep() {
+    const std::vector<const SignatureSearch*>& kinds = kinds_;
 #ifdef VANTRELO_HAVE_VECTORSCAN
     // One kind is searched as fast by its own vector search, without the compile.
     if (g_forceFallback || kinds.size() < 2) return;
@@ -114,9 +124,12 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     // takes no literal that starts with 00, one that ends in 00 made the compile some 25
     // times slower, and one made mostly of 00, like 02 00 00 00 00 00, made the sweep of
     // zero-heavy data three times slower.) A signature without two such bytes in a row keeps
-    // its own search, which tests its 00 bytes at once.
+    // its own search, which tests its 00 bytes at once. Kinds whose literal is the same,
+    // at the same place (the RIFF forms, the two ASF kinds), share it: the sweep's cost
+    // grows with the literals, and past 32 it needs two sweeps.
     std::vector<std::string> literals;
     std::vector<unsigned int> ids;
+    std::vector<std::size_t> sweptKinds;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const SignaturePattern& pattern = kinds[k]->pattern;
         int bestStart = 0;
@@ -137,11 +150,20 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
             i = end;
         }
         if (bestLength < 2) continue;
-        literals.emplace_back(reinterpret_cast<const char*>(pattern.bytes) + bestStart,
-                              static_cast<std::size_t>(bestLength));
-        ids.push_back(static_cast<unsigned int>(k));
+        const std::string literal(reinterpret_cast<const char*>(pattern.bytes) + bestStart,
+                                  static_cast<std::size_t>(bestLength));
         // A candidate's literal ends this many bytes after the signature's first byte.
-        spans_[k] = static_cast<std::uint32_t>(bestStart + bestLength);
+        const auto span = static_cast<std::uint32_t>(bestStart + bestLength);
+        sweptKinds.push_back(k);
+        std::size_t id = 0;
+        while (id < literals.size() && !(literals[id] == literal && spans_[id] == span)) ++id;
+        if (id == literals.size()) {
+            literals.push_back(literal);
+            ids.push_back(static_cast<unsigned int>(id));
+            spans_.push_back(span);
+            literalKinds_.emplace_back();
+        }
+        literalKinds_[id].push_back(k);
     }
     if (literals.empty()) return;
     // Vectorscan picks its engine by the number of literals, and some counts sweep far
@@ -152,7 +174,7 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     std::vector<std::vector<std::size_t>> groups(literals.size() > 32 ? 2 : 1);
     for (std::size_t i = 0; i < literals.size(); ++i)
         groups[i * groups.size() / literals.size()].push_back(i);
-    unsigned int nextFiller = static_cast<unsigned int>(kinds.size());
+    auto nextFiller = static_cast<unsigned int>(literals.size());
     std::vector<std::string> fillers;
     fillers.reserve(64);
     for (const std::vector<std::size_t>& group : groups) {
@@ -193,24 +215,125 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
             return;
         }
     }
-    swept_.assign(kinds.size(), false);
-    for (unsigned int id : ids) swept_[id] = true;
-    AllocateMarks();
+    for (std::size_t k : sweptKinds) swept_[k] = true;
 #endif
+}
+
+namespace {
+
+// The positions a and b both fix with different bytes, as bits; a position one of them
+// leaves open is no difference.
+unsigned DifferingPositions(const SignaturePattern& a, const SignaturePattern& b) {
+    unsigned differing = 0;
+    for (int i = 0; i < kSignatureLength; ++i) {
+        if (!a.isWildcard[i] && !b.isWildcard[i] && a.bytes[i] != b.bytes[i]) differing |= 1u << i;
+    }
+    return differing;
+}
+
+// What every pattern fixes alike, position left open.
+SignaturePattern SharedPattern(const std::vector<const SignaturePattern*>& patterns,
+                               int position) {
+    SignaturePattern shared = *patterns[0];
+    for (const SignaturePattern* pattern : patterns) {
+        for (int i = 0; i < kSignatureLength; ++i) {
+            if (pattern->isWildcard[i] || pattern->bytes[i] != shared.bytes[i]) {
+                shared.isWildcard[i] = true;
+            }
+        }
+    }
+    shared.isWildcard[position] = true;
+    return shared;
+}
+
+int FixedCount(const SignaturePattern& pattern) {
+    int fixed = 0;
+    for (bool wildcard : pattern.isWildcard) fixed += wildcard ? 0 : 1;
+    return fixed;
+}
+
+}  // namespace
+
+void MultiSignatureSearch::PrepareGroups() {
+    groups_.clear();
+    grouped_.assign(kinds_.size(), false);
+    if (kinds_.size() < 2) return;
+    // Kinds of their own search whose signatures differ only in one byte (the Targa rows:
+    // 00 00 02 00 00 00 00 00, 00 00 0A ..., -- 00 02 ... with an ID field) share one
+    // search of the window for that byte's common bits and the bytes they all fix alike;
+    // each member then takes the candidates that are its own. Several own searches of the
+    // same bytes cost a pass each.
+    constexpr int kLeastShared = 3;
+    for (std::size_t a = 0; a < kinds_.size(); ++a) {
+        if (swept_[a] || grouped_[a]) continue;
+        const SignaturePattern& first = kinds_[a]->pattern;
+        // The byte they differ in: where the first differs from another kind in one byte.
+        int position = -1;
+        for (std::size_t b = a + 1; b < kinds_.size() && position < 0; ++b) {
+            if (swept_[b] || grouped_[b]) continue;
+            const unsigned differing = DifferingPositions(first, kinds_[b]->pattern);
+            if (differing != 0 && (differing & (differing - 1)) == 0) {
+                position = __builtin_ctz(differing);
+            }
+        }
+        if (position < 0 || first.isWildcard[position]) continue;
+        Group group;
+        group.position = position;
+        group.members.push_back(a);
+        std::vector<const SignaturePattern*> patterns = {&first};
+        for (std::size_t b = a + 1; b < kinds_.size(); ++b) {
+            if (swept_[b] || grouped_[b]) continue;
+            const SignaturePattern& candidate = kinds_[b]->pattern;
+            bool fits = !candidate.isWildcard[position];
+            for (const SignaturePattern* member : patterns) {
+                const unsigned other = DifferingPositions(*member, candidate);
+                fits = fits && (other & ~(1u << position)) == 0 && !member->isWildcard[position];
+            }
+            patterns.push_back(&candidate);
+            if (!fits || FixedCount(SharedPattern(patterns, position)) < kLeastShared) {
+                patterns.pop_back();
+                continue;
+            }
+            group.members.push_back(b);
+        }
+        if (group.members.size() < 2) continue;
+        std::vector<std::uint8_t> values;
+        for (std::size_t member : group.members) {
+            values.push_back(kinds_[member]->pattern.bytes[group.position]);
+            grouped_[member] = true;
+        }
+        PrepareSharedSearch(SharedPattern(patterns, group.position), group.position, values,
+                            group.search);
+        groups_.push_back(std::move(group));
+    }
 }
 
 void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_t length) {
     window_ = window;
     length_ = length;
     sweepFailed_ = true;
+    if (marks_ != nullptr) {
+        for (std::size_t k = 0; k < kinds_.size(); ++k) {
+            std::uint64_t* marks = marks_.get() + k * kWords;
+            for (std::uint32_t w = firstWord_[k]; w < endWord_[k]; ++w) marks[w] = 0;
+            firstWord_[k] = kWords;
+            endWord_[k] = 0;
+        }
+    }
+    for (const Group& group : groups_) {
+        const auto at = static_cast<std::uint32_t>(group.position);
+        for (std::uint32_t p = FindNextMatch(group.search, window, 0, length); p < length;
+             p = FindNextMatch(group.search, window, p + 1, length)) {
+            for (std::size_t member : group.members) {
+                const SignaturePattern& pattern = kinds_[member]->pattern;
+                if (window[p + at] == pattern.bytes[at] && MatchAt(pattern, window, p)) {
+                    Mark(member, p);
+                }
+            }
+        }
+    }
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (databases_.empty()) return;
-    for (std::size_t k = 0; k < kinds_.size(); ++k) {
-        std::uint64_t* marks = marks_.get() + k * kWords;
-        for (std::uint32_t w = firstWord_[k]; w < endWord_[k]; ++w) marks[w] = 0;
-        firstWord_[k] = kWords;
-        endWord_[k] = 0;
-    }
     // A match may run nine bytes past the data, into the source's bytes after the window.
     const std::uint32_t scanned = length + static_cast<std::uint32_t>(kSignatureLength) - 1;
     // Should the sweep fail, each kind's own search serves this window.
@@ -224,10 +347,22 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
 #endif
 }
 
+void MultiSignatureSearch::Mark(std::size_t k, std::uint32_t p) {
+    const std::uint32_t word = p / 64;
+    std::uint64_t* marks = marks_.get() + k * kWords;
+    marks[word] |= std::uint64_t{1} << (p % 64);
+    if (word < firstWord_[k]) firstWord_[k] = word;
+    if (word + 1 > endWord_[k]) endWord_[k] = word + 1;
+}
+
 std::uint32_t MultiSignatureSearch::NextHit(std::size_t k, std::uint32_t from) const {
-    if (sweepFailed_ || !swept_[k]) return FindNextMatch(*kinds_[k], window_, from, length_);
+    if (!grouped_[k] && (sweepFailed_ || !swept_[k])) {
+        return FindNextMatch(*kinds_[k], window_, from, length_);
+    }
     const std::uint64_t* marks = marks_.get() + k * kWords;
-    for (std::uint32_t w = from / 64; w < endWord_[k]; ++w) {
+    // No word before the first marked one holds anything.
+    const std::uint32_t start = from / 64 > firstWord_[k] ? from / 64 : firstWord_[k];
+    for (std::uint32_t w = start; w < endWord_[k]; ++w) {
         std::uint64_t bits = marks[w];
         if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
         if (bits != 0) return w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));

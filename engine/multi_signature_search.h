@@ -1,9 +1,10 @@
 // Finds every kind's hits in a window when one read serves several kinds.
 //
-// With Vectorscan (where the build found it) all signatures are searched in one sweep of the
-// window and each kind's confirmed positions are marked; without it, each kind's own vector
-// search runs over the window, which is still in the cache. Every position is confirmed by
-// MatchAt either way, so both give exactly MatchAt's hits.
+// With Vectorscan (where the build found it) the signatures are searched in one sweep of the
+// window and each kind's confirmed positions are marked; kinds whose signatures differ only
+// in one byte share one vector search; every other kind's own vector search runs over the
+// window, which is still in the cache. Every position is confirmed by MatchAt, so each way
+// gives exactly MatchAt's hits.
 #pragma once
 
 #include <cstdint>
@@ -45,14 +46,19 @@ class MultiSignatureSearch {
     struct Match;
     void Release();
     void AllocateMarks();
+    void PrepareSweep();
+    void PrepareGroups();
+    void Mark(std::size_t k, std::uint32_t p);
 
     std::vector<const SignatureSearch*> kinds_;
     // Vectorscan's compiled signatures (one or two sets) and its scratch space, or none.
     std::vector<void*> databases_;
     bool ownsDatabases_ = true;
     void* scratch_ = nullptr;
-    // The length matched by each signature, to its last fixed byte.
+    // For each literal of the sweep: how far it ends from its signatures' first byte, and
+    // the kinds whose signature it stands for.
     std::vector<std::uint32_t> spans_;
+    std::vector<std::vector<std::size_t>> literalKinds_;
     // Per kind, one bit per window position, and the range of words that hold any. From
     // calloc: the pages no hit has marked stay the system's shared zero pages.
     struct FreeMarks {
@@ -65,6 +71,15 @@ class MultiSignatureSearch {
     // of the window last searched failed.
     std::vector<bool> swept_;
     bool sweepFailed_ = true;
+    // Kinds of their own search whose signatures differ only in one byte: one search of the
+    // window finds the candidates of all of them, and each member takes its own.
+    struct Group {
+        SignatureSearch search;
+        int position = 0;
+        std::vector<std::size_t> members;
+    };
+    std::vector<Group> groups_;
+    std::vector<bool> grouped_;
     const std::uint8_t* window_ = nullptr;
     std::uint32_t length_ = 0;
 };

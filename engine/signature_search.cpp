@@ -41,8 +41,22 @@ std::uint32_t ConfirmCandidates(const SignatureSearch& search, const std::uint8_
     return length;
 }
 
+std::uint32_t FindMaskedPortable(const SignatureSearch& search, const std::uint8_t* window,
+                                 std::uint32_t from, std::uint32_t length) {
+    for (std::uint32_t p = from; p < length; ++p) {
+        bool anchored = true;
+        for (int a = 0; a < search.anchorCount && anchored; ++a) {
+            anchored = (window[p + static_cast<std::uint32_t>(search.anchorIndex[a])] &
+                        search.anchorMask[a]) == search.anchorByte[a];
+        }
+        if (anchored && MatchAt(search.pattern, window, p)) return p;
+    }
+    return length;
+}
+
 std::uint32_t FindPortable(const SignatureSearch& search, const std::uint8_t* window,
                            std::uint32_t from, std::uint32_t length) {
+    if (search.masked) return FindMaskedPortable(search, window, from, length);
     const int lead = search.anchorIndex[0];
     const std::uint8_t byte = search.anchorByte[0];
     std::uint32_t p = from;
@@ -72,7 +86,20 @@ __attribute__((target("avx2"))) inline __m256i Equal32(const std::uint8_t* at, _
     return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), wanted);
 }
 
-template <std::size_t N>
+// The lead anchor of a masked search: the bits of mask compared.
+__attribute__((target("sse2"))) inline __m128i Masked16(const std::uint8_t* at, __m128i wanted,
+                                                        __m128i mask) {
+    return _mm_cmpeq_epi8(
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), mask), wanted);
+}
+
+__attribute__((target("avx2"))) inline __m256i Masked32(const std::uint8_t* at, __m256i wanted,
+                                                        __m256i mask) {
+    return _mm256_cmpeq_epi8(
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), mask), wanted);
+}
+
+template <std::size_t N, bool Masked>
 __attribute__((target("sse2"))) std::uint32_t FindSse2(const SignatureSearch& search,
                                                        const std::uint8_t* window,
                                                        std::uint32_t from, std::uint32_t length) {
@@ -82,12 +109,17 @@ __attribute__((target("sse2"))) std::uint32_t FindSse2(const SignatureSearch& se
         wanted[a] = _mm_set1_epi8(static_cast<char>(search.anchorByte[a]));
         lane[a] = window + search.anchorIndex[a];
     }
+    const __m128i leadMask = _mm_set1_epi8(static_cast<char>(search.anchorMask[0]));
+    const auto lead = [&](std::uint32_t at) {
+        if constexpr (Masked) return Masked16(lane[0] + at, wanted[0], leadMask);
+        return Equal16(lane[0] + at, wanted[0]);
+    };
     for (std::uint32_t base = from & ~63u; base < length; base += 64) {
         // Four named vectors rather than an array: the compiler keeps them in registers.
-        __m128i hit0 = Equal16(lane[0] + base, wanted[0]);
-        __m128i hit1 = Equal16(lane[0] + base + 16, wanted[0]);
-        __m128i hit2 = Equal16(lane[0] + base + 32, wanted[0]);
-        __m128i hit3 = Equal16(lane[0] + base + 48, wanted[0]);
+        __m128i hit0 = lead(base);
+        __m128i hit1 = lead(base + 16);
+        __m128i hit2 = lead(base + 32);
+        __m128i hit3 = lead(base + 48);
         for (std::size_t a = 1; a < N; ++a) {
             hit0 = _mm_and_si128(hit0, Equal16(lane[a] + base, wanted[a]));
             hit1 = _mm_and_si128(hit1, Equal16(lane[a] + base + 16, wanted[a]));
@@ -106,7 +138,7 @@ __attribute__((target("sse2"))) std::uint32_t FindSse2(const SignatureSearch& se
     return length;
 }
 
-template <std::size_t N>
+template <std::size_t N, bool Masked>
 __attribute__((target("avx2"))) std::uint32_t FindAvx2(const SignatureSearch& search,
                                                        const std::uint8_t* window,
                                                        std::uint32_t from, std::uint32_t length) {
@@ -116,9 +148,17 @@ __attribute__((target("avx2"))) std::uint32_t FindAvx2(const SignatureSearch& se
         wanted[a] = _mm256_set1_epi8(static_cast<char>(search.anchorByte[a]));
         lane[a] = window + search.anchorIndex[a];
     }
+    const __m256i leadMask = _mm256_set1_epi8(static_cast<char>(search.anchorMask[0]));
     for (std::uint32_t base = from & ~63u; base < length; base += 64) {
-        __m256i low = Equal32(lane[0] + base, wanted[0]);
-        __m256i high = Equal32(lane[0] + base + 32, wanted[0]);
+        __m256i low;
+        __m256i high;
+        if constexpr (Masked) {
+            low = Masked32(lane[0] + base, wanted[0], leadMask);
+            high = Masked32(lane[0] + base + 32, wanted[0], leadMask);
+        } else {
+            low = Equal32(lane[0] + base, wanted[0]);
+            high = Equal32(lane[0] + base + 32, wanted[0]);
+        }
         for (std::size_t a = 1; a < N; ++a) {
             low = _mm256_and_si256(low, Equal32(lane[a] + base, wanted[a]));
             high = _mm256_and_si256(high, Equal32(lane[a] + base + 32, wanted[a]));
@@ -160,6 +200,24 @@ SearchLevel CurrentSearchLevel() {
     return g_level;
 }
 
+void PrepareSharedSearch(const SignaturePattern& shared, int position,
+                         const std::vector<std::uint8_t>& values, SignatureSearch& search) {
+    PrepareSignatureSearch(shared, search);
+    // The bits all the values agree on lead, the shared bytes' two rarest after them.
+    std::uint8_t agree = 0xFF;
+    for (std::uint8_t value : values) agree &= static_cast<std::uint8_t>(~(value ^ values[0]));
+    const int kept = search.anchorCount < kMaxAnchors - 1 ? search.anchorCount : kMaxAnchors - 1;
+    for (int a = kept; a > 0; --a) {
+        search.anchorIndex[a] = search.anchorIndex[a - 1];
+        search.anchorByte[a] = search.anchorByte[a - 1];
+    }
+    search.anchorCount = kept + 1;
+    search.anchorIndex[0] = position;
+    search.anchorMask[0] = agree;
+    search.anchorByte[0] = static_cast<std::uint8_t>(values[0] & agree);
+    search.masked = true;
+}
+
 void PrepareSignatureSearch(const SignaturePattern& pattern, SignatureSearch& search) {
     search = SignatureSearch{};
     search.pattern = pattern;
@@ -187,33 +245,41 @@ void PrepareSignatureSearch(const SignaturePattern& pattern, SignatureSearch& se
     }
 }
 
+#ifdef VANTRELO_X86
+template <bool Masked>
+std::uint32_t FindVector(const SignatureSearch& search, const std::uint8_t* window,
+                         std::uint32_t from, std::uint32_t length) {
+    if (g_level == SearchLevel::Avx2) {
+        switch (search.anchorCount) {
+            case 1:
+                return FindAvx2<1, Masked>(search, window, from, length);
+            case 2:
+                return FindAvx2<2, Masked>(search, window, from, length);
+            default:
+                return FindAvx2<3, Masked>(search, window, from, length);
+        }
+    }
+    switch (search.anchorCount) {
+        case 1:
+            return FindSse2<1, Masked>(search, window, from, length);
+        case 2:
+            return FindSse2<2, Masked>(search, window, from, length);
+        default:
+            return FindSse2<3, Masked>(search, window, from, length);
+    }
+}
+#endif
+
 std::uint32_t FindNextMatch(const SignatureSearch& search, const std::uint8_t* window,
                             std::uint32_t from, std::uint32_t length) {
     if (from >= length) return length;
-    switch (g_level) {
 #ifdef VANTRELO_X86
-        case SearchLevel::Avx2:
-            switch (search.anchorCount) {
-                case 1:
-                    return FindAvx2<1>(search, window, from, length);
-                case 2:
-                    return FindAvx2<2>(search, window, from, length);
-                default:
-                    return FindAvx2<3>(search, window, from, length);
-            }
-        case SearchLevel::Sse2:
-            switch (search.anchorCount) {
-                case 1:
-                    return FindSse2<1>(search, window, from, length);
-                case 2:
-                    return FindSse2<2>(search, window, from, length);
-                default:
-                    return FindSse2<3>(search, window, from, length);
-            }
-#endif
-        default:
-            return FindPortable(search, window, from, length);
+    if (g_level != SearchLevel::Portable) {
+        return search.masked ? FindVector<true>(search, window, from, length)
+                             : FindVector<false>(search, window, from, length);
     }
+#endif
+    return FindPortable(search, window, from, length);
 }
 
 }  // namespace vantrelo

@@ -3,6 +3,7 @@
 // where a signature runs into the nine bytes past the window's data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -197,6 +198,57 @@ TEST_P(SignatureSearchTest, AWindowFullOfHits) {
     std::vector<std::uint32_t> hits = SearchEverywhere(search, w);
     ASSERT_EQ(hits.size(), kWindowSize);
     EXPECT_EQ(hits.back(), kWindowSize - 1);
+}
+
+// Signatures alike but for one byte share one search: it finds every position where any of
+// them matches (and may find a few more, which the caller confirms), at every level, from
+// every starting point near the window's end too.
+TEST_P(SignatureSearchTest, ASharedSearchFindsEveryHitOfTheSignaturesItStandsFor) {
+    struct Family {
+        std::vector<const char*> members;
+        int position;
+    };
+    const Family families[] = {
+        {{"00 00 02 00 00 00 00 00", "00 00 0A 00 00 00 00 00", "00 00 0B 00 00 00 00 00",
+          "00 00 03 00 00 00 00 00"},
+         2},
+        {{"FF FB", "FF F3", "FF E3", "FF FA"}, 1},
+        {{"13 57 9B", "13 57 9C"}, 2},
+    };
+    std::mt19937 random(99);
+    std::uniform_int_distribution<std::uint32_t> position(0, kWindowSize - 1);
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.members[0]);
+        std::vector<SignaturePattern> patterns;
+        std::vector<std::uint8_t> values;
+        for (const char* text : family.members) {
+            patterns.push_back(PatternOf(text));
+            values.push_back(patterns.back().bytes[family.position]);
+        }
+        SignaturePattern shared = patterns[0];
+        shared.isWildcard[family.position] = true;
+        SignatureSearch search;
+        PrepareSharedSearch(shared, family.position, values, search);
+        for (Fill fill : {Fill::ThirtyPercentZeros, Fill::FewValues}) {
+            Window w(kWindowSize);
+            FillData(w, fill, random);
+            for (const SignaturePattern& pattern : patterns) {
+                for (int i = 0; i < 100; ++i) Plant(w, pattern, position(random));
+                for (std::uint32_t back = 1; back <= 10; ++back) {
+                    Plant(w, pattern, kWindowSize - back);
+                }
+            }
+            const std::vector<std::uint32_t> found = SearchEverywhere(search, w);
+            // Each found position matches the shared bytes; every member's hit is found.
+            for (std::uint32_t p : found) EXPECT_TRUE(MatchAt(shared, w.bytes.data(), p));
+            for (const SignaturePattern& pattern : patterns) {
+                for (std::uint32_t p : MatchAtEverywhere(pattern, w)) {
+                    EXPECT_TRUE(std::binary_search(found.begin(), found.end(), p)) << p;
+                }
+            }
+            ASSERT_FALSE(found.empty());
+        }
+    }
 }
 
 std::string LevelName(const ::testing::TestParamInfo<SearchLevel>& info) {

@@ -41,9 +41,12 @@ class WindowReadAheadTest : public SearchTest {
         SearchTest::SetUp();
         // A signature of the sweep, one that keeps its own search (no two bytes other than
         // 00 in a row), and one with a wildcard first.
+        // Two more that differ from the second in one byte, so that the three share one
+        // search.
         for (const SignaturePattern& pattern :
              {Fixed({0x42, 0x4D, 0x36}), Fixed({0x00, 0x00, 0x02, 0x00, 0x00}),
-              Fixed({-1, 0x57, 0x41, 0x56})}) {
+              Fixed({-1, 0x57, 0x41, 0x56}), Fixed({0x00, 0x00, 0x0A, 0x00, 0x00}),
+              Fixed({-1, 0x00, 0x0B, 0x00, 0x00})}) {
             searches.emplace_back();
             PrepareSignatureSearch(pattern, searches.back());
         }
@@ -57,11 +60,12 @@ class WindowReadAheadTest : public SearchTest {
         std::mt19937 random(7);
         for (std::uint8_t& b : bytes)
             b = static_cast<std::uint8_t>(random() % 7 == 0 ? 0 : random());
-        const Bytes pieces[] = {
-            {0x42, 0x4D, 0x36}, {0x00, 0x00, 0x02, 0x00, 0x00}, {0x11, 0x57, 0x41, 0x56}};
+        const Bytes pieces[] = {{0x42, 0x4D, 0x36},       {0x00, 0x00, 0x02, 0x00, 0x00},
+                                {0x11, 0x57, 0x41, 0x56}, {0x00, 0x00, 0x0A, 0x00, 0x00},
+                                {0x07, 0x00, 0x0B, 0x00, 0x00}};
         for (std::uint64_t edge = kWindowSize; edge < length + kWindowSize; edge += kWindowSize) {
             for (std::uint64_t back : {0u, 1u, 2u, 4u, 9u, 700u}) {
-                const Bytes& piece = pieces[(edge / kWindowSize + back) % 3];
+                const Bytes& piece = pieces[(edge / kWindowSize + back) % 5];
                 if (edge < back || edge - back + piece.size() > length) continue;
                 std::copy(piece.begin(), piece.end(),
                           bytes.begin() + static_cast<long>(edge - back));
