@@ -1,8 +1,9 @@
-// vantrelo-sha256-bench: the SHA-256 that --dfxml computes while copying, alone.
+// vantrelo-sha256-bench: the SHA-256 that the reports (--report, --dfxml) take while
+// copying, alone.
 //
 //   vantrelo-sha256-bench [MIB [REPS]]
 //       Hashes MIB mebibytes (default 1024) of pseudo-random data in the copy's
-//       65,535-byte blocks through the DFXML report's hashing, REPS times (default 7), and
+//       65,535-byte blocks through the reports' hashing, REPS times (default 7), and
 //       prints the median time and throughput, beside a plain pass over the same bytes.
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "cli/dfxml_report.h"
+#include "cli/json_report.h"
+#include "cli/report_fan_out.h"
 #include "engine/search_observer.h"
 
 namespace {
@@ -50,7 +52,9 @@ int main(int argc, char** argv) {
         plain.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
-        vantrelo::DfxmlReport report(null);
+        vantrelo::JsonReport json(null);
+        vantrelo::ReportFanOut report;
+        report.Add(&json);
         vantrelo::SearchDescription search;
         report.Begin(search);
         start = std::chrono::steady_clock::now();
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
         }
         vantrelo::HitRecord hit;
         hit.written = true;
+        hit.bytesWritten = data.size();
         report.OnHit(hit);
         hashing.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

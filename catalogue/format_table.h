@@ -17,9 +17,10 @@ inline constexpr std::size_t kStructureWidth = 16;
 inline constexpr std::size_t kInnerHitsWidth = 8;
 inline constexpr int kSignatureLength = 10;
 
-// Room in the table, and how many sections the loader reads at most.
-inline constexpr int kFormatTableCapacity = 100;
-inline constexpr int kMaxCatalogueSections = 50;
+// How many sections the loader reads at most, and the table's room for them. A catalogue
+// with more says so (LastCatalogueOverflow); up to 50 behave as they always did.
+inline constexpr int kMaxCatalogueSections = 256;
+inline constexpr int kFormatTableCapacity = kMaxCatalogueSections;
 
 struct FormatDefinition {
     char type[kTypeWidth];

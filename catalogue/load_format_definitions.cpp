@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue/format_table.h"
 #include "catalogue/profile_reader.h"
@@ -11,11 +12,39 @@
 namespace vantrelo {
 namespace {
 
+// Each key's value is read into a buffer of this size, then cut to its field.
 constexpr std::size_t kProfileBuffer = 2000;
+
+CatalogueOverflow g_lastOverflow;
+
+// The names a split without limits would give: up to the first empty one.
+std::vector<std::string> AllSectionNames(const std::string& list) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t end = list.find('\0'); end != std::string::npos && end > start;
+         end = list.find('\0', start)) {
+        names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
 
 const char* const kHeaderKeys[kSignatureLength] = {"header_0", "header_1", "header_2", "header_3",
                                                    "header_4", "header_5", "header_6", "header_7",
                                                    "header_8", "header_9"};
+
+// What a list of count names leaves out of the catalogue: more sections than the list
+// holds, or names so long that they fill its buffer.
+CatalogueOverflow OverflowOf(const ProfileFile& profile, int count) {
+    CatalogueOverflow overflow;
+    const std::vector<std::string> all = AllSectionNames(profile.SectionNameList());
+    if (all.size() > static_cast<std::size_t>(count)) {
+        overflow.kept = count;
+        overflow.leftOut = static_cast<int>(all.size()) - count;
+        overflow.firstLeftOut = all[static_cast<std::size_t>(count)];
+    }
+    return overflow;
+}
 
 }  // namespace
 
@@ -36,7 +65,12 @@ int SplitNullSeparatedList(const char* buffer, std::size_t length, char separato
     return count;
 }
 
+CatalogueOverflow LastCatalogueOverflow() {
+    return g_lastOverflow;
+}
+
 void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
+    g_lastOverflow = CatalogueOverflow{};
     ProfileFile profile;
     if (!profile.Load(cataloguePath)) {
         std::string message = std::string("Couldn't load file '") + cataloguePath + "'.";
@@ -45,7 +79,7 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
         return;
     }
 
-    char buffer[kProfileBuffer] = {};
+    char buffer[kSectionNameListBytes] = {};
     bool cut = false;
     std::size_t used = profile.GetSectionNames(buffer, sizeof buffer, &cut);
     char* names[kMaxCatalogueSections] = {};
@@ -59,6 +93,7 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
             names[--count] = nullptr;
         }
     }
+    g_lastOverflow = OverflowOf(profile, count);
 
     for (int i = 0; i < count; ++i) {
         FormatDefinition& entry = FormatTable[i];

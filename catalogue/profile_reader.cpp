@@ -162,12 +162,17 @@ const ProfileFile::Section* ProfileFile::FindSection(const char* name) const {
     return nullptr;
 }
 
-std::size_t ProfileFile::GetSectionNames(char* buffer, std::size_t size, bool* cut) const {
+std::string ProfileFile::SectionNameList() const {
     std::string list;
     for (const Section& section : sections_) {
         list.append(section.name);
         list.push_back('\0');
     }
+    return list;
+}
+
+std::size_t ProfileFile::GetSectionNames(char* buffer, std::size_t size, bool* cut) const {
+    const std::string list = SectionNameList();
     if (cut != nullptr) *cut = false;
     if (list.size() + 1 <= size) {
         std::memcpy(buffer, list.data(), list.size());

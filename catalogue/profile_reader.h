@@ -21,6 +21,8 @@ class ProfileFile {
     // NULs, filling the buffer. Returns the bytes written before the final NUL; *cut
     // tells whether the list was cut. size must be at least 2.
     std::size_t GetSectionNames(char* buffer, std::size_t size, bool* cut = nullptr) const;
+    // The same list, whole: each name followed by a NUL, without the final one.
+    std::string SectionNameList() const;
 
     // The value of key in section, or empty text when either is missing; cut to
     // size - 1 bytes and always NUL-terminated. Returns the length written.

@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 
 #include "catalogue/format_table.h"
+#include "core/ascii.h"
+#include "core/version.h"
 
 namespace vantrelo {
 
@@ -16,12 +18,22 @@ const char* const kCliUsage =
     "Finds every embedded file of the chosen kinds in SOURCE and writes each one to\n"
     "DESTINATION (created when missing) as File0001.<ext>, File0002.<ext>, ...\n"
     "\n"
-    "  --catalogue FILE   the kinds to know (default: Vantrelo.ini beside the program)\n"
+#ifdef _WIN32
+    "  --catalogue FILE   the kinds to know (default: the first of\n"
+    "                     %APPDATA%\\Vantrelo\\Vantrelo.ini and Vantrelo.ini beside the program)\n"
+#else
+    "  --catalogue FILE   the kinds to know (default: the first of\n"
+    "                     $XDG_CONFIG_HOME/vantrelo/Vantrelo.ini, Vantrelo.ini beside the\n"
+    "                     program, /etc/vantrelo/Vantrelo.ini, /usr/share/vantrelo/Vantrelo.ini)\n"
+#endif
     "  --kinds EXT,...    search for these extensions (case and blanks do not matter)\n"
     "  --all              search for every kind in the catalogue\n"
     "  --graphics         search for the kinds of type Graphics\n"
     "  --audio            search for the kinds of type Audio\n"
     "  --video            search for the kinds of type Video\n"
+    "  --offset N         search only the hits that start at byte N or later (K, M, G:\n"
+    "                     KiB, MiB, GiB); files are sized as usual and may run past the range\n"
+    "  --length N         search only the hits that start in the N bytes from --offset\n"
     "  --per-kind         read the source once per kind (default: one read for all kinds)\n"
     "  --threads N        threads that read and search ahead of the one read, 0 to 64\n"
     "                     (default: one fewer than the processors, at most 4; 0 for none)\n"
@@ -30,12 +42,17 @@ const char* const kCliUsage =
     "  --report FILE      write a JSON Lines record of the search and of every hit to FILE\n"
     "                     ('-' for standard output)\n"
     "  --dfxml FILE       write the files found as DFXML, with their SHA-256, to FILE\n"
-    "  --list             print the catalogue's kinds: extension, type, name, sizing\n"
-    "  --help             show this text\n"
+    "  -q, --quiet        print nothing on standard output at the end (errors still go to\n"
+    "                     standard error)\n"
+    "  -v, --verbose      print a line per file as it is written: offset, kind, size, name\n"
+    "  --list             print the catalogue's kinds: extension, type, name, sizing, and\n"
+    "                     the extension of the files written (the catalogue read: on stderr)\n"
+    "  -h, --help         show this text\n"
     "  --version          show the version\n"
     "\n"
     "Exit status: 0 when the search finished, 1 when it failed, 2 for a wrong command\n"
-    "line, 130 when stopped with Ctrl-C.\n";
+    "line; when stopped, 128 + the signal: 130 for Ctrl-C (SIGINT), 143 for SIGTERM, 129\n"
+    "for SIGHUP. A stop writes the records of the files left; SIGKILL ends it at once.\n";
 
 namespace {
 
@@ -61,38 +78,149 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 0x20) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 0x20) : b[i];
-        if (x != y) return false;
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     }
     return true;
 }
 
-// The option a CLI11 message is about: the text before its first colon.
-std::string OptionOf(const std::string& message) {
-    std::size_t colon = message.find(':');
-    return colon == std::string::npos ? message : message.substr(0, colon);
+// What CLI11 fills in, before it is checked and moved into the options.
+struct ParsedValues {
+    bool list = false;
+    bool perKind = false;
+    std::string kinds;
+    bool all = false;
+    bool graphics = false;
+    bool audio = false;
+    bool video = false;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::vector<std::string> paths;
+    CLI::Option* kindsOption = nullptr;
+    CLI::Option* threadsOption = nullptr;
+    CLI::Option* offsetOption = nullptr;
+    CLI::Option* lengthOption = nullptr;
+    CLI::Option_group* selection = nullptr;
+};
+
+// A file name an option takes: '-' or a path, never empty.
+const CLI::Validator kFileName(
+    [](std::string& value) {
+        return value.empty() ? std::string("needs a file name") : std::string();
+    },
+    "FILE", "file name");
+
+// A count of bytes: digits with K, M or G (KiB, MiB, GiB) after them; the conversion below
+// would take a minus sign as a wrap-around.
+const CLI::Validator kNotNegative(
+    [](std::string& value) {
+        return !value.empty() && value[0] == '-' ? std::string("takes no negative number")
+                                                 : std::string();
+    },
+    "N", "not negative");
+const CLI::Validator kNotZero(
+    [](std::string& value) {
+        return value == "0" ? std::string("a range of no bytes holds no hit") : std::string();
+    },
+    "N", "not zero");
+
+// CLI11 takes "--report=" as "--report" and the next argument as its value, which could
+// make the SOURCE the report's file: an empty value after '=' is refused first.
+std::string EmptyValueAfterEquals(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() > 3 && arg.rfind("--", 0) == 0 && arg.back() == '=' &&
+            arg.find('=') == arg.size() - 1) {
+            return arg.substr(0, arg.size() - 1) + ": no value after '='";
+        }
+    }
+    return {};
 }
 
-// Our own words for what CLI11 refused.
-std::string Explain(const CLI::ParseError& error, const CLI::App& app) {
-    const std::string message = error.what();
+void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", std::string("vantrelo-cli ") + kVersion);
+    app.allow_windows_style_options(false);
+    app.add_option("--catalogue", options.catalogue)->check(kFileName);
+    // One way of choosing the kinds, given once.
+    values.selection = app.add_option_group("kinds");
+    values.kindsOption = values.selection->add_option("--kinds", values.kinds);
+    values.selection->add_flag("--all", values.all);
+    values.selection->add_flag("--graphics", values.graphics);
+    values.selection->add_flag("--audio", values.audio);
+    values.selection->add_flag("--video", values.video);
+    values.selection->require_option(0, 1);
+    values.offsetOption = app.add_option("--offset", values.offset)
+                              ->check(kNotNegative)
+                              ->transform(CLI::AsSizeValue(false));
+    values.lengthOption = app.add_option("--length", values.length)
+                              ->check(kNotNegative)
+                              ->transform(CLI::AsSizeValue(false))
+                              ->check(kNotZero);
+    CLI::Option* perKind = app.add_flag("--per-kind", values.perKind);
+    values.threadsOption =
+        app.add_option("--threads", options.readAheadThreads)->check(CLI::Range(0, 64));
+    values.threadsOption->excludes(perKind);
+    app.add_flag("--dry-run", options.dryRun);
+    app.add_option("--report", options.reportPath)->check(kFileName);
+    app.add_option("--dfxml", options.dfxmlPath)->check(kFileName);
+    CLI::Option* quiet = app.add_flag("-q,--quiet", options.quiet);
+    app.add_flag("-v,--verbose", options.verbose)->excludes(quiet);
+    app.add_flag("--list", values.list);
+    app.add_option("paths", values.paths);
+}
+
+// Our words for what is left over; CLI11's own for the rest.
+std::string ExplainParseError(const CLI::ParseError& error, const CLI::App& app) {
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         for (const std::string& extra : app.remaining()) {
             if (extra.size() > 1 && extra[0] == '-') {
-                std::string name = extra.substr(0, extra.find('='));
-                return "unknown option '" + name + "'";
+                return "unknown option '" + extra.substr(0, extra.find('=')) + "'";
             }
         }
         return "too many arguments: give one SOURCE and one DESTINATION";
     }
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-        std::string option = OptionOf(message);
-        if (message.find("missing") != std::string::npos) return option + " needs a value";
-        return option + " takes no value";
+    return error.what();
+}
+
+// The kinds chosen: by extension, all, or one type.
+std::string TakeSelection(const ParsedValues& values, CliOptions& options) {
+    if (values.kindsOption->count() > 0) {
+        options.selection = CliSelection::Kinds;
+        for (const std::string& kind : SplitCommas(values.kinds)) {
+            if (kind.empty()) return "--kinds: an empty extension in '" + values.kinds + "'";
+            options.kinds.push_back(kind);
+        }
+        return {};
     }
-    if (message.find("was not expected") != std::string::npos) return "unknown option";
-    return message;
+    options.selection = values.all        ? CliSelection::All
+                        : values.graphics ? CliSelection::Graphics
+                        : values.audio    ? CliSelection::Audio
+                        : values.video    ? CliSelection::Video
+                                          : CliSelection::None;
+    if (options.selection == CliSelection::None) {
+        return "choose the kinds to search for: --kinds, --all, --graphics, --audio or --video";
+    }
+    return {};
+}
+
+std::string TakeSearch(const ParsedValues& values, CliOptions& options) {
+    std::string error = TakeSelection(values, options);
+    if (!error.empty()) return error;
+    options.mode = values.perKind ? SearchMode::PerKind : SearchMode::OneRead;
+    if (values.offsetOption->count() > 0) options.rangeOffset = values.offset;
+    if (values.lengthOption->count() > 0) options.rangeLength = values.length;
+    if (values.paths.size() > 2) return "too many arguments: give one SOURCE and one DESTINATION";
+    if (values.paths.size() < 2) return "give a SOURCE file and a DESTINATION directory";
+    if (values.paths[0].empty() || values.paths[1].empty()) {
+        return "SOURCE and DESTINATION can't be empty";
+    }
+    if (options.reportPath == "-" && options.dfxmlPath == "-") {
+        return "--report and --dfxml can't both go to standard output";
+    }
+    options.source = values.paths[0];
+    options.destination = values.paths[1];
+    return {};
 }
 
 }  // namespace
@@ -102,118 +230,30 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options) {
         options.action = CliAction::Usage;
         return {};
     }
+    std::string empty = EmptyValueAfterEquals(argc, argv);
+    if (!empty.empty()) return empty;
     CLI::App app{"", "vantrelo-cli"};
-    app.set_help_flag();
-    app.allow_windows_style_options(false);
-    bool help = false;
-    bool version = false;
-    bool list = false;
-    bool perKind = false;
-    std::vector<std::string> kindsTexts;
-    std::string threads;
-    int all = 0;
-    int graphics = 0;
-    int audio = 0;
-    int video = 0;
-    std::vector<std::string> positional;
-    app.add_flag("-h,--help", help);
-    app.add_flag("--version", version);
-    app.add_flag("--list", list);
-    app.add_flag("--per-kind", perKind);
-    app.add_flag("--dry-run", options.dryRun);
-    app.add_flag("--all", all);
-    app.add_flag("--graphics", graphics);
-    app.add_flag("--audio", audio);
-    app.add_flag("--video", video);
-    app.add_option("--catalogue", options.catalogue)->expected(1);
-    app.add_option("--kinds", kindsTexts)->allow_extra_args(false);
-    app.add_option("--report", options.reportPath)->expected(1);
-    app.add_option("--dfxml", options.dfxmlPath)->expected(1);
-    CLI::Option* threadsOption = app.add_option("--threads", threads)->expected(1);
-    app.add_option("paths", positional);
+    ParsedValues values;
+    DefineOptions(app, options, values);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        // --help and --version win over whatever else is wrong, as before.
-        for (int i = 1; i < argc; ++i) {
-            std::string arg = argv[i];
-            if (arg == "--") break;
-            if (arg == "--help" || arg == "-h") {
-                options.action = CliAction::Help;
-                return {};
-            }
-            if (arg == "--version") {
-                options.action = CliAction::Version;
-                return {};
-            }
-        }
-        return Explain(error, app);
-    }
-    if (help) {
+    } catch (const CLI::CallForHelp&) {
         options.action = CliAction::Help;
         return {};
-    }
-    if (version) {
+    } catch (const CLI::CallForVersion&) {
         options.action = CliAction::Version;
         return {};
+    } catch (const CLI::ParseError& error) {
+        return ExplainParseError(error, app);
     }
-    // An empty file name ("--report=" or --report '') is refused by name.
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--") break;
-        for (const char* option : {"--catalogue", "--report", "--dfxml"}) {
-            bool empty = arg == std::string(option) + "=" ||
-                         (arg == option && i + 1 < argc && argv[i + 1][0] == '\0');
-            if (empty) return std::string(option) + " needs a file name";
-        }
-    }
-    int selections = (kindsTexts.empty() ? 0 : static_cast<int>(kindsTexts.size())) + all +
-                     graphics + audio + video;
-    if (list) {
-        if (selections > 0 || !positional.empty()) {
+    if (values.list) {
+        if (values.selection->count_all() > 0 || !values.paths.empty()) {
             return "--list takes no kinds, source or destination";
         }
         options.action = CliAction::List;
         return {};
     }
-    if (selections > 1) {
-        return "choose the kinds once: --kinds, --all, --graphics, --audio or --video";
-    }
-    if (selections == 0) {
-        return "choose the kinds to search for: --kinds, --all, --graphics, --audio or --video";
-    }
-    if (!kindsTexts.empty()) {
-        options.selection = CliSelection::Kinds;
-        for (const std::string& kind : SplitCommas(kindsTexts[0])) {
-            if (kind.empty()) return "--kinds: an empty extension in '" + kindsTexts[0] + "'";
-            options.kinds.push_back(kind);
-        }
-    } else {
-        options.selection = all != 0        ? CliSelection::All
-                            : graphics != 0 ? CliSelection::Graphics
-                            : audio != 0    ? CliSelection::Audio
-                                            : CliSelection::Video;
-    }
-    options.mode = perKind ? SearchMode::PerKind : SearchMode::OneRead;
-    if (threadsOption->count() > 0) {
-        const bool digits = !threads.empty() && threads.size() <= 2 &&
-                            threads.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || std::stoi(threads) > 64) return "--threads takes a number from 0 to 64";
-        if (perKind) return "--threads is for the one read; --per-kind reads each window itself";
-        options.readAheadThreads = std::stoi(threads);
-    }
-    if (positional.size() != 2) {
-        return positional.size() < 2 ? "give a SOURCE file and a DESTINATION directory"
-                                     : "too many arguments: give one SOURCE and one DESTINATION";
-    }
-    if (positional[0].empty() || positional[1].empty())
-        return "SOURCE and DESTINATION can't be empty";
-    if (options.reportPath == "-" && options.dfxmlPath == "-") {
-        return "--report and --dfxml can't both go to standard output";
-    }
-    options.source = positional[0];
-    options.destination = positional[1];
-    return {};
+    return TakeSearch(values, options);
 }
 
 std::string SelectRows(const CliOptions& options, std::vector<CliRow>& rows) {

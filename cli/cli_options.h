@@ -1,6 +1,8 @@
 // The command line of vantrelo-cli.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ enum class CliSelection { None, Kinds, All, Graphics, Audio, Video };
 
 struct CliOptions {
     CliAction action = CliAction::Search;
-    std::string catalogue;  // empty: Vantrelo.ini beside the executable
+    std::string catalogue;  // empty: looked for (FindCatalogue)
     CliSelection selection = CliSelection::None;
     std::vector<std::string> kinds;
     std::string source;
@@ -23,6 +25,12 @@ struct CliOptions {
     // Threads reading ahead of the one read; -1: as many as suit the machine.
     int readAheadThreads = -1;
     bool dryRun = false;
+    // Nothing on standard output at the end; or a line there for every file written.
+    bool quiet = false;
+    bool verbose = false;
+    // The bytes of the source whose hits are searched, when given.
+    std::optional<std::uint64_t> rangeOffset;
+    std::optional<std::uint64_t> rangeLength;
     std::string reportPath;  // "-" for stdout; empty: no report
     std::string dfxmlPath;   // "-" for stdout; empty: none
 };

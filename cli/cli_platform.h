@@ -22,13 +22,33 @@ std::filesystem::path PathFromUtf8(const std::string& text);
 // fopen for a path in UTF-8 (on Linux, the file system's bytes).
 std::FILE* OpenFileAt(const std::string& path, const char* mode);
 
+// Moves file's position to offset bytes from its start (past 2 GiB too). False on failure.
+bool SeekFileTo(std::FILE* file, std::uint64_t offset);
+
 // The directory of the running program, with its separator; empty when it cannot be told.
 std::string ProgramDirectory();
 
-// Ctrl-C from now on is Cancel (it sets g_stopRequested); a second one ends the program at
-// once, for a size rule that walks a huge source without looking at the stop flag.
-void InstallInterruptHandler();
-bool WasInterrupted();
+// From now on every request to stop is Cancel: it sets g_stopRequested, and the search
+// ends as Cancel ends it, with its records written. On Linux SIGINT, SIGTERM and SIGHUP
+// (each unless it was ignored when the program started, as nohup leaves SIGHUP); on
+// Windows Ctrl-C, Ctrl-Break, closing the console, logging off and shutting down. Later
+// requests change nothing: only SIGKILL (or ending the process on Windows) ends it at once.
+void InstallStopHandlers();
+
+// The exit status the first stop request asks for: 128 + the signal (130 for SIGINT, 143
+// for SIGTERM, 129 for SIGHUP; on Windows 130 for Ctrl-C and Ctrl-Break, 129 for closing
+// the console, 143 for logging off or shutting down); 0 when none came.
+int StopExitStatus();
+
+// Tells the stop handlers that the records are written. On Windows the system ends the
+// program as soon as the handler of a console close returns: it waits for this.
+void StopRecordsWritten();
+
+#ifdef _WIN32
+// The console control handler itself, for the tests: the event's number as Windows gives
+// it, true when it was taken as a stop.
+bool HandleConsoleControl(unsigned long event);
+#endif
 
 bool ErrorsGoToATerminal();
 

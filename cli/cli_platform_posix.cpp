@@ -9,11 +9,20 @@
 namespace vantrelo {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnInterrupt(int) {
-    g_interrupted = 1;
+// The first stop signal; the handler runs with the other stop signals blocked, so two at
+// once cannot both be first.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int number) {
+    if (g_stopSignal == 0) g_stopSignal = number;
     g_stopRequested = 1;
+    // A reader of the report on a pipe may have been ended by the same Ctrl-C: writing to
+    // it must fail with EPIPE, not end this program before its other records are written.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 }  // namespace
@@ -32,6 +41,10 @@ std::FILE* OpenFileAt(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+bool SeekFileTo(std::FILE* file, std::uint64_t offset) {
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 std::string ProgramDirectory() {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -42,17 +55,26 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
-void InstallInterruptHandler() {
+void InstallStopHandlers() {
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    action.sa_handler = OnStopSignal;
+    // Reads and writes go on after the handler, so that the records are written whole.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (int number : kStopSignals) sigaddset(&action.sa_mask, number);
+    for (int number : kStopSignals) {
+        struct sigaction old {};
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(number, &action, nullptr);
+    }
 }
 
-bool WasInterrupted() {
-    return g_interrupted != 0;
+int StopExitStatus() {
+    return g_stopSignal != 0 ? 128 + g_stopSignal : 0;
 }
+
+void StopRecordsWritten() {}
 
 bool ErrorsGoToATerminal() {
     return isatty(STDERR_FILENO) == 1;

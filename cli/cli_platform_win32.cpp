@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <csignal>
+#include <atomic>
 #include <iterator>
 
 #include "cli/cli_platform.h"
@@ -13,7 +13,10 @@
 namespace vantrelo {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// The first stop request's exit status; 0 until one comes.
+std::atomic<int> g_stopStatus{0};
+// Set once the records are written; a console close waits for it.
+HANDLE g_recordsWritten = nullptr;
 
 std::string Utf8(const wchar_t* text) {
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -24,13 +27,34 @@ std::string Utf8(const wchar_t* text) {
     return out;
 }
 
-// Runs on a thread of its own that the system starts for the event. The first Ctrl-C or
-// Ctrl-Break is Cancel; the next one is left to the system, which ends the program.
+int StatusOfEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            return 130;  // as for SIGINT
+        case CTRL_CLOSE_EVENT:
+            return 129;  // the terminal went away: as for SIGHUP
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            return 143;  // as for SIGTERM
+        default:
+            return 0;
+    }
+}
+
+// Runs on a thread of its own that the system starts for the event. Every one is Cancel;
+// none is left to the system, which would end the program before its records are written.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    if (g_interrupted != 0) return FALSE;
-    g_interrupted = 1;
+    const int status = StatusOfEvent(event);
+    if (status == 0) return FALSE;
+    int none = 0;
+    g_stopStatus.compare_exchange_strong(none, status);
     g_stopRequested = 1;
+    // After these the system ends the program once the handler returns (or a few seconds
+    // have passed): hold it until the search has stopped and its records are written.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && g_recordsWritten != nullptr) {
+        WaitForSingleObject(g_recordsWritten, INFINITE);
+    }
     return TRUE;
 }
 
@@ -85,6 +109,10 @@ std::uint64_t FileSizeAt(const std::string& path) {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+bool SeekFileTo(std::FILE* file, std::uint64_t offset) {
+    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 std::FILE* OpenFileAt(const std::string& path, const char* mode) {
     return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
@@ -93,12 +121,21 @@ std::filesystem::path PathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-void InstallInterruptHandler() {
+void InstallStopHandlers() {
+    if (g_recordsWritten == nullptr) g_recordsWritten = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-bool WasInterrupted() {
-    return g_interrupted != 0;
+int StopExitStatus() {
+    return g_stopStatus.load();
+}
+
+void StopRecordsWritten() {
+    if (g_recordsWritten != nullptr) SetEvent(g_recordsWritten);
+}
+
+bool HandleConsoleControl(unsigned long event) {
+    return OnConsoleControl(static_cast<DWORD>(event)) != FALSE;
 }
 
 }  // namespace vantrelo

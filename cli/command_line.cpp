@@ -1,12 +1,15 @@
 // vantrelo-cli: the search from the command line, for scripts.
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -18,18 +21,19 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/cli_platform.h"
-#include "cli/dry_run_listing.h"
+#include "cli/closing_messages.h"
+#include "cli/hit_listing.h"
 #include "cli/json_report.h"
+#include "cli/report_fan_out.h"
 #include "cli/search_report.h"
 #include "cli/terminal_text.h"
+#include "core/ascii.h"
 #include "core/file_services.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/path_text.h"
 #include "core/version.h"
-#include "engine/extraction_writer.h"
 #include "engine/output_naming.h"
-#include "engine/scan_driver.h"
 #include "engine/search_request.h"
 #include "engine/size_resolution.h"
 #ifdef VANTRELO_WITH_DFXML
@@ -41,14 +45,13 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
-
-std::string CatalogueBesideExecutable() {
-    return ProgramDirectory() + kCatalogueFileName;
-}
+constexpr int kExitStopped = 130;
+// What a step returns to let the program go on.
+constexpr int kGoOn = -1;
 
 int UsageError(const std::string& why) {
-    std::fprintf(stderr, "vantrelo-cli: %s\nTry 'vantrelo-cli --help' for more.\n", why.c_str());
+    std::fprintf(stderr, "vantrelo-cli: %s\nTry 'vantrelo-cli --help' for more.\n",
+                 TerminalSafe(why).c_str());
     return kExitUsage;
 }
 
@@ -69,72 +72,11 @@ std::string SizingText(const FormatDefinition& entry) {
     return HasBuiltInRule(pattern.extension) ? "estimate" : "rest of source";
 }
 
-// The line after the engine's own message: what failed, on which file, and why.
-void ExplainFailure(const SearchResult& result, const std::string& source,
-                    const std::string& catalogue) {
-    std::string path = TerminalSafe(PathBytes(result.failedPath.c_str()));
-    const char* reason = result.errorNumber != 0 ? std::strerror(result.errorNumber) : nullptr;
-    switch (result.failedStep) {
-        case FailedStep::OpenSource:
-            std::fprintf(stderr, "vantrelo-cli: cannot read '%s': %s\n",
-                         TerminalSafe(source).c_str(),
-                         result.errorNumber == EINVAL ? "not a file or a block device"
-                         : reason != nullptr          ? reason
-                                                      : "unknown reason");
-            break;
-        case FailedStep::CreateOutput:
-            std::fprintf(stderr, "vantrelo-cli: cannot create '%s': %s\n", path.c_str(),
-                         reason != nullptr ? reason : "unknown reason");
-            break;
-        case FailedStep::WriteOutput: {
-            auto kept = static_cast<long long>(FileSizeAt(PathBytes(result.failedPath.c_str())));
-            if (IsDiskFull(result.errorNumber)) {
-                std::fprintf(stderr,
-                             "vantrelo-cli: the destination is full (%s); '%s' was left partial, "
-                             "%lld bytes\n",
-                             reason, path.c_str(), kept);
-            } else {
-                std::fprintf(stderr,
-                             "vantrelo-cli: cannot write '%s': %s; it was left partial, %lld "
-                             "bytes\n",
-                             path.c_str(), reason != nullptr ? reason : "unknown reason", kept);
-            }
-            break;
-        }
-        case FailedStep::Definition:
-            if (result.failedRow >= 0 && result.message == kInvalidFormatDefinition) {
-                std::fprintf(stderr,
-                             "vantrelo-cli: the kind [%s] in '%s' has no fixed signature byte "
-                             "(header_0 to header_9 are all wildcards or missing)\n",
-                             TerminalSafe(FormatTable[result.failedRow].extension).c_str(),
-                             TerminalSafe(catalogue).c_str());
-            }
-            break;
-        case FailedStep::None:
-            break;
-    }
-}
-
-// "bytes 4096 to 4607, ..." for the final warning; the report has them all.
-void WarnOfReadErrors(const std::vector<ByteRange>& ranges, bool reportAsked) {
-    if (ranges.empty()) return;
-    std::uint64_t total = 0;
-    for (const ByteRange& range : ranges) total += range.length;
-    std::fprintf(stderr,
-                 "vantrelo-cli: warning: %llu bytes of the source could not be read and were read "
-                 "as zeros:",
-                 static_cast<unsigned long long>(total));
-    constexpr std::size_t kShown = 10;
-    for (std::size_t i = 0; i < ranges.size() && i < kShown; ++i) {
-        std::fprintf(stderr, "%s bytes %llu to %llu", i == 0 ? "" : ",",
-                     static_cast<unsigned long long>(ranges[i].offset),
-                     static_cast<unsigned long long>(ranges[i].End() - 1));
-    }
-    if (ranges.size() > kShown) {
-        std::fprintf(stderr, " and %zu more ranges%s", ranges.size() - kShown,
-                     reportAsked ? " (all in the report)" : " (see --report)");
-    }
-    std::fputc('\n', stderr);
+// The extension of the files a kind writes, as they get it.
+std::string WrittenExtension(const FormatDefinition& entry) {
+    std::string extension = entry.fileextension[0] != '\0' ? entry.fileextension : entry.extension;
+    for (char& c : extension) c = LowerAscii(c);
+    return extension;
 }
 
 std::string CommandLine(int argc, char** argv) {
@@ -144,6 +86,93 @@ std::string CommandLine(int argc, char** argv) {
         text += argv[i];
     }
     return text;
+}
+
+int ShowInformation(CliAction action) {
+    if (action == CliAction::Usage) {
+        std::fputs(kCliUsage, stderr);
+        return kExitUsage;
+    }
+    if (action == CliAction::Help) {
+        std::fputs(kCliUsage, stdout);
+    } else {
+        std::printf("vantrelo-cli %s\n", kVersion);
+    }
+    return 0;
+}
+
+// Finds and loads the catalogue into the host's rows; kGoOn, or the exit status.
+int LoadCatalogue(const CliOptions& options, CliHost& host, std::string& catalogue) {
+    catalogue = FindCatalogue(options.catalogue, ProgramDirectory() + kCatalogueFileName);
+    std::string notCatalogue = WhyNotACatalogue(catalogue);
+    if (!notCatalogue.empty()) {
+        std::fprintf(stderr, "vantrelo-cli: '%s' is not a catalogue: %s\n",
+                     TerminalSafe(catalogue).c_str(), notCatalogue.c_str());
+        return kExitFailure;
+    }
+    LoadFormatDefinitions(host, catalogue.c_str());
+    if (host.dialogEnded()) return kExitFailure;
+    WarnOfCatalogueOverflow(LastCatalogueOverflow(), catalogue);
+    return kGoOn;
+}
+
+int ListKinds(CliHost& host, const std::string& catalogue) {
+    std::fprintf(stderr, "vantrelo-cli: catalogue read: %s\n", TerminalSafe(catalogue).c_str());
+    for (std::size_t i = 0; i < host.rows().size(); ++i) {
+        const CliRow& row = host.rows()[i];
+        // Shared catalogues may hold control characters; keep them off the terminal.
+        std::printf("%s\t%s\t%s\t%s\t%s\n", TerminalSafe(row.extension).c_str(),
+                    TerminalSafe(row.type).c_str(), TerminalSafe(row.name).c_str(),
+                    TerminalSafe(SizingText(FormatTable[i])).c_str(),
+                    TerminalSafe(WrittenExtension(FormatTable[i])).c_str());
+    }
+    return 0;
+}
+
+// What the checks before the search found out.
+struct Preparation {
+    std::uint64_t sourceSize = 0;
+    bool destinationIsDirectory = false;
+};
+
+// The paths and the range; kGoOn, or the exit status (nothing is created before it).
+int CheckPaths(const CliOptions& options, CliHost& host, const std::string& catalogue,
+               Preparation& prepared) {
+    if (!StorePath(options.source, g_sourcePath, kSourcePathName)) return kExitUsage;
+    if (!StorePath(options.destination, g_destinationPath, kDestinationPathName)) return kExitUsage;
+    if (PathUnitsLength(g_destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
+        std::fprintf(stderr, "vantrelo-cli: ");
+        std::fprintf(stderr, kPathTooLong, kDestinationPathName, kMaxDestinationUnits);
+        std::fputc('\n', stderr);
+        return kExitUsage;
+    }
+    std::error_code failure;
+    std::filesystem::path destination = PathFromUtf8(options.destination);
+    prepared.destinationIsDirectory = std::filesystem::is_directory(destination, failure);
+    if (!prepared.destinationIsDirectory && std::filesystem::exists(destination, failure)) {
+        std::fprintf(stderr, "vantrelo-cli: '%s' is not a directory\n",
+                     TerminalSafe(options.destination).c_str());
+        return kExitUsage;
+    }
+    FileHandle source = OpenExistingForReading(g_sourcePath);
+    if (!source.IsOpen()) {
+        SearchResult unread;
+        unread.failedStep = FailedStep::OpenSource;
+        unread.errorNumber = LastFileError();
+        host.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                         MessageOwner::Dialog);
+        ExplainFailure(unread, options.source, catalogue);
+        return kExitFailure;
+    }
+    prepared.sourceSize = GetFileSize64(source);
+    CloseFile(source);
+    if (options.rangeOffset && *options.rangeOffset > 0 &&
+        *options.rangeOffset >= prepared.sourceSize) {
+        return UsageError("--offset " + std::to_string(*options.rangeOffset) +
+                          " is past the end of SOURCE (" + std::to_string(prepared.sourceSize) +
+                          " bytes)");
+    }
+    return kGoOn;
 }
 
 struct FileCloser {
@@ -167,123 +196,61 @@ bool OpenReportFile(const std::string& path, const char* what, OutputFile& file)
     return false;
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, char** argv) {
-    CliOptions options;
-    std::string error = ParseCliOptions(argc, argv, options);
-    if (!error.empty()) return UsageError(error);
-    if (options.action == CliAction::Usage) {
-        std::fputs(kCliUsage, stderr);
-        return kExitUsage;
-    }
-    if (options.action == CliAction::Help) {
-        std::fputs(kCliUsage, stdout);
-        return 0;
-    }
-    if (options.action == CliAction::Version) {
-        std::printf("vantrelo-cli %s\n", kVersion);
-        return 0;
-    }
-#ifndef VANTRELO_WITH_DFXML
-    if (!options.dfxmlPath.empty()) {
-        return UsageError("--dfxml is not available in this build");
-    }
-#endif
-
-    g_osMajorVersion = QueryOsMajorVersion();
-    std::string catalogue = options.catalogue.empty()
-                                ? ChooseCataloguePath(CatalogueBesideExecutable())
-                                : options.catalogue;
-    std::string notCatalogue = WhyNotACatalogue(catalogue);
-    if (!notCatalogue.empty()) {
-        std::fprintf(stderr, "vantrelo-cli: '%s' is not a catalogue: %s\n",
-                     TerminalSafe(catalogue).c_str(), notCatalogue.c_str());
-        return kExitFailure;
-    }
-    CliHost host(stderr, ErrorsGoToATerminal());
-    LoadFormatDefinitions(host, catalogue.c_str());
-    if (host.dialogEnded()) return kExitFailure;
-
-    if (options.action == CliAction::List) {
-        for (std::size_t i = 0; i < host.rows().size(); ++i) {
-            const CliRow& row = host.rows()[i];
-            // Shared catalogues may hold control characters; keep them off the terminal.
-            std::printf("%s\t%s\t%s\t%s\n", TerminalSafe(row.extension).c_str(),
-                        TerminalSafe(row.type).c_str(), TerminalSafe(row.name).c_str(),
-                        TerminalSafe(SizingText(FormatTable[i])).c_str());
-        }
-        return 0;
-    }
-
-    error = SelectRows(options, host.rows());
-    if (!error.empty()) return UsageError(error);
-
-    if (!StorePath(options.source, g_sourcePath, kSourcePathName)) return kExitUsage;
-    if (!StorePath(options.destination, g_destinationPath, kDestinationPathName)) return kExitUsage;
-    if (PathUnitsLength(g_destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
-        std::fprintf(stderr, "vantrelo-cli: ");
-        std::fprintf(stderr, kPathTooLong, kDestinationPathName, kMaxDestinationUnits);
-        std::fputc('\n', stderr);
-        return kExitUsage;
-    }
-    std::error_code failure;
-    std::filesystem::path destination = PathFromUtf8(options.destination);
-    bool destinationIsDirectory = std::filesystem::is_directory(destination, failure);
-    if (!destinationIsDirectory && std::filesystem::exists(destination, failure)) {
-        std::fprintf(stderr, "vantrelo-cli: '%s' is not a directory\n",
-                     TerminalSafe(options.destination).c_str());
-        return kExitUsage;
-    }
-
-    // A source that cannot be read stops here, before anything is created.
-    FileHandle source = OpenExistingForReading(g_sourcePath);
-    if (!source.IsOpen()) {
-        SearchResult unread;
-        unread.failedStep = FailedStep::OpenSource;
-        unread.errorNumber = LastFileError();
-        host.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                         MessageOwner::Dialog);
-        ExplainFailure(unread, options.source, catalogue);
-        return kExitFailure;
-    }
-    const std::uint64_t sourceSize = GetFileSize64(source);
-    CloseFile(source);
-
+// Everything a search writes beside its files: the reports and the lines on the terminal.
+struct SearchOutputs {
     OutputFile reportFile;
     OutputFile dfxmlFile;
-    if (!OpenReportFile(options.reportPath, "report", reportFile)) return kExitFailure;
-    if (!OpenReportFile(options.dfxmlPath, "DFXML report", dfxmlFile)) return kExitFailure;
-
-    // A dry run creates nothing, not even the destination.
-    if (!destinationIsDirectory && !options.dryRun) {
-        if (!std::filesystem::create_directories(destination, failure) && failure) {
-            std::fprintf(stderr, "vantrelo-cli: couldn't create the directory '%s': %s\n",
-                         TerminalSafe(options.destination).c_str(), failure.message().c_str());
-            return kExitFailure;
-        }
-    }
-
-    // Standard output carries a report sent there; the closing lines then go to stderr.
-    bool stdoutTaken = options.reportPath == "-" || options.dfxmlPath == "-";
-    std::FILE* summary = stdoutTaken ? stderr : stdout;
-
-    ReportFanOut reports;
     std::unique_ptr<JsonReport> json;
-    if (reportFile) {
-        json = std::make_unique<JsonReport>(reportFile.get());
-        reports.Add(json.get());
-    }
 #ifdef VANTRELO_WITH_DFXML
     std::unique_ptr<DfxmlReport> dfxml;
-    if (dfxmlFile) {
-        dfxml = std::make_unique<DfxmlReport>(dfxmlFile.get());
-        reports.Add(dfxml.get());
+#endif
+    std::unique_ptr<HitListing> listing;
+    ReportFanOut fanOut;
+    // Standard output carries a report sent there; the closing lines then go to stderr.
+    std::FILE* summary = stdout;
+};
+
+bool OpenOutputs(const CliOptions& options, CliHost& host, SearchOutputs& outputs) {
+    if (!OpenReportFile(options.reportPath, "report", outputs.reportFile)) return false;
+    if (!OpenReportFile(options.dfxmlPath, "DFXML report", outputs.dfxmlFile)) return false;
+    if (outputs.reportFile) {
+        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get());
+        outputs.fanOut.Add(outputs.json.get());
+    }
+#ifdef VANTRELO_WITH_DFXML
+    if (outputs.dfxmlFile) {
+        outputs.dfxml = std::make_unique<DfxmlReport>(outputs.dfxmlFile.get());
+        outputs.fanOut.Add(outputs.dfxml.get());
     }
 #endif
-    DryRunListing listing(stdout);
-    if (options.dryRun && !stdoutTaken) reports.Add(&listing);
+    const bool stdoutTaken = options.reportPath == "-" || options.dfxmlPath == "-";
+    outputs.summary = stdoutTaken ? stderr : stdout;
+    // A dry run's listing is what it is for, unless a report takes its place; --verbose
+    // lists each file written, where the closing lines go.
+    if ((options.dryRun && !stdoutTaken && !options.quiet) ||
+        (options.verbose && !options.dryRun)) {
+        outputs.listing = std::make_unique<HitListing>(
+            outputs.summary, options.dryRun ? HitListing::Hits::All : HitListing::Hits::Written,
+            [&host] { host.ClearProgress(); });
+        outputs.fanOut.Add(outputs.listing.get());
+    }
+    return true;
+}
 
+// A dry run creates nothing, not even the destination.
+bool CreateDestination(const CliOptions& options, const Preparation& prepared) {
+    if (prepared.destinationIsDirectory || options.dryRun) return true;
+    std::error_code failure;
+    if (!std::filesystem::create_directories(PathFromUtf8(options.destination), failure) &&
+        failure) {
+        std::fprintf(stderr, "vantrelo-cli: couldn't create the directory '%s': %s\n",
+                     TerminalSafe(options.destination).c_str(), failure.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs) {
     SearchRequest request;
     request.sourcePath = g_sourcePath;
     request.destinationPath = g_destinationPath;
@@ -291,8 +258,18 @@ int RunCommandLine(int argc, char** argv) {
     request.mode = options.mode;
     request.readAheadWorkers = options.readAheadThreads;
     request.dryRun = options.dryRun;
-    request.observer = reports.Empty() ? nullptr : &reports;
+    request.observer = outputs.fanOut.Empty() ? nullptr : &outputs.fanOut;
+    request.rangeOffset = options.rangeOffset.value_or(0);
+    // The range ends where the source's offsets do, however long it is asked to be.
+    if (options.rangeLength) {
+        request.rangeLength = std::min(*options.rangeLength, UINT64_MAX - request.rangeOffset);
+    }
+    return request;
+}
 
+SearchDescription Describe(int argc, char** argv, const CliOptions& options, CliHost& host,
+                           const std::string& catalogue, const SearchRequest& request,
+                           std::uint64_t sourceSize) {
     SearchDescription description;
     description.source = options.source;
     description.sourceSize = sourceSize;
@@ -302,48 +279,110 @@ int RunCommandLine(int argc, char** argv) {
     description.mode = options.mode;
     description.dryRun = options.dryRun;
     description.commandLine = CommandLine(argc, argv);
+    description.rangeOffset = options.rangeOffset;
+    description.rangeLength = options.rangeLength;
     for (int row = 0; row < static_cast<int>(host.rows().size()); ++row) {
-        const FormatDefinition& entry = FormatTable[row];
         ReportKind kind;
-        kind.extension = entry.extension;
+        kind.extension = FormatTable[row].extension;
         SignaturePattern pattern;
-        if (CompileSignature(entry, pattern).empty()) {
+        if (CompileSignature(FormatTable[row], pattern).empty()) {
             kind.sizeField = !pattern.useBuiltInRule;
             kind.sizeOffset = pattern.sizeOffset;
             kind.structure = pattern.structure;
         }
         description.kinds.push_back(kind);
     }
-    reports.Begin(description);
+    return description;
+}
 
-    InstallInterruptHandler();
-    g_stopRequested = 0;
-    g_filesFound = 0;
-    g_scanRunning = 1;
-    auto started = std::chrono::steady_clock::now();
-    SearchResult result = RunSearch(host, request);
-    double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    host.ClearProgress();
-    g_scanRunning = 0;
-    g_stopRequested = 0;
-
-    std::string why;
-    bool reported = reports.End(result, elapsed, why);
-    if (result.outcome == SearchOutcome::Failed) {
-        ExplainFailure(result, options.source, catalogue);
+// The file a failed write left, with its bytes' hash when the reports took hashes: the
+// part copied through the hash, then the rest of what the file holds (less than a block).
+std::optional<PartialFile> LeftPartial(const SearchResult& result, ReportFanOut& fanOut) {
+    if (result.failedStep != FailedStep::WriteOutput || result.failedPath.empty()) return {};
+    PartialFile partial;
+    partial.path = PathBytes(result.failedPath.c_str());
+    partial.bytes = FileSizeAt(partial.path);
+    if (!fanOut.WantsBytes() || partial.bytes < fanOut.PendingHash().Count()) return partial;
+    std::unique_ptr<std::FILE, FileCloser> file(OpenFileAt(partial.path, "rb"));
+    if (!file || !SeekFileTo(file.get(), fanOut.PendingHash().Count())) return partial;
+    std::uint8_t block[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        fanOut.PendingHash().Update(block, got);
     }
-    WarnOfReadErrors(result.readErrors, reportFile != nullptr);
+    if (fanOut.PendingHash().Count() == partial.bytes)
+        partial.sha256 = fanOut.PendingHash().HexDigest();
+    return partial;
+}
+
+// Writes the records and the closing lines, and gives the exit status.
+int FinishSearch(const SearchResult& result, double elapsed, const CliOptions& options,
+                 const std::string& catalogue, SearchOutputs& outputs) {
+    SearchEnd end{result, elapsed, LeftPartial(result, outputs.fanOut)};
+    std::string why;
+    bool reported = outputs.fanOut.End(end, why);
+    if (result.outcome == SearchOutcome::Failed) ExplainFailure(result, options.source, catalogue);
+    WarnOfReadErrors(result.readErrors, outputs.reportFile != nullptr);
     if (!reported) {
         std::fprintf(stderr, "vantrelo-cli: the report could not be written: %s\n", why.c_str());
     }
     if (result.outcome == SearchOutcome::Failed) return kExitFailure;
-    std::fprintf(summary, "%s\nFound: %d file(s).\n",
-                 result.outcome == SearchOutcome::Stopped ? "Stopped." : "Operation finished.",
-                 g_filesFound);
-    std::fflush(summary);
-    if (result.outcome == SearchOutcome::Stopped || WasInterrupted()) return kExitInterrupted;
+    if (!options.quiet) {
+        std::fprintf(outputs.summary, "%s\nFound: %d file(s).\n",
+                     result.outcome == SearchOutcome::Stopped ? "Stopped." : "Operation finished.",
+                     g_filesFound);
+        std::fflush(outputs.summary);
+    }
+    if (StopExitStatus() != 0) return StopExitStatus();
+    if (result.outcome == SearchOutcome::Stopped) return kExitStopped;
     return reported ? 0 : kExitFailure;
+}
+
+int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
+           const std::string& catalogue) {
+    std::string error = SelectRows(options, host.rows());
+    if (!error.empty()) return UsageError(error);
+    Preparation prepared;
+    if (int status = CheckPaths(options, host, catalogue, prepared); status != kGoOn) return status;
+    // From here a stop request ends the search as Cancel does, with its records written.
+    InstallStopHandlers();
+    SearchOutputs outputs;
+    if (!OpenOutputs(options, host, outputs)) return kExitFailure;
+    if (!CreateDestination(options, prepared)) return kExitFailure;
+    const SearchRequest request = MakeRequest(options, host, outputs);
+    outputs.fanOut.Begin(
+        Describe(argc, argv, options, host, catalogue, request, prepared.sourceSize));
+    g_filesFound = 0;
+    g_scanRunning = 1;
+    const auto started = std::chrono::steady_clock::now();
+    SearchResult result = RunSearch(host, request);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    host.ClearProgress();
+    g_scanRunning = 0;
+    const int status = FinishSearch(result, elapsed, options, catalogue, outputs);
+    StopRecordsWritten();
+    return status;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    CliOptions options;
+    std::string error = ParseCliOptions(argc, argv, options);
+    if (!error.empty()) return UsageError(error);
+    if (options.action != CliAction::Search && options.action != CliAction::List) {
+        return ShowInformation(options.action);
+    }
+#ifndef VANTRELO_WITH_DFXML
+    if (!options.dfxmlPath.empty()) return UsageError("--dfxml is not available in this build");
+#endif
+    g_osMajorVersion = QueryOsMajorVersion();
+    CliHost host(stderr, ErrorsGoToATerminal());
+    std::string catalogue;
+    if (int status = LoadCatalogue(options, host, catalogue); status != kGoOn) return status;
+    if (options.action == CliAction::List) return ListKinds(host, catalogue);
+    return Search(argc, argv, options, host, catalogue);
 }
 
 }  // namespace vantrelo

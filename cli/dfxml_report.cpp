@@ -4,24 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
-#include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include "cli/xml_text.h"
 #include "core/version.h"
 
 namespace vantrelo {
 namespace {
-
-std::string Hex(const unsigned char* digest, unsigned int length) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kDigits[digest[i] >> 4];
-        text += kDigits[digest[i] & 0x0F];
-    }
-    return text;
-}
 
 std::string UtcNow() {
     std::time_t now = std::time(nullptr);
@@ -32,100 +23,112 @@ std::string UtcNow() {
     return text;
 }
 
-void AddText(pugi::xml_node parent, const char* name, const std::string& text) {
-    parent.append_child(name).text().set(text.c_str());
+// A child element holding text; a text that had to be escaped says so.
+pugi::xml_node AddText(pugi::xml_node parent, const char* name, const std::string& text) {
+    bool escaped = false;
+    pugi::xml_node node = parent.append_child(name);
+    node.text().set(XmlSafeText(text, escaped).c_str());
+    if (escaped) node.append_attribute("vantrelo:encoding") = "percent";
+    return node;
+}
+
+// One element of the document's top level, written at once, so that a program killed
+// part-way leaves every file found so far in the file.
+void Write(std::FILE* output, const pugi::xml_node& node) {
+    pugi::xml_writer_file writer(output);
+    node.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8, 1);
+    std::fflush(output);
+}
+
+// A file with its bytes' place in the source when it is known.
+void AddFileObject(pugi::xml_node parent, const std::string& path,
+                   std::optional<std::uint64_t> imageOffset, std::uint64_t bytes,
+                   const std::string& sha256, const std::string& error) {
+    pugi::xml_node file = parent.append_child("fileobject");
+    AddText(file, "filename", path);
+    if (!error.empty()) AddText(file, "error", error);
+    file.append_child("filesize").text().set(static_cast<unsigned long long>(bytes));
+    if (imageOffset) {
+        pugi::xml_node run = file.append_child("byte_runs").append_child("byte_run");
+        run.append_attribute("offset") = 0;
+        run.append_attribute("img_offset") = static_cast<unsigned long long>(*imageOffset);
+        run.append_attribute("len") = static_cast<unsigned long long>(bytes);
+    }
+    if (!sha256.empty()) {
+        pugi::xml_node sum = file.append_child("hashdigest");
+        sum.append_attribute("type") = "sha256";
+        sum.text().set(sha256.c_str());
+    }
 }
 
 }  // namespace
 
-struct DfxmlReport::State {
-    std::FILE* output = nullptr;
-    pugi::xml_document document;
-    pugi::xml_node root;
-    EVP_MD_CTX* hash = nullptr;
-    bool hashing = false;
-};
-
-DfxmlReport::DfxmlReport(std::FILE* output) : state_(std::make_unique<State>()) {
-    state_->output = output;
-    state_->hash = EVP_MD_CTX_new();
-}
-
-DfxmlReport::~DfxmlReport() {
-    EVP_MD_CTX_free(state_->hash);
-}
-
 void DfxmlReport::Begin(const SearchDescription& search) {
-    pugi::xml_node declaration = state_->document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node root = state_->document.append_child("dfxml");
-    root.append_attribute("xmlns") =
-        "http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML";
-    root.append_attribute("xmlns:dc") = "http://purl.org/dc/elements/1.1/";
-    root.append_attribute("version") = "1.1.0";
-    pugi::xml_node metadata = root.append_child("metadata");
+    std::fprintf(output_,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<dfxml xmlns=\"http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML\""
+                 " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:vantrelo=\"%s\""
+                 " version=\"1.1.0\">\n",
+                 kDfxmlExtensionNamespace);
+    pugi::xml_document head;
+    pugi::xml_node metadata = head.append_child("metadata");
     AddText(metadata, "dc:type", search.dryRun ? "Carve Report (dry run)" : "Carve Report");
-    pugi::xml_node creator = root.append_child("creator");
+    pugi::xml_node creator = head.append_child("creator");
     creator.append_attribute("version") = "1.0";
     AddText(creator, "program", "vantrelo-cli");
     AddText(creator, "version", kVersion);
     pugi::xml_node environment = creator.append_child("execution_environment");
     AddText(environment, "command_line", search.commandLine);
     AddText(environment, "start_time", UtcNow());
-    pugi::xml_node source = root.append_child("source");
+    pugi::xml_node source = head.append_child("source");
     AddText(source, "image_filename", search.source);
-    AddText(source, "image_size", std::to_string(search.sourceSize));
-    state_->root = root;
+    source.append_child("image_size")
+        .text()
+        .set(static_cast<unsigned long long>(search.sourceSize));
+    for (pugi::xml_node node : head.children()) Write(output_, node);
 }
 
-void DfxmlReport::OnBytes(const std::uint8_t* data, std::size_t count) {
-    if (!state_->hashing) {
-        EVP_DigestInit_ex(state_->hash, EVP_sha256(), nullptr);
-        state_->hashing = true;
-    }
-    EVP_DigestUpdate(state_->hash, data, count);
-}
-
-void DfxmlReport::OnHit(const HitRecord& hit) {
-    bool hashed = state_->hashing;
-    state_->hashing = false;
+void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     if (!hit.written) return;
-    pugi::xml_node file = state_->root.append_child("fileobject");
-    AddText(file, "filename", PathBytes(hit.outputPath));
-    AddText(file, "filesize", std::to_string(hit.bytesWritten));
-    pugi::xml_node run = file.append_child("byte_runs").append_child("byte_run");
-    run.append_attribute("offset") = 0;
-    run.append_attribute("img_offset") = static_cast<unsigned long long>(hit.offset);
-    run.append_attribute("len") = static_cast<unsigned long long>(hit.bytesWritten);
-    if (hashed) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(state_->hash, digest, &length);
-        pugi::xml_node sum = file.append_child("hashdigest");
-        sum.append_attribute("type") = "sha256";
-        sum.text().set(Hex(digest, length).c_str());
-    }
+    pugi::xml_document file;
+    AddFileObject(file, PathBytes(hit.outputPath), hit.offset, hit.bytesWritten, sha256, {});
+    Write(output_, file.first_child());
 }
 
-bool DfxmlReport::End(const SearchResult& result, double elapsedSeconds, std::string& why) {
-    pugi::xml_node usage = state_->root.append_child("rusage");
-    AddText(usage, "clocktime", std::to_string(elapsedSeconds));
+bool DfxmlReport::End(const SearchEnd& end, std::string& why) {
+    const SearchResult& result = end.result;
+    pugi::xml_document tail;
+    if (end.partial) {
+        std::string error = "left partial: " + result.message;
+        if (result.errorNumber != 0)
+            error += std::string(" (") + std::strerror(result.errorNumber) + ")";
+        // The search tells no hit offset with a failure, so the file has no byte run.
+        AddFileObject(tail, end.partial->path, std::nullopt, end.partial->bytes,
+                      end.partial->sha256, error);
+    }
+    pugi::xml_node usage = tail.append_child("rusage");
+    AddText(usage, "clocktime", std::to_string(end.elapsedSeconds));
     AddText(usage, "files_written", std::to_string(result.filesWritten));
-    pugi::xml_writer_file writer(state_->output);
-    state_->document.save(writer, "  ");
-    if (std::fflush(state_->output) != 0 || std::ferror(state_->output) != 0) {
+    pugi::xml_node outcome = tail.append_child("vantrelo:outcome");
+    outcome.append_attribute("status") = OutcomeText(result.outcome);
+    outcome.append_attribute("files_written") = result.filesWritten;
+    outcome.append_attribute("bytes_written") =
+        static_cast<unsigned long long>(result.bytesWritten);
+    if (result.outcome == SearchOutcome::Failed) {
+        AddText(outcome, "vantrelo:message", result.message);
+        if (result.errorNumber != 0)
+            AddText(outcome, "vantrelo:error", std::strerror(result.errorNumber));
+        if (!result.failedPath.empty()) {
+            AddText(outcome, "vantrelo:failed_path", PathBytes(result.failedPath.c_str()));
+        }
+    }
+    for (pugi::xml_node node : tail.children()) Write(output_, node);
+    std::fputs("</dfxml>\n", output_);
+    if (std::fflush(output_) != 0 || std::ferror(output_) != 0) {
         why = std::strerror(errno);
         return false;
     }
     return true;
-}
-
-std::string Sha256Hex(const std::uint8_t* data, std::size_t count) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data, count, digest, &length, EVP_sha256(), nullptr);
-    return Hex(digest, length);
 }
 
 }  // namespace vantrelo

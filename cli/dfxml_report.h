@@ -1,33 +1,33 @@
-// The written files as DFXML, the report format forensic tools read: a fileobject per file
-// with its byte run in the source and its SHA-256, hashed from the bytes as they are copied.
+// The files a search wrote as DFXML, the report format forensic tools read: the source
+// with its size, one fileobject per written file with its byte run in the source and its
+// SHA-256 (taken as the bytes were copied), the file a failed write left partial, and how
+// the search ended. The document is written as the search goes, each file when it is
+// written, and closed when the search ends, also after a stop or a failure.
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "cli/search_report.h"
 
 namespace vantrelo {
 
+// The namespace of the elements DFXML has none for (how the search ended, the marking of
+// percent-escaped texts).
+inline constexpr const char* kDfxmlExtensionNamespace = "urn:x-vantrelo:dfxml:1";
+
 class DfxmlReport : public SearchReport {
   public:
-    // The document is written to output (opened and closed by the caller) at the end.
-    explicit DfxmlReport(std::FILE* output);
-    ~DfxmlReport() override;
+    // Writes to output, which the caller opened and closes.
+    explicit DfxmlReport(std::FILE* output) : output_(output) {}
 
     void Begin(const SearchDescription& search) override;
-    void OnHit(const HitRecord& hit) override;
-    bool WantsBytes() const override { return true; }
-    void OnBytes(const std::uint8_t* data, std::size_t count) override;
-    bool End(const SearchResult& result, double elapsedSeconds, std::string& why) override;
+    void OnHit(const HitRecord& hit, const std::string& sha256) override;
+    bool WantsSha256() const override { return true; }
+    bool End(const SearchEnd& end, std::string& why) override;
 
   private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::FILE* output_;
 };
-
-// The SHA-256 of data as 64 lower-case hex digits, for the benchmarks and tests.
-std::string Sha256Hex(const std::uint8_t* data, std::size_t count);
 
 }  // namespace vantrelo

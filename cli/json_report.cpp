@@ -16,6 +16,7 @@ void WriteLine(std::FILE* output, const json& line) {
     std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), output);
+    std::fflush(output);
 }
 
 template <typename Number>
@@ -57,22 +58,23 @@ void JsonReport::Begin(const SearchDescription& search) {
     json kinds = json::array();
     for (int row : search.rows)
         kinds.push_back(search.kinds[static_cast<std::size_t>(row)].extension);
-    WriteLine(output_, {{"type", "search"},
-                        {"source", search.source},
-                        {"source_size", search.sourceSize},
-                        {"catalogue", search.catalogue},
-                        {"destination", search.destination},
-                        {"kinds", kinds},
-                        {"mode", ModeText(search.mode)},
-                        {"dry_run", search.dryRun}});
-    // Seen at once by whoever follows the report; the hits' lines are written in blocks.
-    std::fflush(output_);
+    json line = {{"type", "search"},
+                 {"source", search.source},
+                 {"source_size", search.sourceSize},
+                 {"catalogue", search.catalogue},
+                 {"destination", search.destination},
+                 {"kinds", kinds},
+                 {"mode", ModeText(search.mode)},
+                 {"dry_run", search.dryRun}};
+    if (search.rangeOffset) line["range_offset"] = *search.rangeOffset;
+    if (search.rangeLength) line["range_length"] = *search.rangeLength;
+    WriteLine(output_, line);
 }
 
 // A hit's line is put together by hand, with the library only quoting the texts: building a
 // json object per hit cost some 2 microseconds a line, a tenth of a search that writes many
 // small files. The keys come in the order the README gives.
-void JsonReport::OnHit(const HitRecord& hit) {
+void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     std::string& line = line_;
     line.assign("{\"type\":\"hit\",\"kind\":");
     AppendQuoted(line, hit.extension);
@@ -98,16 +100,16 @@ void JsonReport::OnHit(const HitRecord& hit) {
     AppendNumber(line, ",\"size\":", hit.sizing.size);
     if (hit.written) {
         std::string path = PathBytes(hit.outputPath);
-#ifdef _WIN32
-        std::size_t slash = path.find_last_of("\\/");
-#else
-        std::size_t slash = path.rfind('/');
-#endif
         line += ",\"written\":true,\"name\":";
-        AppendQuoted(line, slash == std::string::npos ? path : path.substr(slash + 1));
+        AppendQuoted(line, FileNameOf(path));
         line += ",\"path\":";
         AppendQuoted(line, path);
         AppendNumber(line, ",\"bytes_written\":", hit.bytesWritten);
+        if (!sha256.empty()) {
+            line += ",\"sha256\":\"";
+            line += sha256;
+            line += '"';
+        }
         AppendFlag(line, ",\"cut_at_source_end\":", hit.sizing.cutAtSourceEnd);
         AppendFlag(line, ",\"cut_by_stop\":", hit.cutByStop);
         AppendFlag(line, ",\"unread_bytes\":", hit.holdsUnreadBytes);
@@ -118,9 +120,11 @@ void JsonReport::OnHit(const HitRecord& hit) {
     }
     line += "}\n";
     std::fwrite(line.data(), 1, line.size(), output_);
+    std::fflush(output_);
 }
 
-bool JsonReport::End(const SearchResult& result, double elapsedSeconds, std::string& why) {
+bool JsonReport::End(const SearchEnd& end, std::string& why) {
+    const SearchResult& result = end.result;
     json readErrors = json::array();
     std::uint64_t unread = 0;
     for (const ByteRange& range : result.readErrors) {
@@ -132,12 +136,17 @@ bool JsonReport::End(const SearchResult& result, double elapsedSeconds, std::str
         line["message"] = result.message;
         if (result.errorNumber != 0) line["error"] = std::strerror(result.errorNumber);
         if (!result.failedPath.empty()) line["failed_path"] = PathBytes(result.failedPath.c_str());
+        if (end.partial) {
+            json partial = {{"path", end.partial->path}, {"bytes", end.partial->bytes}};
+            if (!end.partial->sha256.empty()) partial["sha256"] = end.partial->sha256;
+            line["partial_file"] = partial;
+        }
     }
     line["files_written"] = result.filesWritten;
     line["bytes_written"] = result.bytesWritten;
     line["read_errors"] = readErrors;
     line["unread_bytes"] = unread;
-    line["elapsed_seconds"] = elapsedSeconds;
+    line["elapsed_seconds"] = end.elapsedSeconds;
     WriteLine(output_, line);
     if (std::fflush(output_) != 0 || std::ferror(output_) != 0) {
         why = std::strerror(errno);

@@ -1,5 +1,6 @@
 // The report as JSON Lines: a line for the search, one per hit in the order handled, and
-// one for the outcome. The schema is in the README.
+// one for the outcome, each flushed as it is written, so that a program killed part-way
+// leaves every line up to its last hit. The schema is in the README.
 #pragma once
 
 #include <cstdio>
@@ -15,8 +16,9 @@ class JsonReport : public SearchReport {
     explicit JsonReport(std::FILE* output) : output_(output) {}
 
     void Begin(const SearchDescription& search) override;
-    void OnHit(const HitRecord& hit) override;
-    bool End(const SearchResult& result, double elapsedSeconds, std::string& why) override;
+    void OnHit(const HitRecord& hit, const std::string& sha256) override;
+    bool WantsSha256() const override { return true; }
+    bool End(const SearchEnd& end, std::string& why) override;
 
   private:
     std::FILE* output_;

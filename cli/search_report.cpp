@@ -57,4 +57,13 @@ std::string PathBytes(const char16_t* path) {
     return bytes;
 }
 
+std::string FileNameOf(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t separator = path.find_last_of("\\/");
+#else
+    const std::size_t separator = path.rfind('/');
+#endif
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace vantrelo

@@ -1,8 +1,9 @@
 // A report of a search for a file: told what the search is before it starts, every hit as
-// it is handled (a SearchObserver), and how the search ended.
+// it is handled (through ReportFanOut, the search's observer), and how the search ended.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,36 @@ struct SearchDescription {
     SearchMode mode = SearchMode::OneRead;
     bool dryRun = false;
     std::string commandLine;
+    // The byte range searched (--offset, --length), when one was given.
+    std::optional<std::uint64_t> rangeOffset;
+    std::optional<std::uint64_t> rangeLength;
 };
 
-class SearchReport : public SearchObserver {
+// The file a failed write left behind (a full disk), with what it holds.
+struct PartialFile {
+    std::string path;  // the file system's bytes
+    std::uint64_t bytes = 0;
+    std::string sha256;  // of those bytes; empty when they were not hashed
+};
+
+// How the search ended.
+struct SearchEnd {
+    SearchResult result;
+    double elapsedSeconds = 0;
+    std::optional<PartialFile> partial;
+};
+
+class SearchReport {
   public:
+    virtual ~SearchReport() = default;
     virtual void Begin(const SearchDescription& search) = 0;
+    // After each hit, written or not; sha256 is the written file's, empty when not taken.
+    virtual void OnHit(const HitRecord& hit, const std::string& sha256) = 0;
+    // True when OnHit should have each written file's SHA-256, which the search then takes
+    // from the bytes as it copies them (in place of the kernel's copy).
+    virtual bool WantsSha256() const { return false; }
     // Writes the end of the report; false, with why, when it could not be written.
-    virtual bool End(const SearchResult& result, double elapsedSeconds, std::string& why) = 0;
+    virtual bool End(const SearchEnd& end, std::string& why) = 0;
 };
 
 // The words the report and the listing use.
@@ -46,5 +70,7 @@ const char* ModeText(SearchMode mode);
 const char* OutcomeText(SearchOutcome outcome);
 // The bytes of a UTF-16 path, as the file system has them.
 std::string PathBytes(const char16_t* path);
+// The last part of a path as the file system has it (after the last separator).
+std::string FileNameOf(const std::string& path);
 
 }  // namespace vantrelo

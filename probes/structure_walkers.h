@@ -34,6 +34,17 @@ WalkResult WalkXm(WalkReader& reader);
 WalkResult WalkSmacker(WalkReader& reader);
 WalkResult WalkBink(WalkReader& reader);
 WalkResult WalkWebp(WalkReader& reader);
+WalkResult WalkZip(WalkReader& reader);
+WalkResult WalkPdf(WalkReader& reader);
+WalkResult WalkIsoMedia(WalkReader& reader);  // any ISO base media file
+WalkResult WalkMp4(WalkReader& reader);       // one whose brand is none of those below
+WalkResult WalkM4a(WalkReader& reader);       // an iTunes sound or audiobook
+WalkResult WalkMov(WalkReader& reader);       // a QuickTime movie
+WalkResult Walk3gp(WalkReader& reader);       // a 3GPP or 3GPP2 file
+WalkResult WalkFlac(WalkReader& reader);
+WalkResult WalkMatroska(WalkReader& reader);  // any EBML document with a segment
+WalkResult WalkMkv(WalkReader& reader);       // of document type matroska
+WalkResult WalkWebm(WalkReader& reader);      // of document type webm
 WalkResult WalkPsd(WalkReader& reader);  // psd and psb
 WalkResult WalkIco(WalkReader& reader);  // ico and cur
 WalkResult WalkIt(WalkReader& reader);

@@ -26,6 +26,10 @@ struct WalkResult {
     std::uint64_t size = 0;
     // Which of a walker's rules gave the size, where it has more than one (a static text).
     const char* note = nullptr;
+    // The extension the file's own contents name (lower case: "docx" for a ZIP that holds a
+    // word-processing document), or nullptr for the row's own. Files are named from the row
+    // for now; this is what a walk found, for the naming to use.
+    const char* extension = nullptr;
 };
 
 inline WalkResult WalkHolds(std::uint64_t size) {

@@ -87,21 +87,59 @@ TEST_F(LoadFormatDefinitionsTest, OverLongValuesAreCutToTheirFields) {
     EXPECT_STREQ(FormatTable[0].header[0], "");
 }
 
-TEST_F(LoadFormatDefinitionsTest, AtMostFiftySectionsAndNoNameCutByTheBuffer) {
+// n sections [K0], [K1], ... each of type Audio, their names padded with q to length.
+std::string NumberedSections(int n, std::size_t length = 0) {
     std::string text;
-    for (int i = 0; i < 60; ++i) text += "[K" + std::to_string(i) + "]\ntype=Audio\n";
-    Load(text);
-    EXPECT_EQ(host.rows.size(), 50u);
-    EXPECT_EQ(host.rows[49].extension, "K49");
-    // 45 names of 45 characters overflow the 2,000-byte list inside the 44th name.
-    host.rows.clear();
-    text.clear();
-    for (int i = 0; i < 45; ++i) {
-        std::string name = std::to_string(100 + i) + std::string(42, 'q');
-        text += "[" + name + "]\n";
+    for (int i = 0; i < n; ++i) {
+        std::string name = "K" + std::to_string(i);
+        if (name.size() < length) name.resize(length, 'q');
+        text += "[" + name + "]\ntype=Audio\n";
     }
-    Load(text);
-    EXPECT_EQ(host.rows.size(), 43u);
+    return text;
+}
+
+TEST_F(LoadFormatDefinitionsTest, TheListHoldsTheFirstSectionsAndSaysWhatItLeftOut) {
+    struct Case {
+        int sections;
+        std::size_t nameLength;
+        int kept;
+    };
+    const Case cases[] = {
+        {50, 0, 50},
+        {56, 0, 56},
+        {kMaxCatalogueSections, 0, kMaxCatalogueSections},
+        {kMaxCatalogueSections + 1, 0, kMaxCatalogueSections},
+        {300, 0, kMaxCatalogueSections},
+        // As many names as the list holds, each of the longest length kept, fill its
+        // buffer exactly: all are there.
+        {kMaxCatalogueSections, kSectionNameBlock - 1, kMaxCatalogueSections},
+        // Names of 100 characters (101 bytes with the NUL) overflow the buffer inside the
+        // 127th; that cut name is left out with the rest.
+        {200, 100, 126},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sections) + " sections, names of " +
+                     std::to_string(c.nameLength));
+        host.rows.clear();
+        Load(NumberedSections(c.sections, c.nameLength));
+        ASSERT_EQ(host.rows.size(), static_cast<std::size_t>(c.kept));
+        EXPECT_EQ(host.rows.back().extension, ("K" + std::to_string(c.kept - 1)).substr(0, 4));
+        EXPECT_EQ(host.rows.back().type, c.nameLength < kSectionNameBlock ? "Audio" : "");
+        CatalogueOverflow overflow = LastCatalogueOverflow();
+        EXPECT_EQ(overflow.leftOut, c.sections - c.kept);
+        if (c.sections == c.kept) {
+            EXPECT_EQ(overflow.kept, 0);
+            EXPECT_EQ(overflow.firstLeftOut, "");
+            continue;
+        }
+        EXPECT_EQ(overflow.kept, c.kept);
+        std::string first = "K" + std::to_string(c.kept);
+        if (first.size() < c.nameLength) first.resize(c.nameLength, 'q');
+        EXPECT_EQ(overflow.firstLeftOut, first);
+    }
+    // The next catalogue starts afresh.
+    Load(NumberedSections(3));
+    EXPECT_EQ(LastCatalogueOverflow().leftOut, 0);
 }
 
 TEST_F(LoadFormatDefinitionsTest, ACatalogueWithoutSectionsGivesAnEmptyList) {

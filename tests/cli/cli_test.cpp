@@ -2,13 +2,21 @@
 // code, Ctrl-C, progress on a terminal, and nothing written outside the destination.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #ifndef _WIN32
 #include <pty.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_platform.h"
+#include "core/globals.h"
 #include "core/messages.h"
+#include "support/environment.h"
 #include "support/native_path.h"
 #include "support/run_program.h"
 #include "support/search_fixture.h"
@@ -97,31 +105,51 @@ TEST_F(CliTest, KindsAreAskedForByTheirNameOrByTheExtensionTheirFilesGet) {
     }
 }
 
-TEST_F(CliTest, ListsTheCatalogueInRowOrder) {
+TEST_F(CliTest, ListsTheCatalogueInRowOrderWithTheExtensionItsFilesGet) {
     WriteText(catalogue,
               "[WAV]\ntype=Audio\nname=Wave sound\nheader_0=52\nsizeoffset=4\n"
               "[bmp]\ntype=Graphics\nheader_0=42\n[Jpg]\nheader_0=FF\n"
-              "[P]\nheader_0=89\nstructure=PNG\n[X]\n");
+              "[P]\nheader_0=89\nstructure=PNG\n[X]\n"
+              "[TGAR]\ntype=Graphics\nheader_0=00\nextension=TGA\n");
     ProgramResult run = Cli({"--list"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out,
-              "WAV\tAudio\tWave sound\tsize field at 4\n"
-              "bmp\tGraphics\t\trest of source\n"
-              "Jpg\t\t\testimate\n"
-              "P\t\t\tstructure png\n"
-              "X\t\t\tinvalid\n");
+              "WAV\tAudio\tWave sound\tsize field at 4\twav\n"
+              "bmp\tGraphics\t\trest of source\tbmp\n"
+              "Jpg\t\t\testimate\tjpg\n"
+              "P\t\t\tstructure png\tp\n"
+              "X\t\t\tinvalid\tx\n"
+              "TGAR\tGraphics\t\testimate\ttga\n");
+    // Which catalogue was read goes to stderr, so that the listing stays a table.
+    EXPECT_EQ(run.err, "vantrelo-cli: catalogue read: " + PathText(catalogue) + "\n");
 }
 
-TEST_F(CliTest, TheDefaultCatalogueIsTheOneBesideTheProgram) {
+TEST_F(CliTest, WithoutCatalogueTheUsersOwnComesBeforeTheOneBesideTheProgram) {
+#ifdef _WIN32
+    ScopedEnvironment user("APPDATA", PathText(dir / "config"));
+    const std::filesystem::path userCatalogue = dir / "config" / "Vantrelo" / "Vantrelo.ini";
+#else
+    ScopedEnvironment user("XDG_CONFIG_HOME", PathText(dir / "config"));
+    const std::filesystem::path userCatalogue = dir / "config" / "vantrelo" / "Vantrelo.ini";
+#endif
     std::filesystem::create_directory(dir / "bin");
+    std::filesystem::create_directories(userCatalogue.parent_path());
     const std::filesystem::path program = dir / "bin" / kProgramName;
     const std::string elsewhere = dir.path().root_path().string();
     std::filesystem::copy_file(VANTRELO_CLI, program);
+    WriteText(userCatalogue, "[MINE]\ntype=Audio\n");
     WriteText(dir / "bin" / "Vantrelo.ini", "[ONLY]\ntype=Video\n");
     ProgramResult run = RunProgram(program.string(), {"--list"}, elsewhere);
-    EXPECT_EQ(run.out, "ONLY\tVideo\t\tinvalid\n");
-    std::filesystem::remove(dir / "bin" / "Vantrelo.ini");
+    EXPECT_EQ(run.out, "MINE\tAudio\t\tinvalid\tmine\n");
+    EXPECT_EQ(run.err, "vantrelo-cli: catalogue read: " + PathText(userCatalogue) + "\n");
+    std::filesystem::remove(userCatalogue);
     run = RunProgram(program.string(), {"--list"}, elsewhere);
+    EXPECT_EQ(run.out, "ONLY\tVideo\t\tinvalid\tonly\n");
+    std::filesystem::remove(dir / "bin" / "Vantrelo.ini");
+    // The installed ones are the system's: the failure names the place beside the program
+    // only where none is installed.
+    run = RunProgram(program.string(), {"--list"}, elsewhere);
+    if (run.exitCode == 0) GTEST_SKIP() << "an installed catalogue is there: " << run.err;
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Couldn't load file '" + (dir / "bin" / "Vantrelo.ini").string() + "'.\n");
 }
@@ -136,26 +164,38 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
     WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\n[WAV]\ntype=Audio\nheader_0=52\n");
     const std::string s = source.string();
     const std::string d = destination.string();
+    // What each message names; the texts of the option parser's own errors are its own.
     const UsageCase cases[] = {
         {{}, "choose the kinds"},
-        {{"--kinds"}, "--kinds needs a value"},
+        {{"--kinds"}, "--kinds"},
         {{"--kinds", "bmp,", s, d}, "empty extension"},
         {{"--kinds", "bmp,mid", s, d}, "no kind 'mid'"},
         {{"--video", s, d}, "no kind in the catalogue is selected"},
         {{"--all", s}, "give a SOURCE file and a DESTINATION"},
         {{"--all", s, d, d}, "too many arguments"},
-        {{"--all", "--audio", s, d}, "choose the kinds once"},
+        {{"--all", "--audio", s, d}, "--audio"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--all", "--frobnicate=3", s, d}, "unknown option '--frobnicate'"},
         {{"--all", "--report", s, d}, "give a SOURCE file and a DESTINATION"},
-        {{"--all", s, d, "--report"}, "--report needs a value"},
-        {{"--all", "--report=", s, d}, "--report needs a file name"},
+        {{"--all", s, d, "--report"}, "--report"},
+        // Not the SOURCE taken as the report's file.
+        {{"--all", "--report=", s, d}, "--report: no value after '='"},
+        {{"--all", "--report", "", s, d}, "--report: needs a file name"},
         {{"--all", "--report", "-", "--dfxml", "-", s, d}, "can't both go to standard output"},
-        {{"--kinds", "bmp", "--kinds", "wav", s, d}, "choose the kinds once"},
-        {{"--all", "--threads", "-1", s, d}, "--threads takes a number from 0 to 64"},
-        {{"--all", "--threads", "65", s, d}, "--threads takes a number from 0 to 64"},
-        {{"--all", "--threads=", s, d}, "--threads takes a number"},
-        {{"--all", "--threads", "two", s, d}, "--threads takes a number"},
-        {{"--all", "--per-kind", "--threads", "2", s, d}, "--threads is for the one read"},
+        {{"--kinds", "bmp", "--kinds", "wav", s, d}, "--kinds"},
+        {{"--all", "--threads", "-1", s, d}, "--threads"},
+        {{"--all", "--threads", "65", s, d}, "--threads"},
+        {{"--all", "--threads=", s, d}, "--threads: no value after '='"},
+        {{"--all", "--threads", "two", s, d}, "--threads"},
+        {{"--all", "--per-kind", "--threads", "2", s, d}, "--threads"},
+        {{"-q", "-v", "--all", s, d}, "--verbose"},
+        {{"--all", "--offset", "-1", s, d}, "--offset: takes no negative number"},
+        {{"--all", "--offset", "4X", s, d}, "--offset"},
+        {{"--all", "--offset", "1.5K", s, d}, "--offset"},
+        {{"--all", "--offset", "16E", s, d}, "--offset"},
+        {{"--all", "--length", "0K", s, d}, "--length: a range of no bytes holds no hit"},
+        {{"--all", "--offset", "100", s, d}, "--offset 100 is past the end of SOURCE (100 bytes)"},
+        {{"--list", "--all"}, "--list takes no kinds"},
         {{"--all", s, s}, "is not a directory"},
         {{"--all", s, d + "/" + std::string(300, 'x')}, "too long"},
     };
@@ -167,6 +207,146 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_EQ(ReadBytes(source), Bytes(100, 0));
+}
+
+TEST_F(CliTest, QuietPrintsNothingAndVerboseALinePerFileWritten) {
+    const std::string tar = (kFixtures / "sample.tar").string();
+    ProgramResult quiet = Cli({"-q", "--kinds", "wav,bmp", tar, destination.string()});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(ListNames(destination).size(), 3u);
+    // Errors still say so.
+    quiet = Cli({"--quiet", "--all", (dir / "missing").string(), destination.string()});
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_NE(quiet.err.find(kCouldNotReadSource), std::string::npos);
+
+    // A line per file as it is written, in the order written, then the closing lines: the
+    // per-kind passes write the bitmaps first, the one read in catalogue order per window.
+    std::filesystem::remove_all(destination);
+    ProgramResult verbose =
+        Cli({"--verbose", "--per-kind", "--kinds", "wav,bmp", tar, destination.string()});
+    EXPECT_EQ(verbose.exitCode, 0) << verbose.err;
+    const std::string lines =
+        "512\tbmp\t3654\tFile0001.bmp\n"
+        "9728\tbmp\t174\tFile0002.bmp\n"
+        "5120\twav\t4044\tFile0001.wav\n";
+    EXPECT_EQ(verbose.out, lines + kReport3);
+    // With the report on standard output the lines go to stderr with the closing ones.
+    std::filesystem::remove_all(destination);
+    verbose =
+        Cli({"-v", "--per-kind", "--report", "-", "--kinds", "wav,bmp", tar, destination.string()});
+    EXPECT_EQ(verbose.err, lines + kReport3);
+    EXPECT_EQ(verbose.out.find("File0001.bmp\t"), std::string::npos);
+}
+
+TEST_F(CliTest, ACatalogueWithMoreSectionsThanTheListHoldsSaysSo) {
+    // Each section a kind of its own signature: x<i> finds the byte i at the source's start.
+    auto sections = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            char byte[3];
+            std::snprintf(byte, sizeof byte, "%02X", i % 256);
+            text += "[x" + std::to_string(i) + "]\nheader_0=" + byte + "\nsizeoffset=--\n";
+        }
+        return text;
+    };
+    WriteBytes(source, Lay(100, {{0, {55, 1, 2, 3}}}));
+    // 56 sections, more than the list once held, are all there.
+    WriteText(catalogue, sections(56));
+    ProgramResult run = Cli({"--kinds", "x55", source.string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ListNames(destination), std::vector<std::string>{"File0001.x55"});
+    run = Cli({"--list"});
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 56);
+
+    // Past the list's room: a warning with how many were kept and the first one left out,
+    // for a search and for --list alike.
+    const int capacity = 256;
+    WriteText(catalogue, sections(capacity + 4));
+    const std::string warning = "vantrelo-cli: warning: '" + PathText(catalogue) +
+                                "' has more sections than the list holds: 256 kept, 4 left out "
+                                "from [x256] on\n";
+    run = Cli({"--list"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.substr(0, warning.size()), warning);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), capacity);
+    run = Cli({"--kinds", "x257", source.string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.substr(0, warning.size()), warning);
+    EXPECT_NE(run.err.find("no kind 'x257'"), std::string::npos) << run.err;
+}
+
+// Bitmaps at 100, 1000 (3,000 bytes, running past the ranges below) and 5000.
+class RangeTest : public CliTest {
+  protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n");
+        auto hit = [](std::uint32_t size, std::uint8_t filler) {
+            Bytes bytes = Concat({{0x42, 0x4D}, LittleEndian32(size)});
+            bytes.resize(size, filler);
+            return bytes;
+        };
+        sourceBytes = Lay(8000, {{100, hit(50, 1)}, {1000, hit(3000, 2)}, {5000, hit(50, 3)}});
+        WriteBytes(source, sourceBytes);
+    }
+    Bytes sourceBytes;
+};
+
+TEST_F(RangeTest, TheRangeIsTakenInBytesOrWithKMOrGAndReported) {
+    ProgramResult run = Cli({"--dry-run", "--report", "-", "--offset", "1K", "--length", "2k",
+                             "--kinds", "bmp", source.string(), destination.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json search = nlohmann::json::parse(run.out.substr(0, run.out.find('\n')));
+    EXPECT_EQ(search["range_offset"], 1024);
+    EXPECT_EQ(search["range_length"], 2048);
+    // Without a range the search line has none.
+    run = Cli(
+        {"--dry-run", "--report", "-", "--kinds", "bmp", source.string(), destination.string()});
+    EXPECT_EQ(run.out.find("range_"), std::string::npos);
+}
+
+TEST_F(RangeTest, ARangeFindsOnlyTheHitsThatStartInItNumberedAsAlone) {
+    struct Case {
+        const char* offset;
+        const char* length;                  // null: to the end of the source
+        std::vector<std::uint64_t> offsets;  // of the files written, File0001 on
+    };
+    const Case cases[] = {
+        {"1000", "2000", {1000}},
+        {"900", "101", {1000}},  // the range's last byte is the hit's first
+        {"0", "1000", {100}},    // and here the byte after it
+        {"101", nullptr, {1000, 5000}},
+        {"5001", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.offset) + "+" + (c.length != nullptr ? c.length : "rest"));
+        std::filesystem::remove_all(destination);
+        std::vector<std::string> args = {"--offset", c.offset};
+        if (c.length != nullptr) args.insert(args.end(), {"--length", c.length});
+        args.insert(args.end(), {"--kinds", "bmp", source.string(), destination.string()});
+        ProgramResult run = Cli(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "Operation finished.\nFound: " + std::to_string(c.offsets.size()) +
+                               " file(s).\n");
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "File%04zu.bmp", i + 1);
+            names.push_back(name);
+            // Sized as usual: the hit at 1000 whole, past the range's end.
+            const Bytes file = ReadBytes(destination / name);
+            const std::size_t size = c.offsets[i] == 1000 ? 3000 : 50;
+            ASSERT_EQ(file.size(), size);
+            EXPECT_TRUE(std::equal(file.begin(), file.end(),
+                                   sourceBytes.begin() + static_cast<long>(c.offsets[i])));
+        }
+        EXPECT_EQ(ListNames(destination), names);
+    }
 }
 
 TEST_F(CliTest, NoArgumentsAtAllPrintTheUsage) {
@@ -335,8 +515,22 @@ TEST_F(CliTest, CtrlCStopsLikeCancelAndStillReports) {
 }
 
 #else
-// Ctrl-Break reaches only the child's own process group (Ctrl-C cannot be sent to one
-// alone); the console control handler takes both as Cancel.
+// A console of the test's own, which the program shares and which carries the events.
+bool GiveThisProcessAConsole() {
+    if (GetConsoleWindow() != nullptr || AllocConsole()) return true;
+    // Wine gives a program started from a terminal a console without a window, through
+    // which no control event goes: a console of its own does carry them.
+    FreeConsole();
+    return AllocConsole() != 0;
+}
+
+BOOL WINAPI LetTheProgramHaveIt(DWORD) {
+    return TRUE;
+}
+
+// Ctrl-Break, or where the console carries none (Wine) Ctrl-C, twice, sent to every process
+// of the console: the test's own handler keeps the test running, the program's takes the
+// first as Cancel, and the second changes nothing.
 TEST_F(CliTest, CtrlBreakStopsLikeCancelAndStillReports) {
     std::filesystem::create_directory(destination);
     Bytes hit = {0x42, 0x4D, 8, 0, 0, 0, 1, 2};
@@ -345,31 +539,67 @@ TEST_F(CliTest, CtrlBreakStopsLikeCancelAndStillReports) {
     WriteText(catalogue,
               "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n"
               "[WAV]\ntype=Audio\nheader_0=52\nsizeoffset=4\n");
-    bool sent = false;
+    ASSERT_TRUE(GiveThisProcessAConsole()) << "no console could be had: " << GetLastError();
+    ASSERT_TRUE(SetConsoleCtrlHandler(LetTheProgramHaveIt, TRUE));
+    const std::filesystem::path report = dir / "report.jsonl";
+    int sent = 0;
     ProgramResult run = RunProgram(
         VANTRELO_CLI,
-        {"--catalogue", catalogue.string(), "--all", source.string(), destination.string()}, {},
-        [&](ProgramId child) {
+        {"--catalogue", catalogue.string(), "--report", report.string(), "--all", source.string(),
+         destination.string()},
+        {},
+        [&](ProgramId) {
             // The hit at offset 0 is written as soon as the search has started.
             for (int i = 0; i < 2000 && !std::filesystem::exists(destination / "File0001.bmp");
                  ++i) {
                 Sleep(5);
             }
             Sleep(100);
-            sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child) != 0;
-            if (!sent) {
-                HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, child);
-                if (process != nullptr) {
-                    TerminateProcess(process, 99);
-                    CloseHandle(process);
+            for (int i = 0; i < 2; ++i) {
+                if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0) ||
+                    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+                    ++sent;
                 }
             }
-        });
-    if (!sent) GTEST_SKIP() << "no console here to send Ctrl-Break through";
+        },
+        false);
+    SetConsoleCtrlHandler(LetTheProgramHaveIt, FALSE);
+    ASSERT_EQ(sent, 2) << "the console sent no control event";
     EXPECT_EQ(run.exitCode, 130);
-    EXPECT_EQ(run.out, "Operation finished.\nFound: 1 file(s).\n");
+    EXPECT_EQ(run.out, "Stopped.\nFound: 1 file(s).\n");
     EXPECT_EQ(ReadBytes(destination / "File0001.bmp"), hit);
     EXPECT_EQ(ListNames(destination).size(), 1u);
+    const Bytes lines = ReadBytes(report);
+    const std::string text(lines.begin(), lines.end());
+    ASSERT_FALSE(text.empty());
+    const std::size_t last = text.rfind('\n', text.size() - 2);
+    const nlohmann::json outcome = nlohmann::json::parse(text.substr(last + 1));
+    EXPECT_EQ(outcome["outcome"], "stopped") << text;
+    EXPECT_EQ(outcome["files_written"], 1);
+}
+
+// Closing the console: the system ends the program once the handler returns, so the
+// handler holds it until the records are written; the exit status is as for SIGHUP.
+TEST(ConsoleControlTest, ClosingTheConsoleStopsAndWaitsForTheRecords) {
+    InstallStopHandlers();
+    g_stopRequested = 0;
+    std::atomic<bool> returned{false};
+    std::thread handler([&] {
+        EXPECT_TRUE(HandleConsoleControl(CTRL_CLOSE_EVENT));
+        returned = true;
+    });
+    for (int i = 0; i < 2000 && g_stopRequested == 0; ++i) Sleep(5);
+    EXPECT_EQ(g_stopRequested, 1);
+    EXPECT_EQ(StopExitStatus(), 129);
+    Sleep(200);
+    EXPECT_FALSE(returned);
+    // A later Ctrl-C keeps the first request's status and does not wait.
+    EXPECT_TRUE(HandleConsoleControl(CTRL_C_EVENT));
+    EXPECT_EQ(StopExitStatus(), 129);
+    StopRecordsWritten();
+    handler.join();
+    EXPECT_TRUE(returned);
+    g_stopRequested = 0;
 }
 #endif
 
@@ -391,7 +621,7 @@ TEST_F(CliTest, NamesOutsideTheAnsiCodePageWorkThroughout) {
 
     WriteText(catalogue, "[BMP]\ntype=Graphics\nname=Bitmap \xC2\xB7 \xE6\x97\xA5\nheader_0=42\n");
     run = Cli({"--list"});
-    EXPECT_EQ(run.out, "BMP\tGraphics\tBitmap \xC2\xB7 \xE6\x97\xA5\trest of source\n");
+    EXPECT_EQ(run.out, "BMP\tGraphics\tBitmap \xC2\xB7 \xE6\x97\xA5\trest of source\tbmp\n");
 }
 #endif
 

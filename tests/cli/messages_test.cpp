@@ -11,9 +11,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/report_check.h"
 #include "core/messages.h"
 #include "support/run_program.h"
 #include "support/search_fixture.h"
@@ -64,12 +66,32 @@ class MessagesTest : public ::testing::TestWithParam<bool> {
         source = dir / "source.bin";
         destination = dir / "out";
         report = dir / "report.jsonl";
+        if (nobody) ReachableCopies();
+    }
+    // The build lies in the clone, which other users may not enter (a home folder of mode
+    // 0700): nobody runs copies of the programs in the test's own directory.
+    void ReachableCopies() {
+        std::filesystem::create_directory(dir / "bin");
+        chmod((dir / "bin").c_str(), 0755);
+        for (std::string* program : {&cli, &readFaultsCli}) {
+            const std::filesystem::path copy =
+                dir / "bin" / std::filesystem::path(*program).filename();
+            std::filesystem::copy_file(*program, copy);
+            chmod(copy.c_str(), 0755);
+            *program = copy.string();
+        }
+        ProgramResult probe =
+            RunProgram("/usr/sbin/runuser", {"-u", "nobody", "--", cli, "--version"});
+        if (probe.exitCode != 0) {
+            GTEST_SKIP() << "nobody cannot run a program in " << dir.path()
+                         << " (is the temporary folder, TMPDIR, out of its reach?): " << probe.err;
+        }
     }
     ProgramResult Cli(std::vector<std::string> args) {
         args.insert(args.begin(), {"--catalogue", catalogue.string(), "--report", report.string(),
                                    "--kinds", "bmp"});
-        if (!nobody) return RunProgram(VANTRELO_CLI, args);
-        args.insert(args.begin(), {"-u", "nobody", "--", VANTRELO_CLI});
+        if (!nobody) return RunProgram(cli, args);
+        args.insert(args.begin(), {"-u", "nobody", "--", cli});
         return RunProgram("/usr/sbin/runuser", args);
     }
     void Source(const Bytes& bytes) {
@@ -98,6 +120,8 @@ class MessagesTest : public ::testing::TestWithParam<bool> {
     }
 
     bool nobody = false;
+    std::string cli = VANTRELO_CLI;
+    std::string readFaultsCli = VANTRELO_CLI_READ_FAULTS;
     TempDir dir;
     std::filesystem::path catalogue;
     std::filesystem::path source;
@@ -176,7 +200,12 @@ TEST_P(MessagesTest, AFullDiskSaysSoAndNamesThePartialFileWithItsSize) {
     MountAt(small, "tmpfs", "size=256k", 0);
     if (!small.skip.empty()) GTEST_SKIP() << small.skip;
     const std::filesystem::path file = destination / "File0001.bmp";
-    ProgramResult run = Cli({source.string(), destination.string()});
+    std::vector<std::string> args = {source.string(), destination.string()};
+#ifdef VANTRELO_WITH_DFXML
+    const std::filesystem::path xml = dir / "report.xml";
+    args.insert(args.begin(), {"--dfxml", xml.string()});
+#endif
+    ProgramResult run = Cli(args);
     EXPECT_EQ(run.exitCode, 1);
     auto kept = std::filesystem::file_size(file);
     EXPECT_GT(kept, 0u);
@@ -189,6 +218,25 @@ TEST_P(MessagesTest, AFullDiskSaysSoAndNamesThePartialFileWithItsSize) {
     EXPECT_EQ(outcome["outcome"], "failed");
     EXPECT_EQ(outcome["message"], kNotEnoughFreeSpace);
     EXPECT_EQ(outcome["failed_path"], file.string());
+    // The partial file with what it holds: the blocks copied and what the failing write put
+    // there.
+    const std::string sha256 = Sha256(ReadBytes(file));
+    EXPECT_EQ(outcome["partial_file"],
+              (json{{"path", file.string()}, {"bytes", kept}, {"sha256", sha256}}));
+#ifdef VANTRELO_WITH_DFXML
+    pugi::xml_document document;
+    ParseDfxml(xml, document);
+    std::map<std::string, ListedFile> listed = DfxmlFiles(document);
+    ASSERT_EQ(listed.count(file.string()), 1u);
+    EXPECT_EQ(listed[file.string()].size, kept);
+    EXPECT_EQ(listed[file.string()].sha256, sha256);
+    EXPECT_EQ(listed[file.string()].error,
+              std::string("left partial: ") + kNotEnoughFreeSpace + " (No space left on device)");
+    pugi::xml_node end = document.child("dfxml").child("vantrelo:outcome");
+    EXPECT_STREQ(end.attribute("status").value(), "failed");
+    EXPECT_EQ(end.child_value("vantrelo:message"), std::string(kNotEnoughFreeSpace));
+    EXPECT_STREQ(end.child_value("vantrelo:error"), "No space left on device");
+#endif
 }
 
 TEST_P(MessagesTest, ReservedBlocksAreFullForTheUserButNotForRoot) {
@@ -231,9 +279,9 @@ TEST_P(MessagesTest, CtrlCEndsWithStoppedAndTheCount) {
     std::vector<std::string> args = {
         "--catalogue", catalogue.string(), "--report",          report.string(),
         "--all",       source.string(),    destination.string()};
-    std::string program = VANTRELO_CLI;
+    std::string program = cli;
     if (nobody) {
-        args.insert(args.begin(), {"-u", "nobody", "--", VANTRELO_CLI});
+        args.insert(args.begin(), {"-u", "nobody", "--", cli});
         program = "/usr/sbin/runuser";
     }
     ProgramResult run = RunProgram(program, args, {}, [&](pid_t child) {
@@ -257,10 +305,10 @@ TEST_P(MessagesTest, UnreadableBytesAreWarnedOfReportedAndMarked) {
     std::vector<std::string> args = {"--catalogue",   catalogue.string(),  "--report",
                                      report.string(), "--kinds",           "bmp",
                                      source.string(), destination.string()};
-    std::string program = VANTRELO_CLI_READ_FAULTS;
+    std::string program = readFaultsCli;
     if (nobody) {
-        args.insert(args.begin(), {"-u", "nobody", "-w", "VANTRELO_TEST_READ_FAULTS", "--",
-                                   VANTRELO_CLI_READ_FAULTS});
+        args.insert(args.begin(),
+                    {"-u", "nobody", "-w", "VANTRELO_TEST_READ_FAULTS", "--", readFaultsCli});
         program = "/usr/sbin/runuser";
     }
     ProgramResult run = RunProgram(program, args);

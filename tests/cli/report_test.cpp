@@ -8,11 +8,8 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
-#ifdef VANTRELO_WITH_DFXML
-#include <openssl/evp.h>
-#include <pugixml.hpp>
-#endif
 
+#include "cli/report_check.h"
 #include "support/native_path.h"
 #include "support/run_program.h"
 #include "support/search_fixture.h"
@@ -24,23 +21,6 @@ using nlohmann::json;
 
 const std::filesystem::path kMedia = std::filesystem::path(VANTRELO_FIXTURES) / "media";
 constexpr std::size_t kTail = 5100;
-
-std::vector<json> ReadJsonLines(const std::string& text) {
-    std::vector<json> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(json::parse(text.substr(start, end - start)));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-    Bytes bytes = ReadBytes(file);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 class ReportTest : public ::testing::Test {
   protected:
@@ -150,6 +130,12 @@ TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
             bytes += size;
             if (hit["rule"] == "size field") EXPECT_TRUE(hit.contains("size_field_at"));
             if (hit["kind"] == "spng") EXPECT_EQ(hit["structure"], "png");
+                // The hash of the bytes as they were copied is the file's.
+#ifdef _WIN32
+            EXPECT_EQ(hit["sha256"].get<std::string>().size(), 64u);
+#else
+            EXPECT_EQ(hit["sha256"], Sha256(file));
+#endif
         }
         std::vector<std::string> names = ListNames(destination);
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), reportedNames);
@@ -200,6 +186,7 @@ TEST_F(ReportTest, ADryRunListsExactlyTheHitsAndNamesTheRealRunProduces) {
     ASSERT_EQ(planned.size(), done.size());
     std::string listing;
     for (std::size_t i = 0; i < done.size(); ++i) {
+        EXPECT_FALSE(planned[i].contains("sha256")) << "a dry run copies nothing to hash";
         for (const char* field : {"kind", "offset", "rule", "size", "written", "name", "reason",
                                   "bytes_written", "cut_at_source_end"}) {
             EXPECT_EQ(planned[i].value(field, json()), done[i].value(field, json()))
@@ -221,37 +208,24 @@ TEST_F(ReportTest, ADryRunListsExactlyTheHitsAndNamesTheRealRunProduces) {
 }
 
 #ifdef VANTRELO_WITH_DFXML
-std::string Sha256(const Bytes& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
 
 TEST_F(ReportTest, TheDfxmlHoldsEveryFileWithItsByteRunAndSha256) {
     const std::filesystem::path xml = dir / "report.xml";
     ProgramResult run = Cli({"--dfxml", xml.string(), "--report", "-"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_file(xml.c_str());
-    ASSERT_TRUE(parsed) << parsed.description();
+    ParseDfxml(xml, document);
     pugi::xml_node root = document.child("dfxml");
-    ASSERT_TRUE(root);
     EXPECT_STREQ(root.attribute("xmlns").value(),
                  "http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML");
     EXPECT_EQ(root.child("source").child_value("image_filename"), source.string());
     EXPECT_EQ(root.child("source").child("image_size").text().as_ullong(), sourceBytes.size());
     EXPECT_STREQ(root.child("creator").child_value("program"), "vantrelo-cli");
 
-    std::map<std::string, std::uint64_t> offsets;  // path: offset, from the JSON report
+    // path: the hit's line in the JSON report
+    std::map<std::string, json> hits;
     for (const json& hit : Hits(ReadJsonLines(run.out))) {
-        if (hit["written"]) offsets[hit["path"]] = hit["offset"];
+        if (hit["written"]) hits[hit["path"]] = hit;
     }
     std::size_t files = 0;
     for (pugi::xml_node file : root.children("fileobject")) {
@@ -262,14 +236,58 @@ TEST_F(ReportTest, TheDfxmlHoldsEveryFileWithItsByteRunAndSha256) {
         EXPECT_EQ(file.child("filesize").text().as_ullong(), bytes.size());
         pugi::xml_node byteRun = file.child("byte_runs").child("byte_run");
         EXPECT_EQ(byteRun.attribute("offset").as_ullong(), 0u);
-        EXPECT_EQ(byteRun.attribute("img_offset").as_ullong(), offsets.at(path));
+        EXPECT_EQ(byteRun.attribute("img_offset").as_ullong(), hits.at(path)["offset"]);
         EXPECT_EQ(byteRun.attribute("len").as_ullong(), bytes.size());
         pugi::xml_node digest = file.child("hashdigest");
         EXPECT_STREQ(digest.attribute("type").value(), "sha256");
         EXPECT_EQ(digest.child_value(), Sha256(bytes));
+        // One hash for both reports.
+        EXPECT_EQ(digest.child_value(), hits.at(path)["sha256"]);
+        EXPECT_FALSE(file.child("error"));
     }
-    EXPECT_EQ(files, offsets.size());
+    EXPECT_EQ(files, hits.size());
     EXPECT_EQ(files, ListNames(destination).size());
+    pugi::xml_node outcome = root.child("vantrelo:outcome");
+    EXPECT_STREQ(outcome.attribute("status").value(), "finished");
+    EXPECT_EQ(outcome.attribute("files_written").as_ullong(), files);
+    EXPECT_FALSE(outcome.child("vantrelo:message"));
+}
+
+// Names are bytes: a source and a destination whose names are not UTF-8 (or hold a control
+// character XML has no place for) give a document any XML parser takes, whose marked texts
+// give the bytes back.
+TEST(DfxmlTextTest, NamesThatAreNotUtf8GiveValidXmlThatGivesThemBack) {
+    TempDir dir;
+    WriteText(dir / "catalogue.ini", "[B\x01P]\nheader_0=42\nheader_1=4D\nsizeoffset=2\n");
+    const std::filesystem::path source = dir / "caf\xE9 100% disk.bin";
+    WriteBytes(source, Lay(100, {{10, {0x42, 0x4D, 8, 0, 0, 0, 1, 2}}}));
+    const std::filesystem::path destination = dir / "o\xFFut";
+    const std::filesystem::path xml = dir / "report.xml";
+    ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", (dir / "catalogue.ini").string(), "--all",
+                                  "--dfxml", xml.string(), source.string(), destination.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    pugi::xml_document document;
+    ParseDfxml(xml, document);
+    pugi::xml_node root = document.child("dfxml");
+    const std::string written = (destination / "File0001.b\x01p").string();
+    EXPECT_EQ(ReadBytes(written).size(), 8u);
+    EXPECT_EQ(DfxmlFiles(document).count(written), 1u);
+    pugi::xml_node name = root.child("source").child("image_filename");
+    EXPECT_EQ(DfxmlText(name), source.string());
+    EXPECT_STREQ(name.child_value(), (dir.path().string() + "/caf%E9 100%25 disk.bin").c_str());
+
+    // A name XML takes as it is stays as it is, its '%' too.
+    const std::filesystem::path plain = dir / "100% disk.bin";
+    std::filesystem::rename(source, plain);
+    run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", (dir / "catalogue.ini").string(), "--all",
+                                  "--dfxml", xml.string(), plain.string(), (dir / "out").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ParseDfxml(xml, document);
+    name = document.child("dfxml").child("source").child("image_filename");
+    EXPECT_EQ(name.child_value(), plain.string());
+    EXPECT_FALSE(name.attribute("vantrelo:encoding"));
 }
 #endif
 

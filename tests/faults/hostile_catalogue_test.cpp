@@ -32,7 +32,7 @@ class HostileCatalogueTest : public SearchTest {
         host.rows.clear();
         host.messages.clear();
         LoadFormatDefinitions(host, (dir / "catalogue.ini").c_str());
-        ASSERT_LE(host.rows.size(), 50u);
+        ASSERT_LE(host.rows.size(), static_cast<std::size_t>(kMaxCatalogueSections));
         for (std::size_t i = 0; i < host.rows.size(); ++i) {
             const FormatDefinition& entry = FormatTable[i];
             EXPECT_TRUE(Ends(entry.type) && Ends(entry.name) && Ends(entry.extension) &&
@@ -166,7 +166,7 @@ TEST_F(HostileCatalogueTest, ValuesAtAndPastTheReadBufferAreCutToTheirFields) {
     }
 }
 
-TEST_F(HostileCatalogueTest, TheNameListAtItsLimitsOfFiftyNamesAnd2000Bytes) {
+TEST_F(HostileCatalogueTest, TheNameListAtItsLimitsOfSectionsAndBytes) {
     auto names = [](int count, std::size_t length, std::size_t lastLength) {
         std::string text;
         for (int i = 0; i < count; ++i) {
@@ -176,19 +176,21 @@ TEST_F(HostileCatalogueTest, TheNameListAtItsLimitsOfFiftyNamesAnd2000Bytes) {
         }
         return text;
     };
-    // 50 and 51 sections: the fifty first.
-    LoadChecked(names(50, 5, 5));
-    EXPECT_EQ(host.rows.size(), 50u);
-    LoadChecked(names(51, 5, 5));
-    EXPECT_EQ(host.rows.size(), 50u);
-    // 40 names of 49 characters and their NULs are exactly 2,000 bytes: the list is cut
-    // inside the last name, which is left out. One character less and all 40 fit.
-    LoadChecked(names(40, 49, 48));
-    EXPECT_EQ(host.rows.size(), 40u);
-    LoadChecked(names(40, 49, 49));
-    EXPECT_EQ(host.rows.size(), 39u);
+    const auto most = static_cast<std::size_t>(kMaxCatalogueSections);
+    // As many sections as the list holds, and one more: the first ones.
+    LoadChecked(names(kMaxCatalogueSections, 5, 5));
+    EXPECT_EQ(host.rows.size(), most);
+    LoadChecked(names(kMaxCatalogueSections + 1, 5, 5));
+    EXPECT_EQ(host.rows.size(), most);
+    // That many names of 49 characters and their NULs fill the buffer but for its final
+    // NUL: all fit. Names of 50 characters (51 bytes each) cut the list inside the 251st
+    // name, which is left out.
+    LoadChecked(names(kMaxCatalogueSections, 49, 49));
+    EXPECT_EQ(host.rows.size(), most);
+    LoadChecked(names(kMaxCatalogueSections, 50, 50));
+    EXPECT_EQ(host.rows.size(), (kSectionNameListBytes - 2) / 51);
     LoadChecked(names(1000, 1, 1));  // 1,000 one-character names: the list is full
-    EXPECT_EQ(host.rows.size(), 50u);
+    EXPECT_EQ(host.rows.size(), most);
 }
 
 TEST_F(HostileCatalogueTest, NoExtensionWritesOutsideTheDestination) {

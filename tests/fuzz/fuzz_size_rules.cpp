@@ -135,16 +135,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(ResolveHitSize(hit) == expected);
     FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
 
-    // A structure walker on the same hit: whatever the bytes, a size inside the source and
-    // the window untouched (and, under the sanitizers, no read outside a buffer).
+    // Every structure walker on the same hit, the one data[15] names first: whatever the
+    // bytes, a size inside the source and the window untouched (and, under the sanitizers,
+    // no read outside a buffer). All of them, so that each input reaches every walker
+    // whatever their number and order.
     std::size_t walkers = 0;
     while (StructureName(walkers) != nullptr) ++walkers;
-    const StructureWalker walker = FindStructureWalker(StructureName(data[15] % walkers));
-    FUZZ_REQUIRE(walker != nullptr);
-    const HitSizing walked = SizeHit(hit, walker);
-    FUZZ_REQUIRE(walked.rule == SizeRule::Structure);
-    FUZZ_REQUIRE(walked.size >= 0 && walked.size <= rest);
-    FUZZ_REQUIRE((walked.size == 0) == (walked.reason != NoFileReason::None));
-    FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
+    for (std::size_t k = 0; k < walkers; ++k) {
+        const StructureWalker walker = FindStructureWalker(StructureName((data[15] + k) % walkers));
+        FUZZ_REQUIRE(walker != nullptr);
+        const HitSizing walked = SizeHit(hit, walker);
+        FUZZ_REQUIRE(walked.rule == SizeRule::Structure);
+        FUZZ_REQUIRE(walked.size >= 0 && walked.size <= rest);
+        FUZZ_REQUIRE((walked.size == 0) == (walked.reason != NoFileReason::None));
+        FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
+    }
     return 0;
 }

@@ -42,6 +42,12 @@ def catalogue_seeds():
     write("fuzz_catalogue", "51-sections.ini", fifty_one.encode())
     full_list = "".join(f"[{i:02d}{'n' * 47}]\nheader_0=41\n" for i in range(40))
     write("fuzz_catalogue", "2000-byte-list.ini", full_list.encode())
+    # The list's room since it holds 256: one section more, and names of the longest kept
+    # length that fill its buffer.
+    over = "".join(f"[K{i}]\ntype=Audio\nheader_0={i % 256:02X}\n" for i in range(257))
+    write("fuzz_catalogue", "257-sections.ini", over.encode())
+    full_names = "".join(f"[{i:03d}{'n' * 46}]\nheader_0=41\n" for i in range(256))
+    write("fuzz_catalogue", "full-name-list.ini", full_names.encode())
     long_values = ("[BMP]\ntype=" + "t" * 1999 + "\nname=" + "n" * 2000 + "\nheader_0=4D" +
                    "7" * 1998 + "\nsizeoffset=-4\n")
     write("fuzz_catalogue", "long-values.ini", long_values.encode())
@@ -98,7 +104,7 @@ def walker_seeds():
         write("fuzz_size_rules", "walker-" + path.name, bytes(data))
     # The Photoshop, icon, tracker and archive fixtures, each also across the window that
     # ends at 2^32 - 1.
-    for folder in ("psd_ico", "tracker", "archives"):
+    for folder in ("psd_ico", "tracker", "sqlite_7z"):
         for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
             walker = FORMAT_WALKERS.get(path.suffix)
             if walker is None:
@@ -108,6 +114,23 @@ def walker_seeds():
                 data = bytearray(size_rule_input("bin", path.read_bytes(), window, lead))
                 data[14], data[15] = 1, names.index(walker)  # the hit at the first byte
                 write("fuzz_size_rules", "walker-" + name, bytes(data))
+
+
+def new_kind_seeds():
+    # The structure walkers' own fixtures, hit at their first byte (the rest-of-source rule
+    # beside them): at the source's start, straddling the window that ends at 2^32 - 1, and
+    # in the last windows below 2^63. Every walker goes over each input.
+    for group in ("zip", "pdf", "isobmff", "flac", "matroska"):
+        for path in sorted((FIXTURES / "walkers" / group).iterdir()):
+            if path.suffix in (".sh", ".py"):
+                continue
+            data = path.read_bytes()
+            name = f"walker-{path.name}"
+            write("fuzz_size_rules", name, size_rule_input("bin", data))
+            write("fuzz_size_rules", name + "-at-4g",
+                  size_rule_input("bin", data, WINDOW_BELOW_4G, 65535 - 100, 1000))
+            write("fuzz_size_rules", name + "-at-2^63",
+                  size_rule_input("bin", data, WINDOW_BELOW_2_63, 65535 - 300, 0))
 
 
 def search_seeds():
@@ -126,6 +149,7 @@ if __name__ == "__main__":
     catalogue_seeds()
     size_rule_seeds()
     walker_seeds()
+    new_kind_seeds()
     search_seeds()
     for folder in sorted(CORPUS.iterdir()):
         print(folder.name, len(list(folder.iterdir())), "inputs")

@@ -60,11 +60,13 @@ inline std::string WithoutCarriageReturns(std::string text) {
 }
 
 // Runs program with args in directory (empty: this process's), in a process group of its
-// own so that a test can send it Ctrl-Break. afterStart, when given, runs with the child's
+// own so that a test can send it Ctrl-Break (ownGroup false: in this process's, which a
+// Ctrl-C sent to the whole console reaches). afterStart, when given, runs with the child's
 // process id once it has started, while its output is being collected.
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& directory = {},
-                                std::function<void(ProgramId)> afterStart = {}) {
+                                std::function<void(ProgramId)> afterStart = {},
+                                bool ownGroup = true) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
     if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
@@ -83,9 +85,9 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     start.hStdError = errWrite;
     PROCESS_INFORMATION process{};
     std::wstring where = WideText(directory);
-    BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
-                       nullptr, directory.empty() ? nullptr : where.c_str(), &start, &process);
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                  ownGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr,
+                                  directory.empty() ? nullptr : where.c_str(), &start, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     ProgramResult result;

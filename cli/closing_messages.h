@@ -1,0 +1,26 @@
+// What the command line says on stderr beside the engine's own messages: the line after a
+// failure with the path and the operating system's reason, the warning of unread bytes,
+// and the warning of catalogue sections the list could not hold.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalogue/load_format_definitions.h"
+#include "core/read_errors.h"
+#include "engine/search_request.h"
+
+namespace vantrelo {
+
+// The line after the engine's own message: what failed, on which file, and why.
+void ExplainFailure(const SearchResult& result, const std::string& source,
+                    const std::string& catalogue);
+
+// "... bytes 4096 to 4607, ..." for the final warning; the report has them all.
+void WarnOfReadErrors(const std::vector<ByteRange>& ranges, bool reportAsked);
+
+// When the catalogue had more sections than the list holds: how many were kept and the
+// first left out.
+void WarnOfCatalogueOverflow(const CatalogueOverflow& overflow, const std::string& catalogue);
+
+}  // namespace vantrelo

@@ -1,0 +1,21 @@
+#include "cli/hit_listing.h"
+
+#include "cli/terminal_text.h"
+
+namespace vantrelo {
+
+void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
+    if (hits_ == Hits::Written && !hit.written) return;
+    std::string what = hit.written
+                           ? FileNameOf(PathBytes(hit.outputPath))
+                           : std::string("(no file: ") + NoFileReasonText(hit.sizing.reason) + ")";
+    if (beforeLine_) beforeLine_();
+    // A file cut short by a stop is listed with the bytes it holds.
+    const long long size = hit.written ? static_cast<long long>(hit.bytesWritten)
+                                       : static_cast<long long>(hit.sizing.size);
+    std::fprintf(output_, "%llu\t%s\t%lld\t%s\n", static_cast<unsigned long long>(hit.offset),
+                 TerminalSafe(hit.extension).c_str(), size, TerminalSafe(what).c_str());
+    if (hits_ == Hits::Written) std::fflush(output_);
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,29 @@
+// What the command line prints as a search goes, one line per hit: offset, kind, size and
+// name. A dry run lists every hit (with why it would give no file); --verbose lists each
+// file as it is written.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+#include "cli/search_report.h"
+
+namespace vantrelo {
+
+class HitListing : public SearchReport {
+  public:
+    enum class Hits { All, Written };
+    // beforeLine, when given, runs before each line (to clear a progress line).
+    HitListing(std::FILE* output, Hits hits, std::function<void()> beforeLine = {})
+        : output_(output), hits_(hits), beforeLine_(std::move(beforeLine)) {}
+    void Begin(const SearchDescription&) override {}
+    void OnHit(const HitRecord& hit, const std::string& sha256) override;
+    bool End(const SearchEnd&, std::string&) override { return true; }
+
+  private:
+    std::FILE* output_;
+    Hits hits_;
+    std::function<void()> beforeLine_;
+};
+
+}  // namespace vantrelo

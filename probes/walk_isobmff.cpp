@@ -1,0 +1,340 @@
+// ISO base media files (mp4, m4a, mov, 3gp): the file type box, then the top-level boxes
+// one after the other by their sizes (32-bit, or 64-bit after a size of 1), the movie box
+// first or last, to the first bytes that are no top-level box. A file must have a movie box
+// whose own boxes fill it and hold its header. The file type box's major brand tells the
+// kinds apart, so that the rows that share its signature never write the same file: the
+// mp4 walk takes every brand that none of the others names and that is no still-image
+// format built on the same boxes (HEIF, AVIF, JPEG 2000).
+//
+// A box of size 0 runs to the end of the file; the file's end is then known only from its
+// movie box, which must come before it: its chunk offsets and sample sizes tell where the
+// last sample ends, and that is the end.
+#include <cstring>
+
+#include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
+
+namespace vantrelo {
+namespace {
+
+// The kinds by brand; Other for formats on the same boxes that are no movie or sound.
+enum class Kind { Any, Mp4, M4a, Mov, ThreeGp, Other };
+
+constexpr std::uint32_t kMaxFileTypeBox = 1024;
+
+constexpr std::uint32_t Type(const char (&text)[5]) {
+    return (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[3]));
+}
+
+// The boxes that stand at the top level of a file, beside the file type box.
+bool IsTopLevel(std::uint32_t type) {
+    switch (type) {
+        case Type("moov"):
+        case Type("mdat"):
+        case Type("free"):
+        case Type("skip"):
+        case Type("wide"):
+        case Type("uuid"):
+        case Type("meta"):
+        case Type("moof"):
+        case Type("mfra"):
+        case Type("sidx"):
+        case Type("ssix"):
+        case Type("styp"):
+        case Type("prft"):
+        case Type("emsg"):
+        case Type("pdin"):
+        case Type("bloc"):
+        case Type("udta"):
+        case Type("pnot"):
+        case Type("junk"):
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The boxes a movie box holds.
+bool IsMovieChild(std::uint32_t type) {
+    switch (type) {
+        case Type("mvhd"):
+        case Type("trak"):
+        case Type("udta"):
+        case Type("mvex"):
+        case Type("iods"):
+        case Type("meta"):
+        case Type("free"):
+        case Type("skip"):
+        case Type("uuid"):
+        case Type("pssh"):
+        case Type("clip"):
+        case Type("ctab"):
+        case Type("cmov"):
+        case Type("rmra"):
+        case Type("wide"):
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsBrandText(const std::uint8_t* brand) {
+    for (int k = 0; k < 4; ++k) {
+        const std::uint8_t c = brand[k];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+              c == ' ')) {
+            return false;
+        }
+    }
+    return brand[0] != ' ';
+}
+
+Kind BrandKind(const std::uint8_t* brand) {
+    auto is = [&](const char* text) { return std::memcmp(brand, text, 4) == 0; };
+    if (is("M4A ") || is("M4B ") || is("M4P ") || is("F4A ") || is("F4B ")) return Kind::M4a;
+    if (is("qt  ")) return Kind::Mov;
+    if (brand[0] == '3' && brand[1] == 'g') return Kind::ThreeGp;
+    // Pictures and other formats on the same boxes.
+    const char* const others[] = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                  "mif1", "msf1", "avif", "avis", "avci", "jp2 ",
+                                  "jpx ", "jpm ", "mjp2", "crx ", "jxl "};
+    for (const char* other : others) {
+        if (is(other)) return Kind::Other;
+    }
+    return Kind::Mp4;
+}
+
+struct Box {
+    std::uint64_t size = 0;  // the whole box, its header included; 0: to the end of the file
+    std::uint64_t header = 8;
+    std::uint32_t type = 0;
+};
+
+// The box header at distance at; false when the source ends (or the search stops) first.
+bool ReadBox(WalkReader& reader, std::uint64_t at, Box& box) {
+    std::uint8_t h[16];
+    if (!reader.Read(at, h, 8)) return false;
+    box.size = LoadBe32(h);
+    box.type = LoadBe32(h + 4);
+    box.header = 8;
+    if (box.size == 1) {
+        if (!reader.Read(at + 8, h + 8, 8)) return false;
+        box.size = (static_cast<std::uint64_t>(LoadBe32(h + 8)) << 32) | LoadBe32(h + 12);
+        box.header = 16;
+    }
+    return true;
+}
+
+// Whether the movie box at distance at, of size size, is filled by its own boxes, one of
+// them its header.
+bool MovieHolds(WalkReader& reader, std::uint64_t at, std::uint64_t size) {
+    const std::uint64_t end = at + size;
+    bool header = false;
+    for (std::uint64_t child = at + 8; child < end;) {
+        Box box;
+        if (!ReadBox(reader, child, box)) return false;
+        if (!IsMovieChild(box.type) || box.size < box.header || box.size > end - child) {
+            return false;
+        }
+        header = header || box.type == Type("mvhd");
+        child += box.size;
+    }
+    return header;
+}
+
+// Where the last sample of the movie box at distance at ends (counted from the hit), from
+// each track's chunk offsets, samples per chunk and sample sizes; 0 when the tables do not
+// tell it.
+std::uint64_t MediaEnd(WalkReader& reader, std::uint64_t at, std::uint64_t size);
+
+WalkResult WalkBoxes(WalkReader& reader, Kind wanted) {
+    // The file type box: its size, its type at byte 4, the major brand and the minor
+    // version, then compatible brands four bytes each.
+    std::uint8_t h[16];
+    if (!reader.Read(0, h, sizeof h)) return WalkDoesNotHold();
+    const std::uint32_t typeSize = LoadBe32(h);
+    if (LoadBe32(h + 4) != Type("ftyp") || typeSize < 16 || typeSize > kMaxFileTypeBox ||
+        typeSize % 4 != 0 || !IsBrandText(h + 8)) {
+        return WalkDoesNotHold();
+    }
+    const Kind kind = BrandKind(h + 8);
+    if (wanted != Kind::Any && kind != wanted) return WalkDoesNotHold();
+    for (std::uint64_t brand = 16; brand < typeSize; brand += 4) {
+        std::uint8_t compatible[4];
+        if (!reader.Read(brand, compatible, 4)) return WalkDoesNotHold();
+        if (!IsBrandText(compatible) && LoadBe32(compatible) != 0) return WalkDoesNotHold();
+    }
+
+    bool movie = false;
+    std::uint64_t at = typeSize;
+    for (;;) {
+        Box box;
+        if (at == reader.Available()) break;
+        if (!ReadBox(reader, at, box)) {
+            // Fewer than a box header's bytes are left: the file ends here, or was cut.
+            if (reader.Stopped()) return WalkDoesNotHold();
+            return movie ? WalkHolds(at) : reader.RanOut();
+        }
+        if (!IsTopLevel(box.type)) break;
+        if (box.size == 0) {
+            // To the end of the file: as far as the movie box before it says.
+            if (!movie) return WalkDoesNotHold();
+            const std::uint64_t end = MediaEnd(reader, 0, at);
+            if (reader.Stopped() || end <= at + box.header) return WalkDoesNotHold();
+            WalkResult result = reader.EndsAt(end);
+            result.note = "a box of size 0, to its last sample";
+            return result;
+        }
+        if (box.size < box.header) return movie ? WalkHolds(at) : WalkDoesNotHold();
+        if (box.size > reader.Available() - at) {
+            // Cut by the end of the source, unless it is another file's bytes.
+            return movie || box.type == Type("mdat") || box.type == Type("moov")
+                       ? reader.RanOut()
+                       : WalkDoesNotHold();
+        }
+        if (box.type == Type("moov")) {
+            if (movie || !MovieHolds(reader, at, box.size)) {
+                if (reader.Stopped()) return WalkDoesNotHold();
+                if (!movie) return WalkDoesNotHold();
+                break;
+            }
+            movie = true;
+        }
+        at += box.size;
+    }
+    if (reader.Stopped() || !movie) return WalkDoesNotHold();
+    return WalkHolds(at);
+}
+
+// The boxes of a track's sample table that MediaEnd reads.
+struct SampleTables {
+    std::uint64_t chunkOffsets = 0;  // stco or co64, and which
+    bool wideOffsets = false;
+    std::uint64_t samplesToChunk = 0;  // stsc
+    std::uint64_t sampleSizes = 0;     // stsz
+};
+
+// The first child of type wanted inside [from, end); 0 when there is none.
+std::uint64_t FindChild(WalkReader& reader, std::uint64_t from, std::uint64_t end,
+                        std::uint32_t wanted, std::uint64_t& childEnd) {
+    for (std::uint64_t child = from; child + 8 <= end;) {
+        Box box;
+        if (!ReadBox(reader, child, box) || box.size < box.header || box.size > end - child) {
+            return 0;
+        }
+        if (box.type == wanted) {
+            childEnd = child + box.size;
+            return child + box.header;
+        }
+        child += box.size;
+    }
+    return 0;
+}
+
+constexpr std::uint64_t kNoEnd = ~0ull;
+
+// Where the last sample of one track ends, from its sample table at [table, tableEnd): 0 for
+// a track without samples, kNoEnd when the table does not tell.
+std::uint64_t TrackEnd(WalkReader& reader, std::uint64_t table, std::uint64_t tableEnd) {
+    std::uint64_t end = 0;
+    std::uint64_t offsets = FindChild(reader, table, tableEnd, Type("stco"), end);
+    bool wide = false;
+    if (offsets == 0) {
+        offsets = FindChild(reader, table, tableEnd, Type("co64"), end);
+        wide = true;
+    }
+    const std::uint64_t toChunk = FindChild(reader, table, tableEnd, Type("stsc"), end);
+    const std::uint64_t sizes = FindChild(reader, table, tableEnd, Type("stsz"), end);
+    std::uint32_t chunks = 0;
+    std::uint32_t runs = 0;
+    std::uint32_t fixedSize = 0;
+    std::uint32_t samples = 0;
+    if (offsets == 0 || toChunk == 0 || sizes == 0 || !reader.U32Be(offsets + 4, chunks) ||
+        !reader.U32Be(toChunk + 4, runs) || !reader.U32Be(sizes + 4, fixedSize) ||
+        !reader.U32Be(sizes + 8, samples)) {
+        return kNoEnd;
+    }
+    if (chunks == 0) return 0;  // a track without samples
+    if (runs == 0) return kNoEnd;
+    // The last chunk: its offset, and how many samples it holds (the last run's count).
+    std::uint64_t last = 0;
+    if (wide) {
+        std::uint32_t high = 0;
+        std::uint32_t low = 0;
+        if (!reader.U32Be(offsets + 8 + 8ull * (chunks - 1), high) ||
+            !reader.U32Be(offsets + 12 + 8ull * (chunks - 1), low)) {
+            return kNoEnd;
+        }
+        last = (static_cast<std::uint64_t>(high) << 32) | low;
+    } else {
+        std::uint32_t offset = 0;
+        if (!reader.U32Be(offsets + 8 + 4ull * (chunks - 1), offset)) return kNoEnd;
+        last = offset;
+    }
+    std::uint32_t perChunk = 0;
+    if (!reader.U32Be(toChunk + 8 + 12ull * (runs - 1) + 4, perChunk) || perChunk == 0 ||
+        perChunk > samples) {
+        return kNoEnd;
+    }
+    std::uint64_t bytes = 0;
+    if (fixedSize != 0) {
+        bytes = static_cast<std::uint64_t>(fixedSize) * perChunk;
+    } else {
+        for (std::uint32_t k = samples - perChunk; k < samples; ++k) {
+            std::uint32_t sample = 0;
+            if (!reader.U32Be(sizes + 12 + 4ull * k, sample)) return kNoEnd;
+            bytes += sample;
+        }
+    }
+    return last + bytes;
+}
+
+std::uint64_t MediaEnd(WalkReader& reader, std::uint64_t from, std::uint64_t to) {
+    // The movie box among the top-level boxes before the box of size 0.
+    std::uint64_t movieEnd = 0;
+    const std::uint64_t movie = FindChild(reader, from, to, Type("moov"), movieEnd);
+    if (movie == 0) return 0;
+    std::uint64_t end = 0;
+    for (std::uint64_t track = movie; track + 8 <= movieEnd;) {
+        std::uint64_t trackEnd = 0;
+        track = FindChild(reader, track, movieEnd, Type("trak"), trackEnd);
+        if (track == 0) break;
+        std::uint64_t mediaEnd = 0;
+        std::uint64_t infoEnd = 0;
+        std::uint64_t tableEnd = 0;
+        const std::uint64_t media = FindChild(reader, track, trackEnd, Type("mdia"), mediaEnd);
+        const std::uint64_t info =
+            media != 0 ? FindChild(reader, media, mediaEnd, Type("minf"), infoEnd) : 0;
+        const std::uint64_t table =
+            info != 0 ? FindChild(reader, info, infoEnd, Type("stbl"), tableEnd) : 0;
+        if (table == 0) return 0;
+        const std::uint64_t last = TrackEnd(reader, table, tableEnd);
+        if (last == kNoEnd) return 0;
+        if (last > end) end = last;
+        track = trackEnd;
+    }
+    return end;
+}
+
+}  // namespace
+
+WalkResult WalkIsoMedia(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::Any);
+}
+WalkResult WalkMp4(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::Mp4);
+}
+WalkResult WalkM4a(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::M4a);
+}
+WalkResult WalkMov(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::Mov);
+}
+WalkResult Walk3gp(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::ThreeGp);
+}
+
+}  // namespace vantrelo
