@@ -301,6 +301,7 @@ std::optional<PartialFile> LeftPartial(const SearchResult& result, ReportFanOut&
     if (result.failedStep != FailedStep::WriteOutput || result.failedPath.empty()) return {};
     PartialFile partial;
     partial.path = PathBytes(result.failedPath.c_str());
+    partial.offset = result.failedOffset;
     partial.bytes = FileSizeAt(partial.path);
     if (!fanOut.WantsBytes() || partial.bytes < fanOut.PendingHash().Count()) return partial;
     std::unique_ptr<std::FILE, FileCloser> file(OpenFileAt(partial.path, "rb"));

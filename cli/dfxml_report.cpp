@@ -102,8 +102,7 @@ bool DfxmlReport::End(const SearchEnd& end, std::string& why) {
         std::string error = "left partial: " + result.message;
         if (result.errorNumber != 0)
             error += std::string(" (") + std::strerror(result.errorNumber) + ")";
-        // The search tells no hit offset with a failure, so the file has no byte run.
-        AddFileObject(tail, end.partial->path, std::nullopt, end.partial->bytes,
+        AddFileObject(tail, end.partial->path, end.partial->offset, end.partial->bytes,
                       end.partial->sha256, error);
     }
     pugi::xml_node usage = tail.append_child("rusage");

@@ -137,7 +137,9 @@ bool JsonReport::End(const SearchEnd& end, std::string& why) {
         if (result.errorNumber != 0) line["error"] = std::strerror(result.errorNumber);
         if (!result.failedPath.empty()) line["failed_path"] = PathBytes(result.failedPath.c_str());
         if (end.partial) {
-            json partial = {{"path", end.partial->path}, {"bytes", end.partial->bytes}};
+            json partial = {{"path", end.partial->path},
+                            {"offset", end.partial->offset},
+                            {"bytes", end.partial->bytes}};
             if (!end.partial->sha256.empty()) partial["sha256"] = end.partial->sha256;
             line["partial_file"] = partial;
         }

@@ -39,6 +39,7 @@ struct SearchDescription {
 // The file a failed write left behind (a full disk), with what it holds.
 struct PartialFile {
     std::string path;  // the file system's bytes
+    std::uint64_t offset = 0;  // where its bytes lie in the source
     std::uint64_t bytes = 0;
     std::string sha256;  // of those bytes; empty when they were not hashed
 };

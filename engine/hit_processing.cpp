@@ -62,6 +62,7 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
             context.failedRow = kind.row;
             context.errorNumber = copied.errorNumber;
             context.failedPath.assign(outputPath, PathUnitsLength(outputPath));
+            context.failedOffset = offset;
             return 1;
         }
         record.written = sizing.size > 0;

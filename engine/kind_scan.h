@@ -67,6 +67,7 @@ struct SearchContext {
     int failedRow = -1;
     int errorNumber = 0;
     std::u16string failedPath;
+    std::uint64_t failedOffset = 0;
     // What each row has written whose extension a row passing over inner hits has; a hit of
     // such a row inside a file of its extension, this row's or an earlier row's, is not a file
     // of its own. (A later row's files, which a one read may already know of, do not count:

@@ -53,6 +53,9 @@ struct SearchResult {
     int failedRow = -1;
     int errorNumber = 0;
     std::u16string failedPath;
+    // The source offset of the hit whose file failed (a write that failed part-way leaves
+    // the file's first bytes there); meaningful when failedPath is set.
+    std::uint64_t failedOffset = 0;
 };
 
 // The rows the list has selected, in row order.

@@ -221,8 +221,10 @@ TEST_P(MessagesTest, AFullDiskSaysSoAndNamesThePartialFileWithItsSize) {
     // The partial file with what it holds: the blocks copied and what the failing write put
     // there.
     const std::string sha256 = Sha256(ReadBytes(file));
-    EXPECT_EQ(outcome["partial_file"],
-              (json{{"path", file.string()}, {"bytes", kept}, {"sha256", sha256}}));
+    EXPECT_EQ(outcome["partial_file"], (json{{"path", file.string()},
+                                             {"offset", 100},
+                                             {"bytes", kept},
+                                             {"sha256", sha256}}));
 #ifdef VANTRELO_WITH_DFXML
     pugi::xml_document document;
     ParseDfxml(xml, document);
@@ -230,6 +232,9 @@ TEST_P(MessagesTest, AFullDiskSaysSoAndNamesThePartialFileWithItsSize) {
     ASSERT_EQ(listed.count(file.string()), 1u);
     EXPECT_EQ(listed[file.string()].size, kept);
     EXPECT_EQ(listed[file.string()].sha256, sha256);
+    // Its bytes are the hit's first ones: a byte run from the hit, as long as the file.
+    EXPECT_EQ(listed[file.string()].runOffset, 100);
+    EXPECT_EQ(listed[file.string()].runLength, static_cast<long long>(kept));
     EXPECT_EQ(listed[file.string()].error,
               std::string("left partial: ") + kNotEnoughFreeSpace + " (No space left on device)");
     pugi::xml_node end = document.child("dfxml").child("vantrelo:outcome");

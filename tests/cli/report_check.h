@@ -109,6 +109,9 @@ struct ListedFile {
     std::uint64_t size = 0;
     std::string sha256;
     std::string error;
+    // The byte run's offset in the source and length; -1 when the file has none.
+    long long runOffset = -1;
+    long long runLength = -1;
 };
 
 inline std::map<std::string, ListedFile> DfxmlFiles(const pugi::xml_document& document) {
@@ -118,6 +121,11 @@ inline std::map<std::string, ListedFile> DfxmlFiles(const pugi::xml_document& do
         listed.size = file.child("filesize").text().as_ullong();
         listed.sha256 = file.child_value("hashdigest");
         listed.error = file.child_value("error");
+        pugi::xml_node run = file.child("byte_runs").child("byte_run");
+        if (run) {
+            listed.runOffset = run.attribute("img_offset").as_llong();
+            listed.runLength = run.attribute("len").as_llong();
+        }
         files[DfxmlText(file.child("filename"))] = listed;
     }
     return files;

@@ -124,8 +124,8 @@ const SharedOrder kSharedOrders[] = {
     {"in row order",
      {"image/truecolour.tga", "image/rle_truecolour.tga", "image/colourmapped.tga",
       "image/rle_colourmapped.tga", "image/rle_grey.tga", "media/tagged.mp3", "media/plain.mp3",
-      "media/mpeg2.mp3", "media/mpeg25.mp3", "tiff_sound/single.tif",
-      "tiff_sound/bigendian.tif", "media/clip2.smk", "media/clip4.smk"}},
+      "media/mpeg2.mp3", "media/mpeg25.mp3", "tiff_sound/single.tif", "tiff_sound/bigendian.tif",
+      "media/clip2.smk", "media/clip4.smk"}},
     {"the later rows first",
      {"media/clip4.smk", "media/clip2.smk", "tiff_sound/bigendian.tif", "tiff_sound/single.tif",
       "media/mpeg25.mp3", "media/mpeg2.mp3", "media/plain.mp3", "media/tagged.mp3",
@@ -209,13 +209,13 @@ TEST_F(OneReadTest, AHitThatDoesNotHoldCostsNoRead) {
     // some close before a window's edge.
     const Bytes strays[] = {
         {0x42, 0x4D, 0xFF, 0xFF, 0xFF, 0x7F, 9, 9, 9, 9, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},  // BMP
-        {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00,
-         0x00, 0x00, 0x13, 0xFF},                                                      // TGA
-        {0xFF, 0xFB, 0xF0, 0x00, 0x33, 0x33, 0x33, 0x33},                              // MPA
+        {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00,
+         0x00, 0x13, 0xFF},                                // TGA
+        {0xFF, 0xFB, 0xF0, 0x00, 0x33, 0x33, 0x33, 0x33},  // MPA
         {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x58, 0x58},
-        {0x52, 0x49, 0x46, 0x46, 0x10, 0x00, 0x00, 0x00, 0x51, 0x51, 0x51, 0x51},      // RIFF
-        {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00},                                          // JPEG
-        {0x4F, 0x67, 0x67, 0x53, 0x07, 0x00},                                          // Ogg
+        {0x52, 0x49, 0x46, 0x46, 0x10, 0x00, 0x00, 0x00, 0x51, 0x51, 0x51, 0x51},  // RIFF
+        {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00},                                      // JPEG
+        {0x4F, 0x67, 0x67, 0x53, 0x07, 0x00},                                      // Ogg
     };
     Bytes bytes(5 * 65535 + 3000, 0x11);
     std::size_t k = 0;
@@ -426,12 +426,16 @@ TEST_F(OneReadTest, RowsSharingAnExtensionAreReadOnceAndNamedAfterTheRead) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(1000, {{100, BmpHit(30, 0x36)}, {500, Riff(40)}}));
     host.statuses.clear();
+    // One read of the source, and a read of each hit's 4-byte size field (in a dry run, so
+    // that no copy reads the files, as copies do where the kernel cannot copy them).
+    ModeOptions dry;
+    dry.dryRun = true;
     const ReadCount before = ReadsSoFar();
-    ModeRun run = RunInMode(host, source, destination, {0, 1, 2, 10}, {});
-    // One read of the source, and a read of each hit's 4-byte size field.
+    RunInMode(host, source, destination, {0, 1, 2, 10}, dry);
     EXPECT_EQ(ReadsSoFar().calls - before.calls, 1u + 4u);
     EXPECT_EQ(ReadsSoFar().bytes - before.bytes, 1000u + 4u * 4u);
     EXPECT_EQ(host.statuses, std::vector<std::string>{"Searching 4 kinds of files..."});
+    ModeRun run = RunInMode(host, source, destination, {0, 1, 2, 10}, {});
     // Each bmp row took the same hit, each after the files of the rows before it.
     EXPECT_EQ(run.files.size(), 4u);
     EXPECT_EQ(run.files.count("File0003.bmp"), 1u);
