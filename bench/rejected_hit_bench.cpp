@@ -26,27 +26,13 @@
 #include "core/path_text.h"
 #include "core/scan_window.h"
 #include "engine/search_request.h"
+#include "quiet_host.h"
 
 namespace {
 
 using namespace vantrelo;
 
-class QuietHost final : public Host {
-  public:
-    void ShowMessage(const char* text, const char*, MessageIcon, MessageOwner) override {
-        std::fprintf(stderr, "vantrelo-rejected-hit-bench: %s\n", text);
-    }
-    void SetStatusText(const char*) override {}
-    void SetProgress(int) override {}
-    void PumpMessages() override {}
-    int ListRowCount() override { return rows; }
-    bool IsRowSelected(int) override { return false; }
-    void InsertListRow(int row, const char*, FormatCategory, const char*, const char*) override {
-        rows = row + 1;
-    }
-    void EndDialog(int) override { rows = 0; }
-    int rows = 0;
-};
+using bench::QuietHost;
 
 class Counter final : public SearchObserver {
   public:
@@ -101,7 +87,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: vantrelo-rejected-hit-bench CATALOGUE MEGABYTES\n", stderr);
         return 2;
     }
-    QuietHost host;
+    QuietHost host("vantrelo-rejected-hit-bench");
     LoadFormatDefinitions(host, argv[1]);
     const std::size_t size = std::stoull(argv[2]) * 1000000ull;
     const std::filesystem::path work =
@@ -122,8 +108,8 @@ int main(int argc, char** argv) {
     Write(plainName, bytes);
     const std::uint64_t windows = (size + kWindowSize - 1) / kWindowSize;
 
-    std::printf("%-5s %-8s %8s %8s %12s %10s\n", "kind", "walker", "hits", "refused",
-                "extra reads", "ns/hit");
+    std::printf("%-5s %-8s %8s %8s %12s %10s\n", "kind", "walker", "hits", "refused", "extra reads",
+                "ns/hit");
     for (int row = 0; row < host.rows; ++row) {
         const FormatDefinition& entry = FormatTable[row];
         if (entry.structure[0] == '\0') continue;

@@ -23,27 +23,13 @@
 #include "core/host.h"
 #include "core/path_text.h"
 #include "engine/search_request.h"
+#include "quiet_host.h"
 
 namespace {
 
 using namespace vantrelo;
 
-class QuietHost final : public Host {
-  public:
-    void ShowMessage(const char* text, const char*, MessageIcon, MessageOwner) override {
-        std::fprintf(stderr, "vantrelo-walker-bench: %s\n", text);
-    }
-    void SetStatusText(const char*) override {}
-    void SetProgress(int) override {}
-    void PumpMessages() override {}
-    int ListRowCount() override { return rows; }
-    bool IsRowSelected(int) override { return false; }
-    void InsertListRow(int row, const char*, FormatCategory, const char*, const char*) override {
-        rows = row + 1;
-    }
-    void EndDialog(int) override { rows = 0; }
-    int rows = 0;
-};
+using bench::QuietHost;
 
 class Counter final : public SearchObserver {
   public:
@@ -104,7 +90,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: vantrelo-walker-bench CATALOGUE FILES_DIR MEGABYTES\n", stderr);
         return 2;
     }
-    QuietHost host;
+    QuietHost host("vantrelo-walker-bench");
     LoadFormatDefinitions(host, argv[1]);
     const std::uint64_t size = std::stoull(argv[3]) * 1000000ull;
     const std::filesystem::path work =

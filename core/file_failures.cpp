@@ -27,7 +27,8 @@ void CountRead(std::size_t count) {
 }
 
 ReadCount ReadsSoFar() {
-    return {g_readCalls.load(std::memory_order_relaxed), g_readBytes.load(std::memory_order_relaxed)};
+    return {g_readCalls.load(std::memory_order_relaxed),
+            g_readBytes.load(std::memory_order_relaxed)};
 }
 
 void Failed(int error) {

@@ -51,7 +51,6 @@ bool IsMediaError(DWORD error) {
            error == ERROR_IO_DEVICE || error == ERROR_SEEK;
 }
 
-
 constexpr std::uint64_t kSectorSize = 512;
 
 const wchar_t* Wide(const char16_t* path) {

@@ -232,8 +232,7 @@ unsigned DifferingPositions(const SignaturePattern& a, const SignaturePattern& b
 }
 
 // What every pattern fixes alike, position left open.
-SignaturePattern SharedPattern(const std::vector<const SignaturePattern*>& patterns,
-                               int position) {
+SignaturePattern SharedPattern(const std::vector<const SignaturePattern*>& patterns, int position) {
     SignaturePattern shared = *patterns[0];
     for (const SignaturePattern* pattern : patterns) {
         for (int i = 0; i < kSignatureLength; ++i) {

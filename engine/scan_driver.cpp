@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -302,8 +302,8 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
             // A window read ahead comes with its hits listed, unless it has too many to list.
             if (!searched.tooManyHits) listed = &searched;
         } else {
-            window.held = ReadScanWindow(source, plan.sourceSize, window.start, window.length,
-                                         window.data);
+            window.held =
+                ReadScanWindow(source, plan.sourceSize, window.start, window.length, window.data);
         }
         if (window.length >= static_cast<std::uint32_t>(kSignatureLength) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
@@ -349,8 +349,8 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
             break;
         }
         for (const KindScan& earlier : kinds) {
-            kind.held = kind.held ||
-                        std::strcmp(earlier.pattern.extension, kind.pattern.extension) == 0;
+            kind.held =
+                kind.held || std::strcmp(earlier.pattern.extension, kind.pattern.extension) == 0;
         }
         kinds.push_back(std::move(kind));
     }

@@ -177,7 +177,8 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     window.readErrors = ReadErrorLog{};
     FileHandle reader = source_;
     reader.readErrors = &window.readErrors;
-    window.held = ReadScanWindow(reader, plan_.sourceSize, window.start, window.length, window.data);
+    window.held =
+        ReadScanWindow(reader, plan_.sourceSize, window.start, window.length, window.data);
 
     window.hits.clear();
     window.sized.clear();

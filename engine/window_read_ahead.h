@@ -89,8 +89,7 @@ class WindowReadAhead {
     // runs. source stays open until this has ended. kinds (empty, or one per kind of
     // prepared) says which kinds' hits are sized ahead; their walks stop when stop asks.
     WindowReadAhead(FileHandle source, const WindowPlan& plan, const MultiSignatureSearch& prepared,
-                    int workers, std::vector<AheadKind> kinds = {},
-                    const StopFlag* stop = nullptr);
+                    int workers, std::vector<AheadKind> kinds = {}, const StopFlag* stop = nullptr);
     // Stops the workers (mid-source, after a stop or a failure) and waits for them.
     ~WindowReadAhead();
     WindowReadAhead(const WindowReadAhead&) = delete;

@@ -38,11 +38,10 @@ TEST(ConcurrentSearchTest, TwoSearchesIntoOneDestinationKeepEveryFileOfBoth) {
     std::thread searches[2];
     for (int r = 0; r < 2; ++r) {
         searches[r] = std::thread([&, r] {
-            runs[r] = RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE,
-                                                "--kinds", "bmp", "--report",
-                                                (dir / ("report" + std::to_string(r))).string(),
-                                                (dir / "source.bin").string(),
-                                                destination.string()});
+            runs[r] = RunProgram(VANTRELO_CLI,
+                                 {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", "bmp",
+                                  "--report", (dir / ("report" + std::to_string(r))).string(),
+                                  (dir / "source.bin").string(), destination.string()});
         });
     }
     for (std::thread& search : searches) search.join();
@@ -62,9 +61,9 @@ TEST(ConcurrentSearchTest, TwoSearchesIntoOneDestinationKeepEveryFileOfBoth) {
             EXPECT_TRUE(told.insert(path).second) << path << " is in both reports";
             // The file holds what this search copied from the offset it names.
             const auto offset = record["offset"].get<std::size_t>();
-            EXPECT_EQ(ReadBytes(path), Bytes(source.begin() + static_cast<long>(offset),
-                                             source.begin() + static_cast<long>(offset +
-                                                                                tiny.size())))
+            EXPECT_EQ(ReadBytes(path),
+                      Bytes(source.begin() + static_cast<long>(offset),
+                            source.begin() + static_cast<long>(offset + tiny.size())))
                 << path;
         }
         EXPECT_EQ(written, kBitmaps);

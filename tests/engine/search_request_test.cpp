@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "core/globals.h"
 #include "core/messages.h"
@@ -46,7 +47,9 @@ class KeepingObserver : public SearchObserver {
 
 class SearchRequestTest : public SearchTest {
   protected:
-    SearchResult Search(bool dryRun, KeepingObserver& observer) {
+    // A search of the selected rows; asked changes the request first.
+    SearchResult Search(bool dryRun, KeepingObserver& observer,
+                        const std::function<void(SearchRequest&)>& asked = {}) {
         EXPECT_TRUE(StorePathUnits(source, g_sourcePath));
         EXPECT_TRUE(StorePathUnits(destination, g_destinationPath));
         SearchRequest request;
@@ -55,6 +58,7 @@ class SearchRequestTest : public SearchTest {
         request.rows = SelectedRows(host);
         request.dryRun = dryRun;
         request.observer = &observer;
+        if (asked) asked(request);
         g_stopRequested = 0;
         SearchResult result = RunSearch(host, request);
         g_stopRequested = 0;
@@ -157,25 +161,20 @@ TEST_F(SearchRequestTest, AStretchOfTheSourceGivesTheHitsThatStartInIt) {
         std::filesystem::remove_all(destination);
         std::filesystem::create_directory(destination);
         KeepingObserver seen;
-        EXPECT_TRUE(StorePathUnits(source, g_sourcePath));
-        EXPECT_TRUE(StorePathUnits(destination, g_destinationPath));
-        SearchRequest request;
-        request.sourcePath = g_sourcePath;
-        request.destinationPath = g_destinationPath;
-        request.rows = SelectedRows(host);
-        request.mode = SearchMode::OneRead;
-        request.readAheadWorkers = workers;
-        request.rangeOffset = start;
-        request.rangeLength = length;
-        request.observer = &seen;
         host.progress.clear();
-        EXPECT_EQ(RunSearch(host, request).outcome, SearchOutcome::Finished);
+        const SearchResult result = Search(false, seen, [&](SearchRequest& request) {
+            request.mode = SearchMode::OneRead;
+            request.readAheadWorkers = workers;
+            request.rangeOffset = start;
+            request.rangeLength = length;
+        });
+        EXPECT_EQ(result.outcome, SearchOutcome::Finished);
         ASSERT_EQ(seen.hits.size(), 3u);
         EXPECT_EQ(seen.hits[0].offset, start);
         EXPECT_EQ(seen.hits[1].offset, start + 70000);
         EXPECT_EQ(seen.hits[2].offset, last);
-        EXPECT_EQ(Outputs(), (std::vector<std::string>{"File0001.bmp", "File0002.bmp",
-                                                       "File0003.bmp"}));
+        EXPECT_EQ(Outputs(),
+                  (std::vector<std::string>{"File0001.bmp", "File0002.bmp", "File0003.bmp"}));
         EXPECT_EQ(Output("File0003.bmp"), a);
         // The bar runs over the stretch: its windows start at 0, 65,535 and 131,070 bytes
         // into it.

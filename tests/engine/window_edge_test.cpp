@@ -54,9 +54,9 @@ class WindowEdgeTest : public SearchTest {
         ModeRun run = RunInMode(host, source, destination, rows, options);
         std::vector<LaidHit> hits;
         for (const ToldHit& hit : run.hits) {
-            hits.push_back({hit.row, static_cast<std::int64_t>(hit.offset) -
-                                         static_cast<std::int64_t>(offset),
-                            hit.size, hit.reason});
+            hits.push_back(
+                {hit.row, static_cast<std::int64_t>(hit.offset) - static_cast<std::int64_t>(offset),
+                 hit.size, hit.reason});
         }
         std::sort(hits.begin(), hits.end());
         return hits;

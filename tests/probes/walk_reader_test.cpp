@@ -68,7 +68,7 @@ TEST_F(WalkReaderTest, CancelIsHeardWhenTheWalkMovesToItsNextBlock) {
     // The first block read is a small one; the next is where the window runs and Cancel is
     // heard.
     std::uint8_t byte = 0;
-    ASSERT_TRUE(reader.Byte(0, byte));  // the first block: no pump
+    ASSERT_TRUE(reader.Byte(0, byte));     // the first block: no pump
     ASSERT_TRUE(reader.Byte(4095, byte));  // still inside it
     EXPECT_EQ(host.pumps, 0);
     EXPECT_FALSE(reader.Byte(4096, byte));  // the next block: Cancel
