@@ -21,7 +21,21 @@ struct FolderChooser {
     std::wstring current;
     // The static that shows the title above the folders, once found.
     HWND instruction = nullptr;
+    // Whether OK is for the folder selected last.
+    bool accepted = false;
 };
+
+// The chooser open now (it is modal: one at a time).
+FolderChooser* g_openChooser = nullptr;
+
+// Some choosers enable OK again for every file-system folder once the callback has
+// returned; a timer's message comes after that, and tells the last selection's answer.
+void CALLBACK ApplyAnswer(HWND chooser, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+    KillTimer(chooser, timer);
+    if (g_openChooser != nullptr) {
+        SendMessageW(chooser, BFFM_ENABLEOK, 0, g_openChooser->accepted ? 1 : 0);
+    }
+}
 
 HWND FindStaticWithText(HWND chooser, const std::wstring& text) {
     struct Search {
@@ -82,19 +96,17 @@ int CALLBACK BrowseFolderCallback(HWND chooser, UINT event, LPARAM parameter, LP
         }
     }
     if (event != BFFM_SELCHANGED) return 0;
-    bool accepted = false;
+    state->accepted = false;
     std::wstring instruction = state->title;
     // The wide form: a folder whose name is not in the ANSI code page is a folder too.
     wchar_t path[MAX_PATH];
     if (SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(parameter), path)) {
         const std::string refusal = CheckDestinationPath(PathUnitsFromWide(path));
-        accepted = refusal.empty();
-        if (!accepted) instruction = WideFromUtf8(refusal.c_str());
+        state->accepted = refusal.empty();
+        if (!state->accepted) instruction = WideFromUtf8(refusal.c_str());
     }
-    // Some choosers enable OK again for every file-system folder once the callback has
-    // returned; the answer posted comes after that, and the last selection's last.
-    SendMessageW(chooser, BFFM_ENABLEOK, 0, accepted ? 1 : 0);
-    PostMessageW(chooser, BFFM_ENABLEOK, 0, accepted ? 1 : 0);
+    SendMessageW(chooser, BFFM_ENABLEOK, 0, state->accepted ? 1 : 0);
+    SetTimer(chooser, 1, USER_TIMER_MINIMUM, ApplyAnswer);
     if (state->instruction != nullptr) SetWindowTextW(state->instruction, instruction.c_str());
     return 0;
 }
@@ -103,7 +115,7 @@ std::optional<std::wstring> RunDestinationChooser(HWND owner, const std::wstring
     // The new-style chooser needs COM in a single-threaded apartment; once is enough.
     static const bool comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     (void)comReady;
-    FolderChooser state{WideFromUtf8(kDestinationChooserTitle), current, nullptr};
+    FolderChooser state{WideFromUtf8(kDestinationChooserTitle), current, nullptr, false};
     wchar_t displayName[MAX_PATH];
     BROWSEINFOW request{};
     request.hwndOwner = owner;
@@ -112,7 +124,9 @@ std::optional<std::wstring> RunDestinationChooser(HWND owner, const std::wstring
     request.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     request.lpfn = BrowseFolderCallback;
     request.lParam = reinterpret_cast<LPARAM>(&state);
+    g_openChooser = &state;
     PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&request);
+    g_openChooser = nullptr;
     if (item == nullptr) return std::nullopt;
     // Only a full path replaces the destination, never the display name alone.
     wchar_t path[MAX_PATH];

@@ -160,6 +160,21 @@ class DialogTest : public ::testing::Test {
         return at;
     }
 
+    // Selects the folder in the folder chooser until done() holds, and has held for a tenth of
+    // a second: the chooser's own first selection may still come after the one asked for.
+    bool SelectUntil(HWND folders, const std::wstring& folder, const std::function<bool()>& done) {
+        int polls = 0;
+        int held = 0;
+        return WaitUntil([&] {
+            if (polls++ % 40 == 0) {
+                SendMessageW(folders, BFFM_SETSELECTIONW, TRUE,
+                             reinterpret_cast<LPARAM>(folder.c_str()));
+            }
+            held = done() ? held + 1 : 0;
+            return held > 20;
+        });
+    }
+
     // The visible dialog window of the process other than the main one (a chooser), or null.
     HWND WaitForOtherDialog() {
         HWND other = nullptr;
@@ -407,8 +422,8 @@ TEST_F(DialogTest, TheChoosersFillThePathsAndASearchReportsItsCount) {
     Click(IDC_BROWSE_DESTINATION);
     HWND folders = WaitForOtherDialog();
     ASSERT_NE(folders, nullptr);
-    SendMessageW(folders, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(destination.c_str()));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(folders, IDOK)) != FALSE; }));
+    ASSERT_TRUE(SelectUntil(folders, destination.wstring(),
+                            [&] { return IsWindowEnabled(GetDlgItem(folders, IDOK)) != FALSE; }));
     PostMessageW(folders, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(folders); }));
     EXPECT_EQ(ControlText(dialog, IDC_DESTINATION_PATH), destination.wstring());
@@ -466,14 +481,13 @@ TEST_F(DialogTest, TheFolderChooserSaysWhyItRefusesAFolderOnADisc) {
         return search.found;
     };
     HWND ok = GetDlgItem(folders, IDOK);
-    SendMessageW(folders, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(onDisc.c_str()));
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(SelectUntil(folders, onDisc, [&] {
         return instructionSays(std::wstring(refusal.begin(), refusal.end())) &&
                !IsWindowEnabled(ok);
     }));
-    SendMessageW(folders, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(destination.c_str()));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return instructionSays(L"Select destination directory") && IsWindowEnabled(ok); }));
+    EXPECT_TRUE(SelectUntil(folders, destination.wstring(), [&] {
+        return instructionSays(L"Select destination directory") && IsWindowEnabled(ok);
+    }));
     PostMessageW(folders, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(folders); }));
     EXPECT_EQ(g_destinationPath[0], 0);
