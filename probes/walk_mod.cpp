@@ -5,9 +5,8 @@
 // the highest one the order list names (64 rows of four bytes a channel), then the sample
 // data.
 //
-// The tag lies 1080 bytes into the file, while a hit is where a file starts: this walk is
-// ready for a catalogue row whose signature may lie inside its files, which rows cannot say
-// yet, and is reached through the registry meanwhile.
+// The tag lies 1080 bytes into the file: its rows say signatureat=1080, so that the walk
+// starts at the file's first byte.
 #include <cstring>
 
 #include "probes/structure_walkers.h"

@@ -4,9 +4,8 @@
 // says, and each pattern's packed rows: 64 rows, each closed by a zero byte. The parts may
 // lie in any order; the file ends where the part that reaches furthest ends.
 //
-// The tag lies 44 bytes into the file, while a hit is where a file starts: this walk is
-// ready for a catalogue row whose signature may lie inside its files, which rows cannot say
-// yet, and is reached through the registry meanwhile.
+// The tag lies 44 bytes into the file: its row says signatureat=44, so that the walk starts
+// at the file's first byte.
 #include <cstring>
 
 #include "probes/structure_walkers.h"

@@ -151,10 +151,14 @@ TEST_F(TrackerWalkersTest, DamagedModulesNeverClaimMoreThanTheSource) {
     ExpectDamageNeverClaimsMore(kFixtures, 2028, 200);
 }
 
-// Only the it modules: the catalogue has no row for a signature inside its files.
-TEST(TrackerCarvingTest, TheItModulesInATarComeBackByteForByte) {
-    ExpectCarvedFromTar("tracker", "tracker.tar", "it",
-                        {{"it", {"extended.it", "instruments.it", "message.it", "samples.it"}}});
+// Every module of the tar, the mod and s3m ones found by their tags inside them: the mod
+// rows in row order (M.K., FLT4, xCHN, xxCH), each row's in the tar's order.
+TEST(TrackerCarvingTest, TheModulesInATarComeBackByteForByte) {
+    ExpectCarvedFromTar(
+        "tracker", "tracker.tar", "it,mod,s3m",
+        {{"it", {"extended.it", "instruments.it", "message.it", "samples.it"}},
+         {"mod", {"four.mod", "startrekker.mod", "eight.mod", "six.mod", "twelve.mod"}},
+         {"s3m", {"pattern_last.s3m", "plain.s3m", "wide.s3m"}}});
 }
 
 }  // namespace
