@@ -115,8 +115,8 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
 }
 
 void MultiSignatureSearch::PrepareSweep() {
-    const std::vector<const SignatureSearch*>& kinds = kinds_;
 #ifdef VANTRELO_HAVE_VECTORSCAN
+    const std::vector<const SignatureSearch*>& kinds = kinds_;
     // One kind is searched as fast by its own vector search, without the compile.
     if (g_forceFallback || kinds.size() < 2) return;
     // Each signature's longest run of fixed bytes other than 00 is handed over as a plain
