@@ -89,7 +89,8 @@ package-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_PACKAGES)"
 
 # A release build with Debian's hardening flags, installed under /usr, packed by CPack; the
-# binaries are stripped in the package. lintian's errors and warnings fail the target.
+# binaries are stripped in the package. lintian's errors and warnings fail the target, and
+# so does the package's test (as root; it skips otherwise).
 package: package-deps
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	cmake --preset package \
@@ -99,6 +100,7 @@ package: package-deps
 	rm -f build-package/vantrelo_*.deb
 	cd build-package && cpack -G DEB
 	lintian --fail-on error,warning build-package/vantrelo_*.deb
+	tests/package/package_test.sh build-package/vantrelo_*.deb
 
 windows-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)" APT_FLAGS=--no-install-recommends

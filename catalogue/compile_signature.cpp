@@ -1,6 +1,7 @@
 #include "catalogue/compile_signature.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,6 +53,19 @@ std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pa
     pattern.structure[sizeof pattern.structure - 1] = '\0';
     for (char& c : pattern.structure) c = LowerAscii(c);
     pattern.skipInnerHits = std::strcmp(entry.innerhits, "skip") == 0;
+
+    if (entry.signatureat[0] != '\0') {
+        // Only a walker can tell where a file begins that its signature does not begin.
+        char* end = nullptr;
+        const unsigned long at = std::strtoul(entry.signatureat, &end, 10);
+        if (pattern.structure[0] == '\0' || *end != '\0' || entry.signatureat[0] < '0' ||
+            entry.signatureat[0] > '9' || at > kMostSignatureAt) {
+            return std::string("The kind [") + entry.extension + "] has signatureat=" +
+                   entry.signatureat + ": it needs a structure, and a distance from 0 to " +
+                   std::to_string(kMostSignatureAt) + " bytes.";
+        }
+        pattern.signatureAt = static_cast<std::uint32_t>(at);
+    }
 
     // The extension becomes part of each output file's name; a separator in it would put
     // the file outside the destination directory. Windows also takes a backslash as one, and

@@ -15,6 +15,7 @@ inline constexpr std::size_t kHeaderWidth = 3;
 inline constexpr std::size_t kSizeOffsetWidth = 3;
 inline constexpr std::size_t kStructureWidth = 16;
 inline constexpr std::size_t kInnerHitsWidth = 8;
+inline constexpr std::size_t kSignatureAtWidth = 8;
 inline constexpr int kSignatureLength = 10;
 
 // How many sections the loader reads at most, and the table's room for them. A catalogue
@@ -35,6 +36,9 @@ struct FormatDefinition {
     // Optional: the extension of the files written when it is not the section name, so that
     // several rows (several signatures of one format) write files of one kind.
     char fileextension[kExtensionWidth];
+    // Optional: how far into its files the signature lies (a tracker module's tag), for a
+    // kind with a structure walker; empty: at their first byte.
+    char signatureat[kSignatureAtWidth];
 };
 
 // Entry i describes list row i; the number in use is the list's row count.

@@ -114,6 +114,8 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
         CopyIntoField(entry.innerhits, sizeof entry.innerhits, value);
         profile.GetString(names[i], "extension", value, sizeof value);
         CopyIntoField(entry.fileextension, sizeof entry.fileextension, value);
+        profile.GetString(names[i], "signatureat", value, sizeof value);
+        CopyIntoField(entry.signatureat, sizeof entry.signatureat, value);
         CopyIntoField(entry.extension, sizeof entry.extension, names[i]);
         delete[] names[i];
         names[i] = nullptr;

@@ -8,6 +8,9 @@
 
 namespace vantrelo {
 
+// The farthest a signature may lie into its files.
+inline constexpr std::uint32_t kMostSignatureAt = 65535;
+
 struct SignaturePattern {
     std::uint8_t bytes[kSignatureLength] = {};
     bool isWildcard[kSignatureLength] = {true, true, true, true, true,
@@ -22,6 +25,9 @@ struct SignaturePattern {
     char structure[kStructureWidth] = {};
     // A hit inside the file this kind's previous hit wrote is no file of its own.
     bool skipInnerHits = false;
+    // How far into its files the signature lies: a match at P is a file that starts at
+    // P - signatureAt (none where P is less).
+    std::uint32_t signatureAt = 0;
 };
 
 }  // namespace vantrelo

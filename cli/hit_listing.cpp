@@ -6,6 +6,7 @@ namespace vantrelo {
 
 void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
     if (hits_ == Hits::Written && !hit.written) return;
+    if (hit.sizing.reason == NoFileReason::StructureDoesNotHold) return;
     std::string what = hit.written
                            ? FileNameOf(PathBytes(hit.outputPath))
                            : std::string("(no file: ") + NoFileReasonText(hit.sizing.reason) + ")";

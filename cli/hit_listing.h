@@ -1,6 +1,7 @@
 // What the command line prints as a search goes, one line per hit: offset, kind, size and
-// name. A dry run lists every hit (with why it would give no file); --verbose lists each
-// file as it is written.
+// name. A dry run lists every hit that would give a file, and those its kind's rule gives no
+// file (with why), but not the hits its format's walk refuses: in binary data those are
+// millions, and the report has them; --verbose lists each file as it is written.
 #pragma once
 
 #include <cstdio>

@@ -5,6 +5,8 @@
 #   docs/make_screenshot.sh [OUTPUT]          the desktop's default (light) palette
 #   docs/make_screenshot.sh --dark [OUTPUT]   a dark Fusion palette, as on a dark desktop
 #                                             theme (docs/screenshot-dark.png)
+#   docs/make_screenshot.sh --large [OUTPUT]  the window made larger, showing more rows
+#                                             (docs/screenshot-large.png)
 #
 # Needs a build (make build) and the Debian packages xvfb, xauth, openbox (for the title
 # bar), xdotool and imagemagick.
@@ -36,6 +38,10 @@ if [ "${1:-}" = --inside ]; then
     xdotool key alt+r
     choose 'Select destination directory' "$VANTRELO_DEMO/Recovered"
     xdotool key alt+g
+    if [ -n "$VANTRELO_SIZE" ]; then
+        # The window manager draws the frame around the size asked for the client.
+        xdotool windowsize --sync "$window" ${VANTRELO_SIZE/x/ }
+    fi
     sleep 1
     import -window "$window" -frame "$VANTRELO_SHOT"
     kill "$app" "$wm" 2>/dev/null || true
@@ -45,10 +51,15 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$root/build/vantrelo
 output=$root/docs/screenshot.png
+size=
 if [ "${1:-}" = --dark ]; then
     shift
     program=$root/build/vantrelo-dark-preview
     output=$root/docs/screenshot-dark.png
+elif [ "${1:-}" = --large ]; then
+    shift
+    output=$root/docs/screenshot-large.png
+    size=900x700
 fi
 output=${1:-$output}
 
@@ -67,7 +78,7 @@ mkdir -p "$demo/Recovered"
 cp "$root/tests/fixtures/engine/sample.tar" "$demo/sample.tar"
 trap 'rm -rf "$demo"' EXIT
 
-export VANTRELO_PROGRAM=$program VANTRELO_DEMO=$demo VANTRELO_SHOT=$output
+export VANTRELO_PROGRAM=$program VANTRELO_DEMO=$demo VANTRELO_SHOT=$output VANTRELO_SIZE=$size
 
 
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" "$0" --inside

@@ -92,8 +92,12 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
 int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
                SearchContext& context) {
     HitContext& hit = kind.hit;
-    hit.hitIndex = p;
-    hit.hitOffset = hit.windowStart + p;
+    // The file starts where the signature lies, or as far before it as the kind says.
+    const std::uint64_t found = hit.windowStart + p;
+    const std::uint32_t into = kind.pattern.signatureAt;
+    if (found < into) return 0;
+    hit.hitIndex = p >= into ? p - into : 0;
+    hit.hitOffset = found - into;
     const std::uint64_t offset = hit.hitOffset;
     if (kind.pattern.skipInnerHits) {
         if (offset < kind.writtenEnd) return 0;

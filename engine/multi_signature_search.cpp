@@ -115,8 +115,8 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
 }
 
 void MultiSignatureSearch::PrepareSweep() {
-    const std::vector<const SignatureSearch*>& kinds = kinds_;
 #ifdef VANTRELO_HAVE_VECTORSCAN
+    const std::vector<const SignatureSearch*>& kinds = kinds_;
     // One kind is searched as fast by its own vector search, without the compile.
     if (g_forceFallback || kinds.size() < 2) return;
     // Each signature's longest run of fixed bytes other than 00 is handed over as a plain
@@ -245,6 +245,17 @@ SignaturePattern SharedPattern(const std::vector<const SignaturePattern*>& patte
     return shared;
 }
 
+// Whether the bits that the patterns' bytes at position share tell a 00 from all of them:
+// a shared search that lets 00 through finds every run of zeros in binary data.
+bool SharedBitsRefuseZero(const std::vector<const SignaturePattern*>& patterns, int position) {
+    std::uint8_t agree = 0xFF;
+    for (const SignaturePattern* pattern : patterns) {
+        agree &=
+            static_cast<std::uint8_t>(~(pattern->bytes[position] ^ patterns[0]->bytes[position]));
+    }
+    return (patterns[0]->bytes[position] & agree) != 0;
+}
+
 int FixedCount(const SignaturePattern& pattern) {
     int fixed = 0;
     for (bool wildcard : pattern.isWildcard) fixed += wildcard ? 0 : 1;
@@ -289,7 +300,8 @@ void MultiSignatureSearch::PrepareGroups() {
                 fits = fits && (other & ~(1u << position)) == 0 && !member->isWildcard[position];
             }
             patterns.push_back(&candidate);
-            if (!fits || FixedCount(SharedPattern(patterns, position)) < kLeastShared) {
+            if (!fits || FixedCount(SharedPattern(patterns, position)) < kLeastShared ||
+                !SharedBitsRefuseZero(patterns, position)) {
                 patterns.pop_back();
                 continue;
             }

@@ -245,7 +245,8 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         // A walk depends on the source's bytes alone; one that may fall inside an earlier
         // file of its kind waits for the scan to know whether it does.
         if (kind.walker != nullptr && !kind.pattern.skipInnerHits) {
-            ahead[k] = AheadKind{kind.walker, kind.pattern.extension, request.rejoin};
+            ahead[k] = AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt,
+                                 request.rejoin};
         }
         // The files a hit of this kind may lie inside: its own and those of the rows before
         // it with its extension, as their passes would have written them by its own.

@@ -221,9 +221,12 @@ void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
         if (kinds_[k].walker == nullptr) continue;
         hit.extension = kinds_[k].extension;
         hit.rejoin = kinds_[k].rejoin;
+        const std::uint32_t into = kinds_[k].signatureAt;
         for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
-            hit.hitIndex = window.hits[h];
-            hit.hitOffset = window.start + window.hits[h];
+            const std::uint64_t found = window.start + window.hits[h];
+            if (found < into) continue;  // no file: the scan passes over it
+            hit.hitIndex = window.hits[h] >= into ? window.hits[h] - into : 0;
+            hit.hitOffset = found - into;
             const HitSizing sizing = SizeHit(hit, kinds_[k].walker);
             if (sizing.reason != NoFileReason::StructureDoesNotHold) {
                 window.sized.push_back({h, sizing});

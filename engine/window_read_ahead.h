@@ -43,6 +43,8 @@ struct WindowPlan {
 struct AheadKind {
     StructureWalker walker = nullptr;
     const char* extension = "";
+    // How far into its files the kind's signature lies.
+    std::uint32_t signatureAt = 0;
     // Its walks may join a file's second piece.
     bool rejoin = false;
 };

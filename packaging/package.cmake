@@ -6,6 +6,21 @@ set(VANTRELO_MAINTAINER "Vantrelo developers <maintainers@vantrelo.example.org>"
 set(VANTRELO_PACKAGE_VERSION ${PROJECT_VERSION})
 set(VANTRELO_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
 
+# The catalogue is the system's configuration, which its administrator may change: under
+# /usr (the package) it goes to /etc/vantrelo, where dpkg keeps local changes on upgrade as
+# it does for every conffile; under any other prefix to PREFIX/etc/vantrelo, so that
+# `cmake --install --prefix` stays inside its prefix. The programs look there when the user
+# has no catalogue of their own and none lies beside them.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(VANTRELO_CATALOGUE_DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vantrelo)
+else()
+  set(VANTRELO_CATALOGUE_DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/vantrelo)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/Vantrelo.ini DESTINATION ${VANTRELO_CATALOGUE_DESTINATION})
+# Where the manual pages say it lies, and where older versions put it.
+set(VANTRELO_INSTALLED_CATALOGUE ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vantrelo/Vantrelo.ini)
+set(VANTRELO_OLD_CATALOGUE ${CMAKE_INSTALL_FULL_DATADIR}/vantrelo/Vantrelo.ini)
+
 # Manual pages and the changelog go in compressed, as Debian wants them.
 set(VANTRELO_PACKAGE_DOCS)
 function(vantrelo_gzip_configured source output)
@@ -55,4 +70,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VANTRELO_WEB_ADDRESS})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The catalogue in /etc is a conffile: dpkg keeps the administrator's changes on upgrade,
+# asks before replacing them, and removes it only on purge.
+file(WRITE ${VANTRELO_PACKAGING_DIR}/conffiles "${CMAKE_INSTALL_FULL_SYSCONFDIR}/vantrelo/Vantrelo.ini\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${VANTRELO_PACKAGING_DIR}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -22,6 +22,8 @@ const NamedWalker kWalkers[] = {
     {"isobmff", WalkIsoMedia}, {"mp4", WalkMp4}, {"m4a", WalkM4a}, {"mov", WalkMov},
     {"3gp", Walk3gp},   {"flac", WalkFlac},
     {"matroska", WalkMatroska}, {"mkv", WalkMkv}, {"webm", WalkWebm},
+    {"psd", WalkPsd},   {"ico", WalkIco}, {"it", WalkIt},     {"s3m", WalkS3m},
+    {"mod", WalkMod},   {"sqlite", WalkSqlite}, {"7z", Walk7z},
 };
 
 }  // namespace

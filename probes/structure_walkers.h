@@ -45,6 +45,14 @@ WalkResult WalkFlac(WalkReader& reader);
 WalkResult WalkMatroska(WalkReader& reader);  // any EBML document with a segment
 WalkResult WalkMkv(WalkReader& reader);       // of document type matroska
 WalkResult WalkWebm(WalkReader& reader);      // of document type webm
+WalkResult WalkPsd(WalkReader& reader);  // psd and psb
+WalkResult WalkIco(WalkReader& reader);  // ico and cur
+WalkResult WalkIt(WalkReader& reader);
+WalkResult WalkSqlite(WalkReader& reader);
+WalkResult Walk7z(WalkReader& reader);
+// From the file's first byte, though the tags these modules are known by lie inside them.
+WalkResult WalkS3m(WalkReader& reader);
+WalkResult WalkMod(WalkReader& reader);
 
 // The walker of that name (lower case, as the catalogue writes it), or nullptr.
 StructureWalker FindStructureWalker(const char* name);

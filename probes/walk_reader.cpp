@@ -18,9 +18,12 @@ constexpr std::size_t kFirstLoadSize = 4096;
 
 WalkReader::WalkReader(const HitContext& hit)
     : hit_(hit), available_(hit.sourceSize > hit.hitOffset ? hit.sourceSize - hit.hitOffset : 0) {
-    if (hit.window != nullptr && hit.windowHeld > hit.hitIndex) {
-        block_ = hit.window + hit.hitIndex;
-        blockLength_ = hit.windowHeld - hit.hitIndex;
+    // A file whose signature lies inside it may start before the window.
+    if (hit.window != nullptr && hit.hitOffset >= hit.windowStart &&
+        hit.hitOffset - hit.windowStart < hit.windowHeld) {
+        const auto index = static_cast<std::uint32_t>(hit.hitOffset - hit.windowStart);
+        block_ = hit.window + index;
+        blockLength_ = hit.windowHeld - index;
         if (blockLength_ > available_) blockLength_ = available_;
     }
 }

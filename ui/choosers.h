@@ -1,30 +1,25 @@
-// The two Browse buttons: the file to scan and the directory that receives what is found.
+// The two choosers of the Browse buttons: the file to scan and the directory that receives
+// what is found.
 #pragma once
 
 #include <QFileDialog>
 
-#include "ui/destination_rule.h"
+#include "dialog/path_rules.h"
 
 namespace vantrelo {
 
-class MainDialog;
+// Only existing files can be confirmed; a symbolic link is taken as the file itself. It
+// opens at current (the previous choice of this run), or before any in the user's home.
+void SetUpSourceChooser(QFileDialog& chooser, const QString& current = {});
 
-// Command of IDC_BROWSE_SOURCE: a confirmed choice replaces g_sourcePath and the edit's
-// text; Cancel changes nothing.
-void BrowseSourceFile(MainDialog& dialog);
-// Command of IDC_BROWSE_DESTINATION, the same for g_destinationPath.
-void BrowseDestinationDirectory(MainDialog& dialog);
-
-// Only existing files can be confirmed; a symbolic link is taken as the file itself.
-void SetUpSourceChooser(QFileDialog& chooser);
-
-// Lets the user confirm only what BrowseFolderAccepts allows: an existing directory that is
-// not on an optical disc.
+// Lets the user confirm only what CheckDestinationPath takes: an existing directory that is
+// not on an optical disc; for anything else it says why and stays open.
 class DestinationChooser : public QFileDialog {
     Q_OBJECT
 
   public:
-    explicit DestinationChooser(QWidget* owner, const char* mountInfoPath = kMountInfoPath);
+    explicit DestinationChooser(QWidget* owner, const QString& current = {},
+                                const char* mountInfoPath = kMountInfoPath);
 
     void accept() override;
 

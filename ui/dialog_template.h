@@ -7,27 +7,13 @@
 #include <QSize>
 
 #include "core/version.h"
+#include "dialog/control_ids.h"
+#include "dialog/window_anchors.h"
 
 namespace vantrelo {
 
-// Control identifiers, as the window's commands and the engine know them.
+// Controls without an identifier of their own (frames and pictures).
 inline constexpr int IDC_NONE = -1;
-inline constexpr int IDC_SOURCE_PATH = 1000;
-inline constexpr int IDC_DESTINATION_PATH = 1001;
-inline constexpr int IDC_BROWSE_SOURCE = 1002;
-inline constexpr int IDC_BROWSE_DESTINATION = 1003;
-inline constexpr int IDC_SELECT_ALL = 1004;
-inline constexpr int IDC_START = 1005;
-inline constexpr int IDC_SELECT_NONE = 1006;
-inline constexpr int IDC_GRAPHICS_ONLY = 1007;
-inline constexpr int IDC_AUDIO_ONLY = 1008;
-inline constexpr int IDC_VIDEO_ONLY = 1009;
-inline constexpr int IDC_CANCEL_SEARCH = 1010;
-inline constexpr int IDC_PROGRESS = 1019;
-inline constexpr int IDC_STATUS = 1020;
-inline constexpr int IDC_WEB_LINK = 1022;
-inline constexpr int IDC_LOGO = 1023;
-inline constexpr int IDC_FORMAT_LIST = 1024;
 
 enum class ControlKind { GroupBox, Edit, PushButton, Text, Link, Progress, Logo, Folder, List };
 
@@ -50,7 +36,7 @@ struct DialogControl {
     DialogUnits place;
 };
 
-inline constexpr int kDialogControlCount = 21;
+inline constexpr int kDialogControlCount = kTemplateControlCount;
 extern const DialogControl kDialogControls[kDialogControlCount];
 
 inline constexpr const char* kDialogCaption = kProgramTitleWithVersion;

@@ -2,8 +2,11 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "core/version.h"
 #include "ui/program_start_up.h"
+#include "ui/start_options.h"
 
 namespace {
 
@@ -19,7 +22,31 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!HasDisplay()) {
+    using namespace vantrelo;
+    // --help and --version need no display: without one, only the core of Qt starts.
+    const bool display = HasDisplay();
+    std::unique_ptr<QCoreApplication> application;
+    if (display) {
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Vantrelo"));
+    const StartOptions options = ParseStartOptions(QCoreApplication::arguments());
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "vantrelo: %s\nRun 'vantrelo --help' for the options.\n",
+                     options.error.toLocal8Bit().constData());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(StartOptionsHelp().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("vantrelo %s\n", kVersion);
+        return 0;
+    }
+    if (!display) {
         std::fputs(
             "vantrelo: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
             "unset).\nThe same search runs from the command line, for example:\n"
@@ -28,8 +55,6 @@ int main(int argc, char** argv) {
             stderr);
         return 1;
     }
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantrelo"));
-    QApplication::setDesktopFileName(QStringLiteral("vantrelo"));
-    return vantrelo::RunStartUp();
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantrelo"));
+    return RunStartUp(options.catalogue);
 }

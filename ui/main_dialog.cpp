@@ -1,14 +1,17 @@
 #include "ui/main_dialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QUrl>
 #include <QWindow>
@@ -16,22 +19,28 @@
 
 #include "catalogue/catalogue_location.h"
 #include "core/globals.h"
+#include "core/messages.h"
+#include "dialog/column_scale.h"
+#include "dialog/dialog_initialisation.h"
+#include "dialog/dialog_texts.h"
+#include "dialog/list_commands.h"
+#include "dialog/path_entry.h"
+#include "dialog/run_control.h"
 #include "ui/choosers.h"
-#include "ui/column_scale.h"
 #include "ui/link_label.h"
-#include "ui/list_commands.h"
+#include "ui/path_field.h"
+#include "ui/qt_path_text.h"
 #include "ui/resource_images.h"
-#include "ui/run_control.h"
-#include "ui/ui_texts.h"
+#include "ui/ui_seam.h"
 
 namespace vantrelo {
 namespace {
 
-// A title bar with the window menu, Minimise and Close, and no Maximise: the layout is
-// fixed in dialog units.
-constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+// A title bar with the window menu, Minimise, Maximise and Close: the window may be made
+// larger than the template, never smaller.
+constexpr Qt::WindowFlags kWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
 
 // The address as people read it: no scheme, no trailing slash.
 QString WebAddressText() {
@@ -52,11 +61,8 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
     switch (control.kind) {
         case ControlKind::GroupBox:
             return new QGroupBox(text, parent);
-        case ControlKind::Edit: {
-            auto* edit = new QLineEdit(parent);
-            edit->setReadOnly(true);
-            return edit;
-        }
+        case ControlKind::Edit:
+            return new PathField(parent);
         case ControlKind::PushButton: {
             // No button is the default: Enter presses only the focused one.
             auto* button = new QPushButton(text, parent);
@@ -112,7 +118,7 @@ void SetUpFormatListLook(QTableWidget* list) {
 
 }  // namespace
 
-MainDialog::MainDialog(const char* cataloguePath) : QDialog(nullptr, kWindowFlags), host_(*this) {
+MainDialog::MainDialog(const char* cataloguePath) : QDialog(nullptr, kWindowFlags) {
     setObjectName(QStringLiteral("IDD_MAIN"));
     setWindowTitle(QString::fromLatin1(kDialogCaption));
     CreateControls();
@@ -120,9 +126,12 @@ MainDialog::MainDialog(const char* cataloguePath) : QDialog(nullptr, kWindowFlag
     InitialiseMainDialog(cataloguePath);
 }
 
+// Opens at the template's size, which is also the least it may have.
 void MainDialog::CreateControls() {
     const BaseUnits base = DialogBaseUnits(font());
-    setFixedSize(DialogSizeInPixels(base));
+    templateSize_ = DialogSizeInPixels(base);
+    setMinimumSize(templateSize_);
+    resize(templateSize_);
     QWidget* previousTabStop = nullptr;
     for (int i = 0; i < kDialogControlCount; ++i) {
         const DialogControl& control = kDialogControls[i];
@@ -131,6 +140,7 @@ void MainDialog::CreateControls() {
         QRect place = DialogUnitsToPixels(control.place, base);
         if (control.kind == ControlKind::Logo) place.setSize(kLogoSize);
         if (control.kind == ControlKind::Folder) place.setSize(kFolderIconSize);
+        places_[i] = place;
         widget->setGeometry(place);
         widget->setFocusPolicy(control.tabStop ? Qt::StrongFocus : Qt::NoFocus);
         if (control.tabStop) {
@@ -142,7 +152,7 @@ void MainDialog::CreateControls() {
     }
 }
 
-// In this order: the catalogue comes last, once the list can take its rows.
+// The face's part of the initialisation; the logic's comes last, with the catalogue.
 void MainDialog::InitialiseMainDialog(const char* cataloguePath) {
     setWindowIcon(ProgramIcon());
 
@@ -153,16 +163,6 @@ void MainDialog::InitialiseMainDialog(const char* cataloguePath) {
 
     Control(IDC_WEB_LINK)->setCursor(Qt::PointingHandCursor);
 
-    // Prompts in the path edits; the paths themselves stay empty until chosen.
-    PathEdit(IDC_SOURCE_PATH)->setText(QString::fromLatin1(kSourcePrompt));
-    PathEdit(IDC_DESTINATION_PATH)->setText(QString::fromLatin1(kDestinationPrompt));
-
-    g_scanRunning = 0;
-    StatusLine()->setText(QString::fromLatin1(kStatusReady));
-
-    ProgressBar()->setRange(0, 100);
-    ProgressBar()->setValue(0);
-
     QTableWidget* list = FormatList();
     SetUpFormatListLook(list);
     QStringList titles;
@@ -171,12 +171,15 @@ void MainDialog::InitialiseMainDialog(const char* cataloguePath) {
     for (int column = 0; column < kColumnCount; ++column) {
         list->setColumnWidth(column, ScaledColumnWidth(g_columnScale, kColumnBaseWidths[column]));
     }
+    // The last column takes what the list has to spare, whenever its room changes.
+    listViewport_ = list->viewport();
+    listViewport_->installEventFilter(this);
 
     // One image per category, in category order.
-    host_.SetRowImages(CategoryIcons());
+    rowImages_ = CategoryIcons();
 
-    // One row per kind, or, without a catalogue, the end of the window.
-    LoadFormatDefinitions(host_, cataloguePath);
+    vantrelo::InitialiseMainDialog(*this, cataloguePath);
+    FitLastColumn();
 }
 
 void MainDialog::RouteCommands() {
@@ -191,9 +194,15 @@ void MainDialog::RouteCommands() {
     route(IDC_AUDIO_ONLY, [this] { SelectRowsOfType(*this, "Audio"); });
     route(IDC_VIDEO_ONLY, [this] { SelectRowsOfType(*this, "Video"); });
     route(IDC_START, [this] { StartSearching(*this); });
-    route(IDC_CANCEL_SEARCH, [] { CancelSearching(); });
+    route(IDC_CANCEL_SEARCH, [this] { CancelSearching(*this); });
     connect(qobject_cast<LinkLabel*>(Control(IDC_WEB_LINK)), &LinkLabel::clicked, this,
-            [] { OpenWebSite(); });
+            [this] { OpenWebSite(*this); });
+    auto* source = qobject_cast<PathField*>(Control(IDC_SOURCE_PATH));
+    auto* destination = qobject_cast<PathField*>(Control(IDC_DESTINATION_PATH));
+    connect(source, &PathField::pathGiven, this,
+            [this](const QString& path) { TakeSourcePath(*this, PathUnitsFromText(path)); });
+    connect(destination, &PathField::pathGiven, this,
+            [this](const QString& path) { TakeDestinationPath(*this, PathUnitsFromText(path)); });
 }
 
 QWidget* MainDialog::Control(int id) const {
@@ -221,13 +230,140 @@ QTableWidget* MainDialog::FormatList() const {
     return qobject_cast<QTableWidget*>(Control(IDC_FORMAT_LIST));
 }
 
+void MainDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PlaceControls();
+}
+
+void MainDialog::PlaceControls() {
+    if (controls_[0] == nullptr) return;
+    const QSize extra = size() - templateSize_;
+    ControlPlace places[kDialogControlCount];
+    int status = 0;
+    int progress = 0;
+    for (int i = 0; i < kDialogControlCount; ++i) {
+        const QRect& at = places_[i];
+        places[i] = FollowWindow({at.x(), at.y(), at.width(), at.height()}, kTemplateAnchors[i],
+                                 extra.width(), extra.height());
+        if (kDialogControls[i].id == IDC_STATUS) status = i;
+        if (kDialogControls[i].id == IDC_PROGRESS) progress = i;
+    }
+    // A status text longer than the template's line is shown whole.
+    const QLabel* line = StatusLine();
+    FitStatusLine(places[status], places[progress],
+                  line->fontMetrics().horizontalAdvance(line->text()) + line->margin() * 2 + 2);
+    for (int i = 0; i < kDialogControlCount; ++i) {
+        controls_[i]->setGeometry(places[i].x, places[i].y, places[i].width, places[i].height);
+    }
+}
+
+bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == listViewport_) FitLastColumn();
+    return QDialog::eventFilter(watched, event);
+}
+
+void MainDialog::FitLastColumn() {
+    QTableWidget* list = FormatList();
+    const int last = kColumnCount - 1;
+    int others = 0;
+    for (int column = 0; column < last; ++column) others += list->columnWidth(column);
+    list->setColumnWidth(last,
+                         LastColumnWidth(ScaledColumnWidth(g_columnScale, kColumnBaseWidths[last]),
+                                         list->viewport()->width(), others));
+}
+
+// The engine's window.
+
+void MainDialog::ShowMessage(const char* text, const char* title, MessageIcon icon,
+                             MessageOwner owner) {
+    ShowMessageBox(owner == MessageOwner::Dialog ? this : nullptr, QString::fromUtf8(text),
+                   QString::fromUtf8(title), icon);
+}
+
+void MainDialog::SetStatusText(const char* text) {
+    StatusLine()->setText(QString::fromUtf8(text));
+    PlaceControls();
+}
+
+void MainDialog::SetProgress(int percent) {
+    ProgressBar()->setValue(percent);
+}
+
+// Everything waiting: input, Cancel's click, repaints of the status line and the bar.
+void MainDialog::PumpMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int MainDialog::ListRowCount() {
+    return FormatList()->rowCount();
+}
+
+bool MainDialog::IsRowSelected(int row) {
+    QTableWidget* list = FormatList();
+    if (row < 0 || row >= list->rowCount()) return false;
+    return list->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void MainDialog::InsertListRow(int row, const char* extension, FormatCategory category,
+                               const char* type, const char* name) {
+    QTableWidget* list = FormatList();
+    if (row < 0 || row > list->rowCount()) row = list->rowCount();
+    list->insertRow(row);
+    auto* first = new QTableWidgetItem(QString::fromUtf8(extension));
+    const int image = static_cast<int>(category);
+    if (image >= 0 && image < rowImages_.size()) first->setIcon(rowImages_.at(image));
+    list->setItem(row, 0, first);
+    list->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(type)));
+    list->setItem(row, 2, new QTableWidgetItem(QString::fromUtf8(name)));
+}
+
 void MainDialog::EndDialog(int result) {
     ended_ = true;
     QDialog::done(result);
 }
 
-// Changes the hint on the live window, without re-creating it: re-creating would hide the
-// window and so end its modal run.
+// What the dialog's logic asks of the window.
+
+void MainDialog::SetControlEnabled(int id, bool enabled) {
+    Control(id)->setEnabled(enabled);
+}
+
+void MainDialog::SetControlShown(int id, bool shown) {
+    Control(id)->setVisible(shown);
+}
+
+void MainDialog::SetFocusTo(int id) {
+    Control(id)->setFocus(Qt::OtherFocusReason);
+}
+
+int MainDialog::FocusedControl() {
+    QWidget* focused = focusWidget();
+    for (int i = 0; i < kDialogControlCount; ++i) {
+        if (controls_[i] == focused && kDialogControls[i].id != IDC_NONE) {
+            return kDialogControls[i].id;
+        }
+    }
+    return 0;
+}
+
+// The prompt stands in the empty edit, so that a typed path need not replace it first.
+void MainDialog::ShowPath(int id, const PathUnits& path, const char* prompt) {
+    QLineEdit* edit = PathEdit(id);
+    edit->setPlaceholderText(QString::fromUtf8(prompt));
+    edit->setText(TextFromPathUnits(path));
+}
+
+void MainDialog::SetPathsEditable(bool editable) {
+    PathEdit(IDC_SOURCE_PATH)->setReadOnly(!editable);
+    PathEdit(IDC_DESTINATION_PATH)->setReadOnly(!editable);
+}
+
+void MainDialog::ResetProgress() {
+    ProgressBar()->setRange(0, 100);
+    ProgressBar()->setValue(0);
+}
+
+// Re-creating the window would hide it and so end its modal run.
 void MainDialog::SetCloseCommandEnabled(bool enabled) {
     Qt::WindowFlags flags = windowFlags();
     flags.setFlag(Qt::WindowCloseButtonHint, enabled);
@@ -235,9 +371,49 @@ void MainDialog::SetCloseCommandEnabled(bool enabled) {
     if (QWindow* window = windowHandle()) window->setFlags(flags);
 }
 
+void MainDialog::SetRowSelected(int row, bool selected) {
+    QTableWidget* list = FormatList();
+    list->selectionModel()->select(
+        list->model()->index(row, 0),
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+            QItemSelectionModel::Rows);
+}
+
+int MainDialog::SelectedRowCount() {
+    return static_cast<int>(FormatList()->selectionModel()->selectedRows().size());
+}
+
+std::optional<PathUnits> MainDialog::ChooseSourceFile(const PathUnits& current) {
+    QFileDialog chooser(this);
+    SetUpSourceChooser(chooser, TextFromPathUnits(current));
+    const std::optional<QString> chosen = RunChooser(chooser);
+    if (!chosen) return std::nullopt;
+    return PathUnitsFromText(*chosen);
+}
+
+std::optional<PathUnits> MainDialog::ChooseDestinationDirectory(const PathUnits& current) {
+    DestinationChooser chooser(this, TextFromPathUnits(current));
+    const std::optional<QString> chosen = RunChooser(chooser);
+    if (!chosen) return std::nullopt;
+    return PathUnitsFromText(*chosen);
+}
+
+bool MainDialog::ShowReport(const char* text) {
+    return ShowMessageBox(this, QString::fromUtf8(text), QString::fromLatin1(kTitleProgram),
+                          MessageIcon::Information, QString::fromUtf8(kOpenDestination));
+}
+
+void MainDialog::OpenWebAddress(const char* address) {
+    vantrelo::OpenWebAddress(QUrl(QString::fromUtf8(address)));
+}
+
+void MainDialog::OpenFolder(const PathUnits& path) {
+    vantrelo::OpenWebAddress(QUrl::fromLocalFile(TextFromPathUnits(path)));
+}
+
 // Closing under a running search would end the window while the engine still reports to it.
 void MainDialog::closeEvent(QCloseEvent* event) {
-    if (g_scanRunning != 0) {
+    if (!CloseCommandAllowed()) {
         event->ignore();
         return;
     }
@@ -264,9 +440,9 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-int RunMainDialog() {
+int RunMainDialog(const std::string& cataloguePath) {
     // Start-up made the program's directory the working one.
-    const std::string catalogue = ChooseCataloguePath(kCatalogueFileName);
+    const std::string catalogue = FindCatalogue(cataloguePath, kCatalogueFileName);
     MainDialog dialog(catalogue.c_str());
     if (dialog.HasEnded()) return 0;
     dialog.exec();

@@ -1,12 +1,15 @@
-// The program's one window: the controls of the template, its initialisation, the routing
-// of its commands, and its Close, Esc and Enter handling.
+// The program's one window on Qt: it draws the controls of the template, lets the list and
+// the frames grow with the window, and forwards every command to the dialog's logic
+// (dialog/), which tells it what to show through the DialogFace it implements.
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
+#include <QList>
 
 #include "catalogue/load_format_definitions.h"
+#include "dialog/dialog_face.h"
 #include "ui/dialog_template.h"
-#include "ui/qt_host.h"
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +19,7 @@ class QTableWidget;
 
 namespace vantrelo {
 
-class MainDialog : public QDialog {
+class MainDialog : public QDialog, public DialogFace {
     Q_OBJECT
 
   public:
@@ -32,34 +35,68 @@ class MainDialog : public QDialog {
     QProgressBar* ProgressBar() const;
     QTableWidget* FormatList() const;
 
-    QtHost& host() { return host_; }
-
-    // Ends the modal run with result; also before the run has begun.
-    void EndDialog(int result);
     bool HasEnded() const { return ended_; }
-
-    // The window's Close command (title bar button, Alt+F4): greyed while a search runs.
-    void SetCloseCommandEnabled(bool enabled);
 
     // Enter and Esc must not end the window: only Close does.
     void accept() override {}
     void reject() override {}
 
+    // The engine's window.
+    void ShowMessage(const char* text, const char* title, MessageIcon icon,
+                     MessageOwner owner) override;
+    void SetStatusText(const char* text) override;
+    void SetProgress(int percent) override;
+    void PumpMessages() override;
+    int ListRowCount() override;
+    bool IsRowSelected(int row) override;
+    void InsertListRow(int row, const char* extension, FormatCategory category, const char* type,
+                       const char* name) override;
+    // Ends the modal run with result; also before the run has begun.
+    void EndDialog(int result) override;
+
+    // What the dialog's logic asks of the window.
+    void SetControlEnabled(int id, bool enabled) override;
+    void SetControlShown(int id, bool shown) override;
+    void SetFocusTo(int id) override;
+    int FocusedControl() override;
+    void ShowPath(int id, const PathUnits& path, const char* prompt) override;
+    void SetPathsEditable(bool editable) override;
+    void ResetProgress() override;
+    // Changes the hint on the live window, without re-creating it.
+    void SetCloseCommandEnabled(bool enabled) override;
+    void SetRowSelected(int row, bool selected) override;
+    int SelectedRowCount() override;
+    std::optional<PathUnits> ChooseSourceFile(const PathUnits& current) override;
+    std::optional<PathUnits> ChooseDestinationDirectory(const PathUnits& current) override;
+    bool ShowReport(const char* text) override;
+    void OpenWebAddress(const char* address) override;
+    void OpenFolder(const PathUnits& path) override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     void InitialiseMainDialog(const char* cataloguePath);
     void RouteCommands();
+    void PlaceControls();
+    void FitLastColumn();
 
     QWidget* controls_[kDialogControlCount] = {};
-    QtHost host_;
+    // Each control's place at the template's size.
+    QRect places_[kDialogControlCount];
+    QSize templateSize_;
+    QList<QIcon> rowImages_;
+    // Watched for its resizes, which give the last column its width.
+    QObject* listViewport_ = nullptr;
     bool ended_ = false;
 };
 
-// Runs the main window modally until it is closed.
-int RunMainDialog();
+// Runs the main window modally until it is closed, with the catalogue at cataloguePath (the
+// one the programs look for when it is empty).
+int RunMainDialog(const std::string& cataloguePath = {});
 
 }  // namespace vantrelo

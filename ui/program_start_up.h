@@ -1,6 +1,7 @@
-// What the program does before its window: its own directory becomes the working
-// directory (the catalogue is found there), the system's version is recorded, and the main
-// window runs until it is closed.
+// What the program does before its window: a catalogue named on the command line is fixed
+// where the user meant it, the program's own directory becomes the working directory (the
+// catalogue beside it is found there), the system's version is recorded, and the main window
+// runs until it is closed.
 #pragma once
 
 #include <QString>
@@ -11,7 +12,8 @@ namespace vantrelo {
 // the command line, which may name it by a relative path, through PATH or by a link).
 QString ProgramDirectoryFromCommandLine();
 
-// Needs the QApplication. Always returns 0, the program's exit code.
-int RunStartUp();
+// Needs the QApplication. namedCatalogue is --catalogue's FILE (empty: none), relative to
+// the directory the program was started in. Always returns 0, the program's exit code.
+int RunStartUp(const QString& namedCatalogue = {});
 
 }  // namespace vantrelo

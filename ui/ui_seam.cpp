@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <utility>
 
 namespace vantrelo {
@@ -24,16 +25,23 @@ void SetOpenUrlHook(OpenUrlHook hook) {
     g_openUrlHook = std::move(hook);
 }
 
-void ShowMessageBox(QWidget* owner, const QString& text, const QString& title, MessageIcon icon) {
+bool ShowMessageBox(QWidget* owner, const QString& text, const QString& title, MessageIcon icon,
+                    const QString& secondButton) {
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                     title, text, QMessageBox::Ok, owner);
     // Shown as they stand: a path in a message must never be read as markup.
     box.setTextFormat(Qt::PlainText);
+    QPushButton* second = nullptr;
+    if (!secondButton.isEmpty()) second = box.addButton(secondButton, QMessageBox::ActionRole);
+    // Enter and Esc mean OK, as in a box with OK alone.
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
     if (g_messageHook) {
-        g_messageHook(box);
-        return;
+        QAbstractButton* pressed = g_messageHook(box);
+        return second != nullptr && pressed == second;
     }
     box.exec();
+    return second != nullptr && box.clickedButton() == second;
 }
 
 std::optional<QString> RunChooser(QFileDialog& chooser) {

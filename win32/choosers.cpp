@@ -7,35 +7,72 @@
 #include <cwchar>
 
 #include "core/globals.h"
-#include "ui/ui_texts.h"
-#include "win32/resource_ids.h"
+#include "dialog/dialog_texts.h"
+#include "dialog/path_rules.h"
+#include "win32/win32_face.h"
 #include "win32/win32_text.h"
 
 namespace vantrelo {
 namespace {
 
-wchar_t* Units(char16_t* path) {
-    return reinterpret_cast<wchar_t*>(path);
+// What the folder chooser's callback works with.
+struct FolderChooser {
+    std::wstring title;
+    std::wstring current;
+    // The static that shows the title above the folders, once found.
+    HWND instruction = nullptr;
+    // Whether OK is for the folder selected last.
+    bool accepted = false;
+};
+
+// The chooser open now (it is modal: one at a time).
+FolderChooser* g_openChooser = nullptr;
+
+// Some choosers enable OK again for every file-system folder once the callback has
+// returned; a timer's message comes after that, and tells the last selection's answer.
+void CALLBACK ApplyAnswer(HWND chooser, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+    KillTimer(chooser, timer);
+    if (g_openChooser != nullptr) {
+        SendMessageW(chooser, BFFM_ENABLEOK, 0, g_openChooser->accepted ? 1 : 0);
+    }
 }
 
-// The chooser works on a copy: a chooser that fails (a name too long for the buffer)
-// writes into its buffer too, and a failed choice must change nothing.
-void CopyPath(wchar_t* to, const wchar_t* from) {
-    std::wcsncpy(to, from, kPathUnits - 1);
-    to[kPathUnits - 1] = L'\0';
+HWND FindStaticWithText(HWND chooser, const std::wstring& text) {
+    struct Search {
+        const std::wstring* text;
+        HWND found;
+    } search{&text, nullptr};
+    EnumChildWindows(
+        chooser,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[16];
+            wchar_t shown[512];
+            GetClassNameW(child, name, 16);
+            GetWindowTextW(child, shown, 512);
+            if (_wcsicmp(name, L"Static") == 0 && *s->text == shown) {
+                s->found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 }  // namespace
 
-void ChooseSourceFile(HWND dialog) {
-    wchar_t chosen[kPathUnits];
-    CopyPath(chosen, Units(g_sourcePath));
+std::optional<std::wstring> RunSourceChooser(HWND owner, const std::wstring& current) {
+    // The chooser works on a copy: a chooser that fails (a name too long for the buffer)
+    // writes into its buffer too, and a failed choice must change nothing.
+    wchar_t chosen[kPathUnits] = {};
+    std::wcsncpy(chosen, current.c_str(), kPathUnits - 1);
     std::wstring title = WideFromUtf8(kSourceChooserTitle);
     // "*.*" matches every name on Windows, those without a dot too.
     static const wchar_t kFilter[] = L"All files (*.*)\0*.*\0";
     OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
-    request.hwndOwner = dialog;
+    request.hwndOwner = owner;
     request.lpstrFilter = kFilter;
     request.nFilterIndex = 1;
     request.lpstrFile = chosen;
@@ -44,62 +81,59 @@ void ChooseSourceFile(HWND dialog) {
     request.lpstrTitle = title.c_str();
     request.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_SHAREAWARE |
                     OFN_EXPLORER | OFN_NODEREFERENCELINKS;
-    if (!GetOpenFileNameW(&request)) return;
-    CopyPath(Units(g_sourcePath), chosen);
-    SetDlgItemTextW(dialog, IDC_SOURCE_PATH, Units(g_sourcePath));
+    if (!GetOpenFileNameW(&request)) return std::nullopt;
+    return std::wstring(chosen);
 }
 
-bool DestinationAccepted(const wchar_t* path) {
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return false;
-    }
-    // The drive type is told only for the root of a volume; asked with a folder below it,
-    // every folder of a CD would pass. So ask for the volume that holds the folder (a
-    // volume mounted in a folder counts as its own).
-    wchar_t volume[MAX_PATH + 1];
-    if (!GetVolumePathNameW(path, volume, MAX_PATH + 1)) return false;
-    return GetDriveTypeW(volume) != DRIVE_CDROM;
-}
-
-int CALLBACK BrowseFolderCallback(HWND chooser, UINT event, LPARAM parameter, LPARAM /*data*/) {
-    if (event == BFFM_INITIALIZED && g_destinationPath[0] != 0) {
+int CALLBACK BrowseFolderCallback(HWND chooser, UINT event, LPARAM parameter, LPARAM data) {
+    auto* state = reinterpret_cast<FolderChooser*>(data);
+    if (event == BFFM_INITIALIZED) {
+        state->instruction = FindStaticWithText(chooser, state->title);
         // Opens where the last choice was.
-        SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE,
-                     reinterpret_cast<LPARAM>(g_destinationPath));
+        if (!state->current.empty()) {
+            SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE,
+                         reinterpret_cast<LPARAM>(state->current.c_str()));
+        }
     }
     if (event != BFFM_SELCHANGED) return 0;
-    SendMessageW(chooser, BFFM_ENABLEOK, 0, 0);
+    state->accepted = false;
+    std::wstring instruction = state->title;
     // The wide form: a folder whose name is not in the ANSI code page is a folder too.
     wchar_t path[MAX_PATH];
-    if (!SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(parameter), path)) return 0;
-    if (!DestinationAccepted(path)) return 0;
-    SendMessageW(chooser, BFFM_ENABLEOK, 0, 1);
+    if (SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(parameter), path)) {
+        const std::string refusal = CheckDestinationPath(PathUnitsFromWide(path));
+        state->accepted = refusal.empty();
+        if (!state->accepted) instruction = WideFromUtf8(refusal.c_str());
+    }
+    SendMessageW(chooser, BFFM_ENABLEOK, 0, state->accepted ? 1 : 0);
+    SetTimer(chooser, 1, USER_TIMER_MINIMUM, ApplyAnswer);
+    if (state->instruction != nullptr) SetWindowTextW(state->instruction, instruction.c_str());
     return 0;
 }
 
-void ChooseDestinationDirectory(HWND dialog) {
+std::optional<std::wstring> RunDestinationChooser(HWND owner, const std::wstring& current) {
     // The new-style chooser needs COM in a single-threaded apartment; once is enough.
     static const bool comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     (void)comReady;
-    std::wstring title = WideFromUtf8(kDestinationChooserTitle);
+    FolderChooser state{WideFromUtf8(kDestinationChooserTitle), current, nullptr, false};
     wchar_t displayName[MAX_PATH];
     BROWSEINFOW request{};
-    request.hwndOwner = dialog;
+    request.hwndOwner = owner;
     request.pszDisplayName = displayName;
-    request.lpszTitle = title.c_str();
+    request.lpszTitle = state.title.c_str();
     request.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     request.lpfn = BrowseFolderCallback;
-    request.lParam = reinterpret_cast<LPARAM>(title.c_str());
+    request.lParam = reinterpret_cast<LPARAM>(&state);
+    g_openChooser = &state;
     PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&request);
-    if (item == nullptr) return;
+    g_openChooser = nullptr;
+    if (item == nullptr) return std::nullopt;
     // Only a full path replaces the destination, never the display name alone.
     wchar_t path[MAX_PATH];
     bool isPath = SHGetPathFromIDListW(item, path) != FALSE;
     CoTaskMemFree(item);
-    if (!isPath) return;
-    CopyPath(Units(g_destinationPath), path);
-    SetDlgItemTextW(dialog, IDC_DESTINATION_PATH, Units(g_destinationPath));
+    if (!isPath) return std::nullopt;
+    return std::wstring(path);
 }
 
 }  // namespace vantrelo

@@ -1,13 +1,20 @@
 // vantrelo.exe: start-up, then the main dialog until it is closed.
+//   vantrelo.exe [--catalogue FILE]
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <iterator>
+#include <optional>
+#include <string>
 
+#include "catalogue/catalogue_location.h"
+#include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
 #include "win32/main_dialog.h"
 #include "win32/resource_ids.h"
+#include "win32/win32_text.h"
 
 namespace vantrelo {
 namespace {
@@ -30,6 +37,36 @@ void EnterProgramDirectory() {
     SetCurrentDirectoryW(path);
 }
 
+// --catalogue FILE (or --catalogue=FILE): FILE made whole, since the working directory is
+// about to change under it; nothing when it is not given; false for any other argument.
+bool ReadCommandLine(std::optional<std::wstring>& catalogue) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) return true;
+    bool understood = true;
+    std::wstring named;
+    for (int i = 1; i < count && understood; ++i) {
+        const std::wstring argument = arguments[i];
+        if (argument == L"--catalogue" && i + 1 < count) {
+            named = arguments[++i];
+        } else if (argument.rfind(L"--catalogue=", 0) == 0) {
+            named = argument.substr(12);
+        } else {
+            understood = false;
+        }
+        if (understood && named.empty()) understood = false;
+    }
+    LocalFree(arguments);
+    if (!understood) return false;
+    if (!named.empty()) {
+        wchar_t whole[32768];
+        DWORD length =
+            GetFullPathNameW(named.c_str(), static_cast<DWORD>(std::size(whole)), whole, nullptr);
+        catalogue = length > 0 && length < std::size(whole) ? std::wstring(whole) : named;
+    }
+    return true;
+}
+
 }  // namespace
 }  // namespace vantrelo
 
@@ -39,8 +76,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     g_instance = instance;
+    std::optional<std::wstring> named;
+    if (!ReadCommandLine(named)) {
+        MessageBoxW(nullptr, L"Usage: vantrelo [--catalogue FILE]", L"Vantrelo",
+                    MB_OK | MB_ICONERROR);
+        return 2;
+    }
     EnterProgramDirectory();
     g_osMajorVersion = QueryOsMajorVersion();
-    DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc, 0);
+    const std::string catalogue =
+        FindCatalogue(named ? Utf8FromWide(*named) : std::string(), kCatalogueFileName);
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc,
+                    reinterpret_cast<LPARAM>(&catalogue));
     return 0;
 }

@@ -26,4 +26,13 @@ std::wstring WideFromCatalogueText(const char* text) {
     return wide.empty() ? Widen(CP_ACP, 0, text) : wide;
 }
 
+std::string Utf8FromWide(const std::wstring& text) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return {};
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), bytes, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(bytes - 1));
+    return narrow;
+}
+
 }  // namespace vantrelo

@@ -12,4 +12,7 @@ std::wstring WideFromUtf8(const char* text);
 // catalogue saved by an older editor is written.
 std::wstring WideFromCatalogueText(const char* text);
 
+// Wide text (a path from the command line) as UTF-8, the form the catalogue reader takes.
+std::string Utf8FromWide(const std::wstring& text);
+
 }  // namespace vantrelo

@@ -95,6 +95,34 @@ TEST(CompileSignatureTest, TheExtensionKeyNamesTheFilesInPlaceOfTheSection) {
               "The extension '../x' can't be used in a file name.");
 }
 
+// A signature that lies inside its files (a module's tag): the files start that far before
+// each match, which only a walker can check; anything but a distance with a walker is
+// refused with the kind's name.
+TEST(CompileSignatureTest, SignatureAtGivesTheDistanceIntoTheFileForAWalkedKind) {
+    struct Case {
+        const char* text;
+        const char* structure;
+        bool accepted;
+        std::uint32_t at;
+    };
+    const Case cases[] = {
+        {"", "", true, 0},          {"1080", "mod", true, 1080}, {"0", "mod", true, 0},
+        {"65535", "mod", true, 65535}, {"65536", "mod", false, 0}, {"1080", "", false, 0},
+        {"-4", "mod", false, 0},    {"12x", "mod", false, 0},    {" 4", "mod", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with structure '" + c.structure + "'");
+        FormatDefinition entry = Entry("MOD", {"4D", "2E", "4B", "2E"}, "--");
+        CopyIntoField(entry.signatureat, sizeof entry.signatureat, c.text);
+        CopyIntoField(entry.structure, sizeof entry.structure, c.structure);
+        SignaturePattern pattern;
+        const std::string refusal = CompileSignature(entry, pattern);
+        EXPECT_EQ(refusal.empty(), c.accepted) << refusal;
+        if (c.accepted) EXPECT_EQ(pattern.signatureAt, c.at);
+        if (!c.accepted) EXPECT_NE(refusal.find("[MOD]"), std::string::npos);
+    }
+}
+
 TEST(CompileSignatureTest, TenWildcardsAreRefused) {
     for (auto headers : {std::initializer_list<const char*>{},
                          {"--", "--", "--", "--", "--", "--", "--", "--", "--", "--"}}) {

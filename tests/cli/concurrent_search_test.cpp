@@ -25,8 +25,8 @@ TEST(ConcurrentSearchTest, TwoSearchesIntoOneDestinationKeepEveryFileOfBoth) {
     Bytes source;
     for (int i = 0; i < kBitmaps; ++i) {
         Bytes bitmap = tiny;
-        bitmap[bitmap.size() - 2] = static_cast<std::uint8_t>(i);
-        bitmap[bitmap.size() - 1] = static_cast<std::uint8_t>(i >> 8);
+        const Bytes number = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+        std::copy(number.begin(), number.end(), bitmap.end() - 2);
         source.insert(source.end(), bitmap.begin(), bitmap.end());
         source.resize(source.size() + 50, 0x11);
     }

@@ -193,6 +193,8 @@ TEST_F(ReportTest, ADryRunListsExactlyTheHitsAndNamesTheRealRunProduces) {
             EXPECT_EQ(planned[i].value(field, json()), done[i].value(field, json()))
                 << field << " of hit " << i;
         }
+        // The listing leaves out what a walker refused; the report has it.
+        if (done[i].value("reason", "") == "structure did not hold") continue;
         listing +=
             std::to_string(done[i]["offset"].get<std::uint64_t>()) + "\t" +
             done[i]["kind"].get<std::string>() + "\t" +

@@ -240,6 +240,44 @@ TEST_F(OneReadTest, AHitThatDoesNotHoldCostsNoRead) {
     }
 }
 
+// A module's tag lies 1,080 bytes into it (an s3m's 44): each match stands for a file that
+// starts that far before it, also when the start lies in an earlier window than the tag, or
+// the tag straddles a window's edge; a tag too near the source's start is no file. Every
+// module comes back whole, in the one read and in the per-kind passes, searching and dry.
+TEST_F(OneReadTest, AFileWhoseSignatureLiesInsideItStartsBeforeTheMatch) {
+    LoadShipped();
+    const Bytes mod = ReadBytes(kFixtures / "walkers/tracker/four.mod");
+    const Bytes s3m = ReadBytes(kFixtures / "walkers/tracker/plain.s3m");
+    ASSERT_GT(mod.size(), 1084u);
+    const std::size_t starts[] = {3000, 65535 - 500, 2 * 65535 - 1082, 4 * 65535 - 20};
+    Bytes bytes = Junk(6 * 65535, 5);
+    for (std::size_t start : starts) {
+        std::copy(mod.begin(), mod.end(), bytes.begin() + static_cast<long>(start));
+    }
+    std::copy(s3m.begin(), s3m.end(), bytes.begin() + 3 * 65535 - 30);
+    // A tag whose file would start before the source.
+    std::copy(mod.begin() + 1080, mod.begin() + 1084, bytes.begin() + 200);
+    WriteBytes(source, bytes);
+    for (bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "search");
+        ModeRun perKind = Compare(AllRows(host), dryRun);
+        std::vector<std::uint64_t> modules;
+        for (const ToldHit& hit : perKind.hits) {
+            if (hit.written && hit.name.ends_with(".mod")) modules.push_back(hit.offset);
+            if (hit.written && hit.name.ends_with(".s3m")) {
+                EXPECT_EQ(hit.offset, 3 * 65535 - 30);
+                EXPECT_EQ(hit.size, static_cast<std::int64_t>(s3m.size()));
+            }
+        }
+        EXPECT_EQ(modules, std::vector<std::uint64_t>(std::begin(starts), std::end(starts)));
+        if (!dryRun) {
+            for (const char* name : {"File0001.mod", "File0004.mod"}) {
+                EXPECT_EQ(perKind.files.at(name), mod) << name;
+            }
+        }
+    }
+}
+
 // The cases shared with the other implementations, when they are beside the project; read
 // in place, never copied in.
 TEST_F(OneReadTest, TheConformanceCasesGiveThePerKindFiles) {

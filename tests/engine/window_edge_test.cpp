@@ -64,7 +64,8 @@ class WindowEdgeTest : public SearchTest {
 
 TEST_F(WindowEdgeTest, EveryFixtureAtEachOfTheNineLastPositionsIsFoundAsMidWindow) {
     int files = 0;
-    for (const char* folder : {"media", "walkers/image", "walkers/media", "walkers/tiff_sound"}) {
+    for (const char* folder : {"media", "walkers/image", "walkers/media", "walkers/tiff_sound",
+                               "walkers/tracker"}) {
         for (const auto& entry : std::filesystem::directory_iterator(kFixtures / folder)) {
             const std::string extension = entry.path().extension().string();
             if (extension == ".sh" || extension == ".py" || extension == ".tar") continue;

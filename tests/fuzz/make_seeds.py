@@ -79,6 +79,9 @@ def size_rule_seeds():
 # The walkers of the variants' fixtures, by file-name suffix (ID-field Targa files by name).
 VARIANT_WALKERS = {".tga": "tga", ".wav": "riff", ".aiff": "aiff", ".mp3": "mp3",
                    ".webp": "webp"}
+# The walkers of the Photoshop, icon, tracker and archive fixtures, by file-name suffix.
+FORMAT_WALKERS = {".psd": "psd", ".psb": "psd", ".ico": "ico", ".cur": "ico", ".it": "it",
+                  ".s3m": "s3m", ".mod": "mod", ".db": "sqlite", ".7z": "7z"}
 
 
 def walker_names():
@@ -99,6 +102,18 @@ def walker_seeds():
         data = bytearray(size_rule_input("bin", path.read_bytes()))
         data[15] = names.index(walker)
         write("fuzz_size_rules", "walker-" + path.name, bytes(data))
+    # The Photoshop, icon, tracker and archive fixtures, each also across the window that
+    # ends at 2^32 - 1.
+    for folder in ("psd_ico", "tracker", "sqlite_7z"):
+        for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
+            walker = FORMAT_WALKERS.get(path.suffix)
+            if walker is None:
+                continue
+            for name, window, lead in ((path.name, WINDOW_AT_START, 0),
+                                       (path.name + "-at-4g", WINDOW_BELOW_4G, 65535 - 100)):
+                data = bytearray(size_rule_input("bin", path.read_bytes(), window, lead))
+                data[14], data[15] = 1, names.index(walker)  # the hit at the first byte
+                write("fuzz_size_rules", "walker-" + name, bytes(data))
 
 
 def new_kind_seeds():

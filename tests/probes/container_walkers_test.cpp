@@ -332,7 +332,9 @@ TEST_F(ContainerWalkersTest, StraySignaturesInRealProgramsGiveNoFile) {
             }
         }
     }
-    EXPECT_GT(looked, 10u);  // the walkers' own constants are there
+    // The walkers' own constants are there (under Wine only the command line's program is
+    // at hand).
+    EXPECT_GT(looked, 5u);
 }
 
 TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) {

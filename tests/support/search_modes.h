@@ -158,20 +158,26 @@ inline std::set<int> HeldRows(const std::vector<int>& rows) {
     return held;
 }
 
-// The per-kind hits in the order a one read tells them: window by window, rows in order,
-// each row's in offset order; the hits of held rows that reach the writer come after the
-// read, row by row.
+// The per-kind hits in the order a one read tells them: window by window (the window of the
+// signature, which may lie inside the file), rows in order, each row's in offset order; the
+// hits of held rows that reach the writer come after the read, row by row.
 inline std::vector<ToldHit> InOneReadOrder(std::vector<ToldHit> hits,
                                            const std::vector<int>& rows) {
     const std::set<int> held = HeldRows(rows);
     std::map<int, std::size_t> place;
-    for (std::size_t i = 0; i < rows.size(); ++i) place.emplace(rows[i], i);
+    std::map<int, std::uint64_t> into;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        place.emplace(rows[i], i);
+        SignaturePattern pattern;
+        CompileSignature(FormatTable[rows[i]], pattern);
+        into[rows[i]] = pattern.signatureAt;
+    }
     const auto key = [&](const ToldHit& hit) {
         const bool afterRead = held.count(hit.row) != 0 &&
                                hit.reason != NoFileReason::StructureDoesNotHold &&
                                hit.reason != NoFileReason::Stopped;
-        return std::make_tuple(afterRead, afterRead ? 0 : hit.offset / 65535, place[hit.row],
-                               hit.offset);
+        return std::make_tuple(afterRead, afterRead ? 0 : (hit.offset + into[hit.row]) / 65535,
+                               place[hit.row], hit.offset);
     };
     std::stable_sort(hits.begin(), hits.end(),
                      [&](const ToldHit& a, const ToldHit& b) { return key(a) < key(b); });

@@ -1,6 +1,6 @@
 // The two choosers themselves: the file chooser's filter shows every file, names without a
 // dot too, and confirms only existing files; the folder chooser confirms only existing
-// directories that are not on an optical disc.
+// directories that are not on an optical disc, and says why it refuses one.
 #include <QApplication>
 #include <QComboBox>
 #include <QListView>
@@ -46,53 +46,8 @@ class ChoosersTest : public QObject {
   private slots:
     void init() { ResetSharedState(); }
 
-    void fileSystemTypeOfTheMountThatHoldsAPath_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("type");
-        QTest::newRow("root") << "/home/user"
-                              << "ext4";
-        QTest::newRow("cd mount point") << "/media/cd"
-                                        << "iso9660";
-        QTest::newRow("inside the cd") << "/media/cd/photos"
-                                       << "iso9660";
-        QTest::newRow("same prefix, other name") << "/media/cdrom2"
-                                                 << "ext4";
-        QTest::newRow("escaped blank") << "/media/my disc/x"
-                                       << "udf";
-        QTest::newRow("later mount hides earlier") << "/mnt/over"
-                                                   << "tmpfs";
-        QTest::newRow("mounted below the cd") << "/media/cd/inner/y"
-                                              << "vfat";
-    }
-    void fileSystemTypeOfTheMountThatHoldsAPath() {
-        QFETCH(QString, path);
-        QFETCH(QString, type);
-        const std::string mountInfo =
-            "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-            "40 22 11:0 / /media/cd ro,relatime shared:9 - iso9660 /dev/sr0 ro\n"
-            "41 22 11:1 / /media/my\\040disc ro - udf /dev/sr1 ro\n"
-            "42 22 0:40 / /mnt/over rw - iso9660 /dev/sr2 ro\n"
-            "43 22 0:41 / /mnt/over rw - tmpfs tmpfs rw\n"
-            "44 40 8:17 / /media/cd/inner rw - vfat /dev/sdb1 rw\n"
-            "garbage line\n";
-        QCOMPARE(QString::fromStdString(FileSystemTypeFromMountInfo(path.toStdString(), mountInfo)),
-                 type);
-    }
-
-    void folderRuleNeedsAnExistingDirectoryOffTheDisc() {
-        QTemporaryDir directory;
-        const QString file = directory.filePath(QStringLiteral("file"));
-        QVERIFY(WriteAll(file, "x"));
-        QVERIFY(BrowseFolderAccepts(directory.path()));
-        QVERIFY(!BrowseFolderAccepts(file));
-        QVERIFY(!BrowseFolderAccepts(directory.filePath(QStringLiteral("missing"))));
-        QVERIFY(!BrowseFolderAccepts(QString()));
-        QVERIFY(IsOpticalFileSystemType("iso9660"));
-        QVERIFY(IsOpticalFileSystemType("udf"));
-        QVERIFY(!IsOpticalFileSystemType("ext4"));
-    }
-
-    // The folder chooser keeps itself open on a directory of a disc, and on its root.
+    // The folder chooser keeps itself open on a directory of a disc, and on its root, and
+    // says why.
     void folderChooserRefusesDirectoriesOnADisc() {
         QTemporaryDir directory;
         const QString disc = QDir(directory.path()).canonicalPath() + QStringLiteral("/my disc");
@@ -104,7 +59,8 @@ class ChoosersTest : public QObject {
                                         EscapedMountPoint(disc) + " ro - iso9660 /dev/sr0 ro\n"));
         const QByteArray mountInfoPath = QFile::encodeName(mountInfo);
         for (const QString& chosen : {disc, disc + QStringLiteral("/photos"), plain}) {
-            DestinationChooser chooser(nullptr, mountInfoPath.constData());
+            MessageRecorder recorder;
+            DestinationChooser chooser(nullptr, QString(), mountInfoPath.constData());
             QCOMPARE(chooser.windowTitle(), QStringLiteral("Select destination directory"));
             chooser.setDirectory(chosen);
             chooser.show();
@@ -112,6 +68,16 @@ class ChoosersTest : public QObject {
             const bool confirmed = chooser.result() == QDialog::Accepted;
             QCOMPARE(confirmed, chosen == plain);
             QCOMPARE(chooser.isVisible(), !confirmed);
+            if (!confirmed) {
+                QCOMPARE(recorder.messages.size(), std::size_t{1});
+                QCOMPARE(recorder.messages[0].text,
+                         QStringLiteral("The destination directory is on a CD or DVD, which "
+                                        "cannot be written to. Choose a directory on another "
+                                        "disk."));
+                QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&chooser));
+            } else {
+                QVERIFY(recorder.messages.empty());
+            }
             if (confirmed) QCOMPARE(chooser.selectedFiles(), QStringList{chosen});
         }
     }

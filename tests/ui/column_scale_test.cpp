@@ -1,14 +1,14 @@
 // The format list's column widths for each screen density of the table, as computed and
-// as the real window sets them on a screen of that density (VANTRELO_TEST_DPI names it;
-// without it the screen is taken as it comes).
+// as the real window sets them on a screen of that density, the last one at least that wide
+// (VANTRELO_TEST_DPI names the density; without it the screen is taken as it comes).
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <bit>
 #include <cstdint>
 
+#include "dialog/column_scale.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/column_scale.h"
 
 using namespace vantrelo;
 using namespace vantrelo::testing;
@@ -60,9 +60,12 @@ class ColumnScaleTest : public QObject {
         const DensityRow* row = RowFor(dpi);
         if (row == nullptr) QSKIP("the screen's density is not one of the table");
         QCOMPARE(g_columnScale, row->scale);
-        for (int column = 0; column < kColumnCount; ++column) {
-            QCOMPARE(dialog.FormatList()->columnWidth(column), row->widths[column]);
-        }
+        QTableWidget* list = dialog.FormatList();
+        QCOMPARE(list->columnWidth(0), row->widths[0]);
+        QCOMPARE(list->columnWidth(1), row->widths[1]);
+        // The last one takes the room the list has beside the others, but never less.
+        const int free = list->viewport()->width() - row->widths[0] - row->widths[1];
+        QCOMPARE(list->columnWidth(2), qMax(row->widths[2], free));
     }
 };
 

@@ -5,14 +5,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
 
+#include "catalogue/format_table.h"
+#include "dialog/column_scale.h"
 #include "engine/output_naming.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/column_scale.h"
 #include "ui/link_label.h"
+#include "ui/qt_path_text.h"
 #include "ui/resource_images.h"
 #include "ui/tools/dark_palette.h"
 
@@ -41,11 +44,8 @@ struct ExpectedControl {
 // The template, written out independently of the program's own table.
 const ExpectedControl kTemplate[] = {
     {"SourceGroup", "QGroupBox", "Source and destination", {7, 3, 381, 76}},
-    {"IDC_SOURCE_PATH", "QLineEdit", "File to scan:", {39, 23, 260, 14}},
-    {"IDC_DESTINATION_PATH",
-     "QLineEdit",
-     "Destination directory for ripped files:",
-     {39, 52, 260, 14}},
+    {"IDC_SOURCE_PATH", "vantrelo::PathField", "", {39, 23, 260, 14}},
+    {"IDC_DESTINATION_PATH", "vantrelo::PathField", "", {39, 52, 260, 14}},
     {"IDC_BROWSE_SOURCE", "QPushButton", "&Browse", {308, 23, 70, 14}},
     {"IDC_BROWSE_DESTINATION", "QPushButton", "B&rowse", {308, 52, 70, 14}},
     {"IDC_START", "QPushButton", "&Start searching", {7, 236, 89, 14}},
@@ -77,7 +77,7 @@ QString ControlText(QWidget* widget) {
 QList<int> SelectedRows(MainDialog& dialog) {
     QList<int> rows;
     for (int row = 0; row < dialog.FormatList()->rowCount(); ++row) {
-        if (dialog.host().IsRowSelected(row)) rows << row;
+        if (dialog.IsRowSelected(row)) rows << row;
     }
     return rows;
 }
@@ -128,8 +128,10 @@ class MainDialogTest : public QObject {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantrelo " VANTRELO_VERSION));
         const BaseUnits base = DialogBaseUnits(dialog.font());
         QVERIFY(base.x > 0 && base.y > 0);
+        // It opens at the template's size, the least it may have.
         QCOMPARE(dialog.size(),
                  QSize(HorizontalUnitsToPixels(395, base), VerticalUnitsToPixels(257, base)));
+        QCOMPARE(dialog.minimumSize(), dialog.size());
         QCOMPARE(dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
                  qsizetype{21});
         for (const ExpectedControl& expected : kTemplate) {
@@ -194,8 +196,15 @@ class MainDialogTest : public QObject {
         QCOMPARE(dialog.ProgressBar()->value(), 0);
         QCOMPARE(g_sourcePath[0], u'\0');
         QCOMPARE(g_destinationPath[0], u'\0');
-        QVERIFY(dialog.PathEdit(IDC_SOURCE_PATH)->isReadOnly());
-        QVERIFY(dialog.PathEdit(IDC_DESTINATION_PATH)->isReadOnly());
+        // The prompts stand in the empty edits, which take a typed path.
+        QCOMPARE(dialog.PathEdit(IDC_SOURCE_PATH)->text(), QString());
+        QCOMPARE(dialog.PathEdit(IDC_SOURCE_PATH)->placeholderText(),
+                 QStringLiteral("File to scan:"));
+        QCOMPARE(dialog.PathEdit(IDC_DESTINATION_PATH)->text(), QString());
+        QCOMPARE(dialog.PathEdit(IDC_DESTINATION_PATH)->placeholderText(),
+                 QStringLiteral("Destination directory for ripped files:"));
+        QVERIFY(!dialog.PathEdit(IDC_SOURCE_PATH)->isReadOnly());
+        QVERIFY(!dialog.PathEdit(IDC_DESTINATION_PATH)->isReadOnly());
         QCOMPARE(dialog.Control(IDC_WEB_LINK)->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY((dialog.windowFlags() & Qt::WindowCloseButtonHint) != 0);
     }
@@ -365,9 +374,8 @@ class MainDialogTest : public QObject {
         AnswerChooser(dialog, IDC_BROWSE_DESTINATION, std::nullopt);
         QCOMPARE(g_sourcePath[0], u'\0');
         QCOMPARE(g_destinationPath[0], u'\0');
-        QCOMPARE(dialog.PathEdit(IDC_SOURCE_PATH)->text(), QStringLiteral("File to scan:"));
-        QCOMPARE(dialog.PathEdit(IDC_DESTINATION_PATH)->text(),
-                 QStringLiteral("Destination directory for ripped files:"));
+        QCOMPARE(dialog.PathEdit(IDC_SOURCE_PATH)->text(), QString());
+        QCOMPARE(dialog.PathEdit(IDC_DESTINATION_PATH)->text(), QString());
 
         const QString source = Fixture("engine/sample.tar");
         QString title;
@@ -432,10 +440,198 @@ class MainDialogTest : public QObject {
         QCOMPARE(PathInBuffer(g_sourcePath), source);
         QCOMPARE(dialog.PathEdit(IDC_SOURCE_PATH)->text(), source);
         QCOMPARE(g_destinationPath[0], u'\0');
-        // The longest destination that leaves room for every output name is taken.
-        const QString longest = QStringLiteral("/") + QString(kMaxDestinationUnits - 1, u'c');
+        // The longest destination that leaves room for every output name is taken: a real
+        // directory, made of as many levels as it takes.
+        QString longest = directory_.path();
+        for (qsizetype left = kMaxDestinationUnits - longest.size(); left > 0;) {
+            if (left == 1) {
+                longest += QLatin1Char('c');  // the last level one longer
+                break;
+            }
+            const qsizetype level = qMin<qsizetype>(100, left - 1);
+            longest += QLatin1Char('/') + QString(level, u'c');
+            left -= level + 1;
+        }
+        QVERIFY(QDir().mkpath(longest));
+        QCOMPARE(longest.size(), qsizetype{kMaxDestinationUnits});
         AnswerChooser(dialog, IDC_BROWSE_DESTINATION, longest);
         QCOMPARE(PathInBuffer(g_destinationPath), longest);
+    }
+
+    // Made larger, the window moves the buttons with its right and bottom edges and lets the
+    // frames, the edits, the bar and the list grow; the list's last column takes the room.
+    void theWindowGrowsAndTheListWithIt() {
+        MainDialog dialog(VANTRELO_SHIPPED_CATALOGUE);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget* list = dialog.FormatList();
+        auto lastColumnFills = [list] {
+            const int others = list->columnWidth(0) + list->columnWidth(1);
+            const int least = ScaledColumnWidth(g_columnScale, kColumnBaseWidths[2]);
+            return list->columnWidth(2) == qMax(least, list->viewport()->width() - others);
+        };
+        QVERIFY(lastColumnFills());
+        const QSize opened = dialog.size();
+        QHash<QString, QRect> before;
+        for (QWidget* child :
+             dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            before[child->objectName()] = child->geometry();
+        }
+        const int rowsShown = list->rowAt(list->viewport()->height() - 1);
+        const QSize extra(240, 320);
+        dialog.resize(opened + extra);
+        QTRY_COMPARE(dialog.size(), opened + extra);
+        auto moved = [&](const char* name, QPoint by, QSize grown) {
+            const QRect was = before[QString::fromLatin1(name)];
+            const QRect now = dialog.findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+            return now == QRect(was.topLeft() + by, was.size() + grown);
+        };
+        const QPoint right(extra.width(), 0);
+        const QPoint down(0, extra.height());
+        const QSize wider(extra.width(), 0);
+        const QSize same(0, 0);
+        QVERIFY(moved("IDC_FORMAT_LIST", {}, extra));
+        QVERIFY(moved("FormatGroup", {}, extra));
+        QVERIFY(moved("IDC_SOURCE_PATH", {}, wider));
+        QVERIFY(moved("IDC_BROWSE_DESTINATION", right, same));
+        QVERIFY(moved("IDC_SELECT_ALL", right, same));
+        QVERIFY(moved("IDC_START", down, same));
+        QVERIFY(moved("IDC_CANCEL_SEARCH", down, same));
+        QVERIFY(moved("IDC_PROGRESS", down, wider));
+        QVERIFY(moved("IDC_LOGO", right + down, same));
+        QVERIFY(moved("SourceFolderIcon", {}, same));
+        QTRY_VERIFY(lastColumnFills());
+        QVERIFY(list->columnWidth(2) > ScaledColumnWidth(g_columnScale, kColumnBaseWidths[2]));
+        // More rows show, and the whole of the longest name fits.
+        QVERIFY(list->rowAt(list->viewport()->height() - 1) > rowsShown ||
+                list->rowAt(list->viewport()->height() - 1) == -1);
+        int widest = 0;
+        for (int row = 0; row < list->rowCount(); ++row) {
+            widest =
+                qMax(widest, list->fontMetrics().horizontalAdvance(list->item(row, 2)->text()));
+        }
+        QVERIFY2(list->columnWidth(2) > widest, qPrintable(QString::number(widest)));
+        // Never smaller than the template.
+        dialog.resize(opened - QSize(50, 50));
+        QTRY_COMPARE(dialog.size(), opened);
+    }
+
+    // A path typed into an edit, or a file dropped on it, goes the way of a chosen one:
+    // the same checks, and a refused one is said why while the edit shows the path in use.
+    void typedAndDroppedPathsAreTakenAsChosenOnes() {
+        MessageRecorder recorder;
+        MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString source = Fixture("engine/sample.tar");
+        QLineEdit* edit = dialog.PathEdit(IDC_SOURCE_PATH);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("  ") + source + QStringLiteral(" "));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(PathInBuffer(g_sourcePath), source);
+        QCOMPARE(edit->text(), source);
+        QVERIFY(recorder.messages.empty());
+
+        // A directory typed in place of the file: refused, and the file stays.
+        edit->selectAll();
+        QTest::keyClicks(edit, directory_.path());
+        dialog.Control(IDC_BROWSE_SOURCE)->setFocus();  // the focus leaves: editing ends
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text,
+                 QStringLiteral("The file to scan is a directory; choose a file."));
+        QCOMPARE(recorder.messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&dialog));
+        QCOMPARE(PathInBuffer(g_sourcePath), source);
+        QCOMPARE(edit->text(), source);
+
+        // Dropped on the destination: a directory is taken, a file is not.
+        auto drop = [&dialog](const QString& path) {
+            QWidget* target = dialog.Control(IDC_DESTINATION_PATH);
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            if (!enter.isAccepted()) return false;
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                               Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &dropped);
+            return dropped.isAccepted();
+        };
+        QVERIFY(drop(directory_.path()));
+        QCOMPARE(PathInBuffer(g_destinationPath), directory_.path());
+        QCOMPARE(dialog.PathEdit(IDC_DESTINATION_PATH)->text(), directory_.path());
+        QVERIFY(drop(source));
+        QCOMPARE(recorder.messages.size(), std::size_t{2});
+        QCOMPARE(recorder.messages[1].text, QStringLiteral("The destination is not a directory."));
+        QCOMPARE(PathInBuffer(g_destinationPath), directory_.path());
+        // While a search holds the paths, nothing is taken by a drop.
+        dialog.SetPathsEditable(false);
+        QVERIFY(!drop(directory_.filePath(QStringLiteral("x"))));
+        dialog.SetPathsEditable(true);
+
+        // Emptied, the edit shows its prompt and the path is gone.
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(g_sourcePath[0], u'\0');
+        QCOMPARE(edit->placeholderText(), QStringLiteral("File to scan:"));
+    }
+
+    void typedTextBecomesAPath_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("as it is") << "/srv/disk.img"
+                                  << "/srv/disk.img";
+        QTest::newRow("blanks around") << " \t/srv/disk.img \n"
+                                       << "/srv/disk.img";
+        QTest::newRow("file address") << "file:///srv/my%20disk.img"
+                                      << "/srv/my disk.img";
+        QTest::newRow("home") << "~/disk.img" << QDir::homePath() + QStringLiteral("/disk.img");
+        QTest::newRow("tilde inside") << "/srv/~/x"
+                                      << "/srv/~/x";
+    }
+    void typedTextBecomesAPath() {
+        QFETCH(QString, typed);
+        QFETCH(QString, path);
+        QCOMPARE(PathFromTypedText(typed), path);
+    }
+
+    // A status text longer than the template's line shows whole: the progress bar gives way,
+    // and takes its place again when the text is short.
+    void aLongStatusTextShowsWhole() {
+        MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect line = dialog.StatusLine()->geometry();
+        const QRect bar = dialog.ProgressBar()->geometry();
+        dialog.SetStatusText("Searching 31 kinds of files...");
+        const QLabel* status = dialog.StatusLine();
+        QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(status->text()));
+        QVERIFY(status->width() > line.width());
+        QCOMPARE(dialog.ProgressBar()->geometry().right(), bar.right());
+        QCOMPARE(dialog.ProgressBar()->x(), status->geometry().right() + (bar.x() - line.right()));
+        dialog.SetStatusText("Ready...");
+        QCOMPARE(dialog.StatusLine()->geometry(), line);
+        QCOMPARE(dialog.ProgressBar()->geometry(), bar);
+    }
+
+    // The status line of a window opened on a catalogue larger than the list says so, whole.
+    void aCatalogueLargerThanTheListIsSaidSo() {
+        QByteArray text;
+        for (int section = 0; section < kMaxCatalogueSections + 1; ++section) {
+            text += "[K" + QByteArray::number(section) + "]\ntype=Other\nname=Kind\nheader_0=01\n";
+        }
+        const QString catalogue = directory_.filePath(QStringLiteral("large.ini"));
+        QVERIFY(WriteAll(catalogue, text));
+        MainDialog dialog(catalogue.toLocal8Bit().constData());
+        QCOMPARE(dialog.FormatList()->rowCount(), kMaxCatalogueSections);
+        const QLabel* status = dialog.StatusLine();
+        QCOMPARE(status->text(), QStringLiteral("The list holds %1 kinds; 1 more, from [K%1] on, "
+                                                "are left out.")
+                                     .arg(kMaxCatalogueSections));
+        QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(status->text()));
     }
 };
 

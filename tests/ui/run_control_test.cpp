@@ -2,13 +2,14 @@
 // a search, real searches over real files, Cancel during a long search, the locking of the
 // window meanwhile, Close refused, and a search that fails.
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
+#include "dialog/run_control.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/run_control.h"
 
 using namespace vantrelo;
 using namespace vantrelo::testing;
@@ -41,6 +42,9 @@ void VerifyLocked(MainDialog& dialog, bool locked) {
         QVERIFY2(dialog.Control(id)->isEnabled(), qPrintable(dialog.Control(id)->objectName()));
     }
     QCOMPARE(dialog.Control(IDC_CANCEL_SEARCH)->isVisible(), locked);
+    // The edits take no typing while the engine holds the paths.
+    QCOMPARE(dialog.PathEdit(IDC_SOURCE_PATH)->isReadOnly(), locked);
+    QCOMPARE(dialog.PathEdit(IDC_DESTINATION_PATH)->isReadOnly(), locked);
     QCOMPARE((dialog.windowFlags() & Qt::WindowCloseButtonHint) == 0, locked);
     QCOMPARE(g_scanRunning, locked ? 1 : 0);
 }
@@ -130,18 +134,26 @@ class RunControlTest : public QObject {
         Dialog().Button(IDC_SELECT_ALL)->click();
         MessageRecorder recorder;
         QString statusAtReport;
+        QWidget* focusAtReport = nullptr;
         recorder.onMessage = [&](const ShownMessage&) {
             // The report comes while the window is still locked.
             VerifyLocked(Dialog(), true);
             statusAtReport = Dialog().StatusLine()->text();
+            focusAtReport = Dialog().focusWidget();
         };
-        Dialog().Button(IDC_START)->click();
+        Dialog().Button(IDC_START)->setFocus();
+        QTest::keyClick(Dialog().Button(IDC_START), Qt::Key_Space);
         QCOMPARE(recorder.messages.size(), std::size_t{1});
         QCOMPARE(recorder.messages[0].text, Report(3));
         QCOMPARE(recorder.messages[0].title, QStringLiteral("Vantrelo"));
         QCOMPARE(recorder.messages[0].icon, QMessageBox::Information);
         QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&Dialog()));
-        QVERIFY(statusAtReport.startsWith(QLatin1String("Searching *.")));
+        QVERIFY(statusAtReport.startsWith(QLatin1String("Searching ")));
+        // The keyboard went on with Cancel, and comes back to Start.
+        QCOMPARE(focusAtReport, Dialog().Control(IDC_CANCEL_SEARCH));
+        QCOMPARE(Dialog().focusWidget(), Dialog().Control(IDC_START));
+        QCOMPARE(recorder.messages[0].buttons.size(), qsizetype{2});
+        QVERIFY(recorder.messages[0].buttons.contains(QStringLiteral("&Open destination")));
         QCOMPARE(FilesIn(output_), (QStringList{"File0001.bmp", "File0001.wav", "File0002.bmp"}));
         const QList<QByteArray> fixtures = {ReadAll(Fixture("engine/picture.bmp")),
                                             ReadAll(Fixture("engine/tiny.bmp"))};
@@ -231,6 +243,22 @@ class RunControlTest : public QObject {
         Dialog().Button(IDC_START)->click();
         QCOMPARE(recorder.messages.size(), std::size_t{1});
         QCOMPARE(recorder.messages[0].text, Report(0));
+        VerifyIdleAfterSearch(Dialog());
+    }
+
+    // The report's second button hands the destination to the desktop's file manager.
+    void theReportOpensTheDestination() {
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, Fixture("engine/sample.tar"));
+        AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        SelectRow(Dialog(), kBmpRow);
+        QList<QUrl> opened;
+        SetOpenUrlHook([&opened](const QUrl& address) { opened << address; });
+        MessageRecorder recorder;
+        recorder.press = QStringLiteral("&Open destination");
+        Dialog().Button(IDC_START)->click();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text, Report(2));
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(output_)});
         VerifyIdleAfterSearch(Dialog());
     }
 };

@@ -2,6 +2,7 @@
 // the fixtures, and a clean start for the globals the window and the engine share.
 #pragma once
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -26,15 +27,24 @@ struct ShownMessage {
     QString title;
     QMessageBox::Icon icon;
     QWidget* owner;
+    QStringList buttons;
 };
 
-// Takes every message box in place of the user, who would press OK.
+// Takes every message box in place of the user, who presses OK, or the button whose text
+// is press.
 class MessageRecorder {
   public:
     MessageRecorder() {
-        SetMessageHook([this](QMessageBox& box) {
-            messages.push_back({box.text(), box.windowTitle(), box.icon(), box.parentWidget()});
+        SetMessageHook([this](QMessageBox& box) -> QAbstractButton* {
+            QStringList buttons;
+            for (QAbstractButton* button : box.buttons()) buttons << button->text();
+            messages.push_back(
+                {box.text(), box.windowTitle(), box.icon(), box.parentWidget(), buttons});
             if (onMessage) onMessage(messages.back());
+            for (QAbstractButton* button : box.buttons()) {
+                if (!press.isEmpty() && button->text() == press) return button;
+            }
+            return nullptr;
         });
     }
     ~MessageRecorder() { SetMessageHook({}); }
@@ -43,6 +53,7 @@ class MessageRecorder {
 
     std::vector<ShownMessage> messages;
     std::function<void(const ShownMessage&)> onMessage;
+    QString press;
 };
 
 inline void ResetSharedState() {

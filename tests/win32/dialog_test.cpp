@@ -9,15 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
 
 #include "core/globals.h"
+#include "dialog/path_rules.h"
+#include "dialog/window_anchors.h"
 #include "support/native_path.h"
 #include "support/temp_dir.h"
 #include "tests/win32/window_finder.h"
-#include "win32/choosers.h"
 #include "win32/main_dialog.h"
 #include "win32/resource_ids.h"
 
@@ -133,6 +135,104 @@ class DialogTest : public ::testing::Test {
         EXPECT_TRUE(WaitUntil([&] { return Selection() == expected; })) << "command " << id;
     }
 
+    std::wstring CueBanner(int id) {
+        wchar_t text[128] = {};
+        SendMessageW(Control(id), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(text), 128);
+        return text;
+    }
+
+    // The width the last column must have: its base width, or the room the list has beside
+    // the others.
+    LRESULT LastColumnFills() {
+        HWND list = Control(IDC_FORMAT_LIST);
+        RECT client{};
+        GetClientRect(list, &client);
+        const LRESULT others = SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0) +
+                               SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0);
+        return std::max<LRESULT>(221, client.right - others);
+    }
+
+    // Where the control lies in the dialog's client area.
+    RECT PlaceOf(int id) {
+        RECT at{};
+        GetWindowRect(Control(id), &at);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&at), 2);
+        return at;
+    }
+
+    // Selects the folder in the folder chooser until done() holds, and has held for a tenth of
+    // a second: the chooser's own first selection may still come after the one asked for.
+    bool SelectUntil(HWND folders, const std::wstring& folder, const std::function<bool()>& done) {
+        int polls = 0;
+        int held = 0;
+        return WaitUntil([&] {
+            if (polls++ % 40 == 0) {
+                SendMessageW(folders, BFFM_SETSELECTIONW, TRUE,
+                             reinterpret_cast<LPARAM>(folder.c_str()));
+            }
+            held = done() ? held + 1 : 0;
+            return held > 20;
+        });
+    }
+
+    // The visible dialog window of the process other than the main one (a chooser), or null.
+    HWND WaitForOtherDialog() {
+        HWND other = nullptr;
+        WaitUntil([&] {
+            for (HWND w : DialogWindows(GetCurrentProcessId(), L"")) {
+                if (w != dialog && IsWindowVisible(w)) other = w;
+            }
+            return other != nullptr;
+        });
+        return other;
+    }
+
+    int TextWidth(int id) {
+        HWND control = Control(id);
+        const std::wstring text = WindowText(control);
+        HDC context = GetDC(control);
+        HGDIOBJ previous = SelectObject(
+            context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+        SelectObject(context, previous);
+        ReleaseDC(control, context);
+        return extent.cx;
+    }
+
+    HWND Focused() {
+        GUITHREADINFO gui{sizeof gui};
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui);
+        return gui.hwndFocus;
+    }
+
+    // What a user's typing does: the focus comes to the edit, its text changes, then the
+    // focus leaves it.
+    void Type(int id, const std::wstring& text) {
+        PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(id)), TRUE);
+        ASSERT_TRUE(WaitUntil([&] { return Focused() == Control(id); }));
+        SendMessageW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(Control(id), EM_SETMODIFY, TRUE, 0);
+        PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_START)), TRUE);
+    }
+
+    // What the shell sends when one file is dropped on the control.
+    void Drop(int id, const std::filesystem::path& file) {
+        const std::wstring name = file.wstring();
+        const std::size_t bytes = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+        HGLOBAL memory = GlobalAlloc(GHND, bytes);
+        auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+        drop->pFiles = sizeof(DROPFILES);
+        const RECT at = PlaceOf(id);
+        drop->pt = {(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+        drop->fNC = FALSE;
+        drop->fWide = TRUE;
+        std::copy(name.begin(), name.end(),
+                  reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES)));
+        GlobalUnlock(memory);
+        PostMessageW(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    }
+
     bool Idle() {
         for (int id :
              {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL, IDC_SELECT_NONE,
@@ -190,11 +290,13 @@ TEST_F(DialogTest, TheTemplatesControlsAndTheirFirstState) {
          {DWORD{WS_POPUP}, DWORD{WS_CAPTION}, DWORD{WS_SYSMENU}, DWORD{WS_MINIMIZEBOX}}) {
         EXPECT_EQ(static_cast<DWORD>(dialogStyle) & bit, bit);
     }
-    EXPECT_EQ(dialogStyle & WS_MAXIMIZEBOX, 0);
+    // It may be made larger.
+    EXPECT_NE(dialogStyle & WS_MAXIMIZEBOX, 0);
+    EXPECT_NE(dialogStyle & WS_THICKFRAME, 0);
+    // The edits take typing, and show their prompts while empty.
     const ControlCase cases[] = {
-        {IDC_SOURCE_PATH, L"Edit", L"File to scan:", 0x50810880 & ~WS_BORDER},
-        {IDC_DESTINATION_PATH, L"Edit", L"Destination directory for ripped files:",
-         0x50810880 & ~WS_BORDER},
+        {IDC_SOURCE_PATH, L"Edit", L"", 0x50810080 & ~WS_BORDER},
+        {IDC_DESTINATION_PATH, L"Edit", L"", 0x50810080 & ~WS_BORDER},
         {IDC_BROWSE_SOURCE, L"Button", L"&Browse", 0x50010000},
         {IDC_BROWSE_DESTINATION, L"Button", L"B&rowse", 0x50010000},
         {IDC_START, L"Button", L"&Start searching", 0x50010000},
@@ -224,17 +326,20 @@ TEST_F(DialogTest, TheTemplatesControlsAndTheirFirstState) {
                         (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0);
         }
     }
+    for (int id : {IDC_SOURCE_PATH, IDC_DESTINATION_PATH}) {
+        EXPECT_EQ(GetWindowLongW(Control(id), GWL_STYLE) & ES_READONLY, 0);
+    }
+    EXPECT_EQ(CueBanner(IDC_SOURCE_PATH), L"File to scan:");
+    EXPECT_EQ(CueBanner(IDC_DESTINATION_PATH), L"Destination directory for ripped files:");
     EXPECT_EQ(SendMessageW(Control(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0), 100);
     EXPECT_EQ(SendMessageW(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 0);
 
     HWND list = Control(IDC_FORMAT_LIST);
     EXPECT_EQ(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & 0x10023, 0x10023);
-    // Wine's screen is 96 dpi: the columns' base widths.
-    const int widths[] = {90, 90, 221};
-    for (int column = 0; column < 3; ++column) {
-        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0),
-                  widths[column]);
-    }
+    // Wine's screen is 96 dpi: the columns' base widths, the last one taking the room left.
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), 90);
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), 90);
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), LastColumnFills());
     auto images =
         reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
     ASSERT_NE(images, nullptr);
@@ -299,7 +404,8 @@ TEST_F(DialogTest, TheChoosersFillThePathsAndASearchReportsItsCount) {
     PostMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }));
     EXPECT_EQ(g_sourcePath[0], 0);  // cancelled: nothing changes
-    EXPECT_EQ(ControlText(dialog, IDC_SOURCE_PATH), L"File to scan:");
+    EXPECT_EQ(ControlText(dialog, IDC_SOURCE_PATH), L"");
+    EXPECT_EQ(CueBanner(IDC_SOURCE_PATH), L"File to scan:");
     Click(IDC_BROWSE_SOURCE);
     chooser = WaitForDialog(GetCurrentProcessId(), L"Select source file");
     ASSERT_NE(chooser, nullptr);
@@ -314,15 +420,10 @@ TEST_F(DialogTest, TheChoosersFillThePathsAndASearchReportsItsCount) {
 
     // The folder chooser: OK only for a directory, through the callback.
     Click(IDC_BROWSE_DESTINATION);
-    HWND folders = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (HWND w : DialogWindows(GetCurrentProcessId(), L"")) {
-            if (w != dialog && IsWindowVisible(w)) folders = w;
-        }
-        return folders != nullptr;
-    }));
-    SendMessageW(folders, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(destination.c_str()));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(folders, IDOK)) != FALSE; }));
+    HWND folders = WaitForOtherDialog();
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(SelectUntil(folders, destination.wstring(),
+                            [&] { return IsWindowEnabled(GetDlgItem(folders, IDOK)) != FALSE; }));
     PostMessageW(folders, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(folders); }));
     EXPECT_EQ(ControlText(dialog, IDC_DESTINATION_PATH), destination.wstring());
@@ -340,9 +441,124 @@ TEST_F(DialogTest, TheChoosersFillThePathsAndASearchReportsItsCount) {
 
 TEST_F(DialogTest, TheFolderRuleTakesOnlyDirectories) {
     WriteText(dir / "file.txt", "x");
-    EXPECT_TRUE(DestinationAccepted(destination.c_str()));
-    EXPECT_FALSE(DestinationAccepted((dir / "file.txt").c_str()));
-    EXPECT_FALSE(DestinationAccepted((dir / "missing").c_str()));
+    auto check = [](const std::filesystem::path& path) {
+        const std::wstring& wide = path.native();
+        return CheckDestinationPath(PathUnits(wide.begin(), wide.end()));
+    };
+    EXPECT_EQ(check(destination), "");
+    EXPECT_EQ(check(dir / "file.txt"), "The destination is not a directory.");
+    EXPECT_EQ(check(dir / "missing"), "The destination directory does not exist.");
+}
+
+// The folder chooser keeps OK disabled on a folder of a disc, and says why above the
+// folders; run_windows_tests.sh makes R: a CD drive of this Wine prefix.
+TEST_F(DialogTest, TheFolderChooserSaysWhyItRefusesAFolderOnADisc) {
+    if (GetDriveTypeW(L"R:\\") != DRIVE_CDROM) GTEST_SKIP() << "R: is no CD drive here";
+    const std::wstring onDisc = L"R:\\photos";
+    const std::string refusal =
+        "The destination directory is on a CD or DVD, which cannot be written to. Choose a "
+        "directory on another disk.";
+    EXPECT_EQ(CheckDestinationPath(PathUnits(onDisc.begin(), onDisc.end())), refusal);
+    Click(IDC_BROWSE_DESTINATION);
+    HWND folders = WaitForOtherDialog();
+    ASSERT_NE(folders, nullptr);
+    auto instructionSays = [&](const std::wstring& text) {
+        struct Search {
+            const std::wstring* text;
+            bool found;
+        } search{&text, false};
+        EnumChildWindows(
+            folders,
+            [](HWND child, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 &&
+                    WindowText(child) == *s->text) {
+                    s->found = true;
+                }
+                return !s->found;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    };
+    HWND ok = GetDlgItem(folders, IDOK);
+    EXPECT_TRUE(SelectUntil(folders, onDisc, [&] {
+        return instructionSays(std::wstring(refusal.begin(), refusal.end())) &&
+               !IsWindowEnabled(ok);
+    }));
+    EXPECT_TRUE(SelectUntil(folders, destination.wstring(), [&] {
+        return instructionSays(L"Select destination directory") && IsWindowEnabled(ok);
+    }));
+    PostMessageW(folders, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(folders); }));
+    EXPECT_EQ(g_destinationPath[0], 0);
+}
+
+// A path typed into an edit, or a file dropped on it, passes the checks a chosen one does.
+TEST_F(DialogTest, TypedAndDroppedPathsAreTakenAsChosenOnes) {
+    const std::filesystem::path source = kFixtures / "sample.tar";
+    Type(IDC_SOURCE_PATH, L"  " + source.wstring() + L" ");
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::wstring(reinterpret_cast<wchar_t*>(g_sourcePath)) == source.wstring();
+    }));
+    EXPECT_EQ(ControlText(dialog, IDC_SOURCE_PATH), source.wstring());
+
+    // A directory where the file belongs: refused, said why, and the file stays.
+    Type(IDC_SOURCE_PATH, dir.path().wstring());
+    ExpectMessage(L"Error", L"The file to scan is a directory; choose a file.");
+    EXPECT_TRUE(
+        WaitUntil([&] { return ControlText(dialog, IDC_SOURCE_PATH) == source.wstring(); }));
+    EXPECT_EQ(std::wstring(reinterpret_cast<wchar_t*>(g_sourcePath)), source.wstring());
+
+    // Dropped on the destination: a file is refused, a folder taken.
+    Drop(IDC_DESTINATION_PATH, source);
+    ExpectMessage(L"Error", L"The destination is not a directory.");
+    EXPECT_EQ(g_destinationPath[0], 0);
+    Drop(IDC_DESTINATION_PATH, destination);
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::wstring(reinterpret_cast<wchar_t*>(g_destinationPath)) == destination.wstring();
+    }));
+    EXPECT_EQ(ControlText(dialog, IDC_DESTINATION_PATH), destination.wstring());
+
+    // A path typed and left by a click on Start is the one the search uses.
+    std::filesystem::create_directory(dir / "second");
+    ClickAndExpectSelection(IDC_SELECT_ALL, {true, true, true, true, true});
+    Type(IDC_DESTINATION_PATH, (dir / "second").wstring());
+    Click(IDC_START);
+    ExpectMessage(L"Vantrelo", L"Operation finished.\nFound: 3 file(s).");
+    EXPECT_TRUE(WaitUntil([&] { return Idle(); }));
+    EXPECT_EQ(ListNames(dir / "second").size(), 3u);
+    EXPECT_TRUE(std::filesystem::is_empty(destination));
+}
+
+// Made larger, the dialog lets the list grow and moves the buttons along; its last column
+// takes the room. It cannot be made smaller than the template.
+TEST_F(DialogTest, TheWindowGrowsAndTheListWithIt) {
+    RECT window{};
+    GetWindowRect(dialog, &window);
+    const RECT list = PlaceOf(IDC_FORMAT_LIST);
+    const RECT selectAll = PlaceOf(IDC_SELECT_ALL);
+    const RECT start = PlaceOf(IDC_START);
+    const RECT progress = PlaceOf(IDC_PROGRESS);
+    const int wider = 200;
+    const int taller = 150;
+    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left + wider,
+                 window.bottom - window.top + taller, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(WaitUntil([&] { return PlaceOf(IDC_FORMAT_LIST).right == list.right + wider; }));
+    const RECT grown = PlaceOf(IDC_FORMAT_LIST);
+    EXPECT_EQ(grown.left, list.left);
+    EXPECT_EQ(grown.bottom, list.bottom + taller);
+    EXPECT_EQ(PlaceOf(IDC_SELECT_ALL).left, selectAll.left + wider);
+    EXPECT_EQ(PlaceOf(IDC_SELECT_ALL).top, selectAll.top);
+    EXPECT_EQ(PlaceOf(IDC_START).top, start.top + taller);
+    EXPECT_EQ(PlaceOf(IDC_START).left, start.left);
+    EXPECT_EQ(PlaceOf(IDC_PROGRESS).right, progress.right + wider);
+    EXPECT_EQ(SendMessageW(Control(IDC_FORMAT_LIST), LVM_GETCOLUMNWIDTH, 2, 0), LastColumnFills());
+    EXPECT_GT(SendMessageW(Control(IDC_FORMAT_LIST), LVM_GETCOLUMNWIDTH, 2, 0), 221);
+
+    MINMAXINFO limits{};
+    SendMessageW(dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, window.right - window.left);
+    EXPECT_EQ(limits.ptMinTrackSize.y, window.bottom - window.top);
 }
 
 TEST_F(DialogTest, CancelStopsTheSearchCloseIsRefusedAndTheNextSearchStartsAfresh) {
@@ -352,15 +568,25 @@ TEST_F(DialogTest, CancelStopsTheSearchCloseIsRefusedAndTheNextSearchStartsAfres
     ASSERT_TRUE(ResizeFile(source, 16ULL << 30));
     UsePaths(source);
     ClickAndExpectSelection(IDC_SELECT_ALL, {true, true, true, true, true});
+    const RECT progressAtStart = PlaceOf(IDC_PROGRESS);
     Click(IDC_START);
     ASSERT_TRUE(WaitUntil([&] { return g_scanRunning == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(destination / "File0001.bmp"); }));
     ExpectSearching();
-    EXPECT_EQ(ControlText(dialog, IDC_STATUS), L"Searching *.BMP files...");
+    // One read for the five kinds; the keyboard is on Cancel. The status line shows its
+    // text whole, the progress bar giving way.
+    EXPECT_EQ(ControlText(dialog, IDC_STATUS), L"Searching 5 kinds of files...");
+    EXPECT_GE(PlaceOf(IDC_STATUS).right - PlaceOf(IDC_STATUS).left, TextWidth(IDC_STATUS));
+    EXPECT_LT(PlaceOf(IDC_STATUS).right, PlaceOf(IDC_PROGRESS).left);
+    EXPECT_EQ(PlaceOf(IDC_PROGRESS).right, progressAtStart.right);
+    EXPECT_EQ(Focused(), Control(IDC_CANCEL_SEARCH));
+    EXPECT_NE(GetWindowLongW(Control(IDC_SOURCE_PATH), GWL_STYLE) & ES_READONLY, 0);
     Click(IDC_CANCEL_SEARCH);
     ExpectMessage(L"Vantrelo", L"Operation finished.\nFound: 1 file(s).");
     EXPECT_TRUE(WaitUntil([&] { return Idle(); }));
     EXPECT_EQ(ListNames(destination), std::vector<std::string>{"File0001.bmp"});
+    EXPECT_EQ(Focused(), Control(IDC_START));
+    EXPECT_EQ(GetWindowLongW(Control(IDC_SOURCE_PATH), GWL_STYLE) & ES_READONLY, 0);
 
     std::filesystem::remove(destination / "File0001.bmp");
     UsePaths(kFixtures / "sample.tar");
@@ -377,8 +603,9 @@ TEST_F(DialogTest, CancelStopsTheSearchCloseIsRefusedAndTheNextSearchStartsAfres
 // without one it says so with no window and ends.
 class ProgramTest : public ::testing::Test {
   protected:
-    PROCESS_INFORMATION Start(const std::filesystem::path& program) {
-        std::wstring line = L"\"" + program.wstring() + L"\"";
+    PROCESS_INFORMATION Start(const std::filesystem::path& program,
+                              const std::wstring& arguments = L"") {
+        std::wstring line = L"\"" + program.wstring() + L"\"" + arguments;
         STARTUPINFOW start{};
         start.cb = sizeof start;
         PROCESS_INFORMATION process{};
@@ -428,6 +655,33 @@ TEST_F(ProgramTest, TheCatalogueBesideTheProgramIsFoundAndItsAbsenceEndsTheProgr
                 !IsWindowVisible(DialogWindows(process.dwProcessId, L"Vantrelo 1.5").front()));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(Ended(process), 0u);
+}
+
+// --catalogue FILE, relative to where the program was started, in place of any other.
+TEST_F(ProgramTest, TheCatalogueNamedOnTheCommandLineIsRead) {
+    std::filesystem::create_directory(dir / "bin");
+    const std::filesystem::path program = dir / "bin" / "vantrelo.exe";
+    std::filesystem::copy_file(VANTRELO_GUI, program);
+    WriteText(dir / "bin" / "Vantrelo.ini", kCatalogue);
+    std::filesystem::create_directory(dir / "elsewhere");
+    WriteText(dir / "elsewhere" / "mine.ini",
+              "[ONE]\ntype=Other\nname=First\nheader_0=01\n[TWO]\ntype=Other\nname=Second\n"
+              "header_0=02\n");
+    PROCESS_INFORMATION process = Start(program, L" --catalogue mine.ini");
+    HWND dialog = WaitForDialog(process.dwProcessId, L"Vantrelo 1.5");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDC_FORMAT_LIST), LVM_GETITEMCOUNT, 0, 0), 2);
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(Ended(process), 0u);
+
+    // Anything else on the command line is refused with the usage.
+    process = Start(program, L" --what");
+    HWND box = WaitForDialog(process.dwProcessId, L"Vantrelo");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"Usage: vantrelo [--catalogue FILE]");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(Ended(process), 2u);
 }
 
 }  // namespace

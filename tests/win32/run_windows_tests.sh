@@ -29,6 +29,15 @@ start=$(date +%s)
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1
 wine wineboot -i >/dev/null 2>&1
+# R: a CD drive, for the folder chooser's refusal: a folder of the build that Wine takes for
+# a disc. Wine reads the drives' types when it starts, so it starts again.
+mkdir -p "$build/wine-cd/photos"
+ln -sfn "$build/wine-cd" "$WINEPREFIX/dosdevices/r:"
+wine reg add 'HKLM\Software\Wine\Drives' /v r: /d cdrom /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p >/dev/null 2>&1
+wine wineboot >/dev/null 2>&1
 echo "== Wine ready: $(($(date +%s) - start)) s"
 
 cd "$source"

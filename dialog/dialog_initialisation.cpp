@@ -1,0 +1,31 @@
+#include "dialog/dialog_initialisation.h"
+
+#include <cstdio>
+
+#include "catalogue/load_format_definitions.h"
+#include "core/globals.h"
+#include "dialog/control_ids.h"
+#include "dialog/dialog_texts.h"
+#include "dialog/path_entry.h"
+
+namespace vantrelo {
+
+// The catalogue comes last, once the list can take its rows.
+void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
+    face.ShowPath(IDC_SOURCE_PATH, PathInBuffer(g_sourcePath), kSourcePrompt);
+    face.ShowPath(IDC_DESTINATION_PATH, PathInBuffer(g_destinationPath), kDestinationPrompt);
+    g_scanRunning = 0;
+    face.SetStatusText(kStatusReady);
+    face.ResetProgress();
+    LoadFormatDefinitions(face, cataloguePath);
+    // Said until the first search ends; a catalogue that did not load ended the window.
+    const CatalogueOverflow overflow = LastCatalogueOverflow();
+    if (overflow.leftOut > 0) {
+        char status[160];
+        std::snprintf(status, sizeof status, kCatalogueOverflow, overflow.kept, overflow.leftOut,
+                      overflow.firstLeftOut.c_str());
+        face.SetStatusText(status);
+    }
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,41 @@
+// The dialog's own texts and titles (the engine's are in core/messages.h).
+#pragma once
+
+namespace vantrelo {
+
+// The project's web address, as the build was told (-DVANTRELO_WEB_ADDRESS=...).
+extern const char* const kWebAddress;
+
+inline constexpr const char* kSourcePrompt = "File to scan:";
+inline constexpr const char* kDestinationPrompt = "Destination directory for ripped files:";
+inline constexpr const char* kStatusReady = "Ready...";
+
+inline constexpr const char* kBrowseFirst = "Browse source file and destination directory first.";
+inline constexpr const char* kSelectOneFormat = "Select minimum one file format in the list.";
+inline constexpr const char* kOperationFinished = "Operation finished.\nFound: %d file(s).";
+// The completion message's second button, where a face offers one.
+inline constexpr const char* kOpenDestination = "&Open destination";
+
+inline constexpr const char* kSourceChooserTitle = "Select source file";
+inline constexpr const char* kDestinationChooserTitle = "Select destination directory";
+// Shown as "All files (*.*)"; the pattern in the last parentheses is what is matched, and
+// "*" also matches names without a dot, which "*.*" would hide.
+inline constexpr const char* kAllFilesFilter = "All files (*.*) (*)";
+
+// Why a path, chosen, typed or dropped, is not taken.
+inline constexpr const char* kSourceMissing = "The file to scan does not exist.";
+inline constexpr const char* kSourceIsDirectory = "The file to scan is a directory; choose a file.";
+// A printf format of which path (kSourcePathName or kDestinationPathName, core/messages.h).
+inline constexpr const char* kPathNotFull = "The %s path must be a full path, not a relative one.";
+inline constexpr const char* kDestinationMissing = "The destination directory does not exist.";
+inline constexpr const char* kDestinationNotDirectory = "The destination is not a directory.";
+inline constexpr const char* kDestinationOnDisc =
+    "The destination directory is on a CD or DVD, which cannot be written to. Choose a "
+    "directory on another disk.";
+
+// The status line when the window opens with a catalogue larger than the list: a printf
+// format of the kinds kept, those left out and the first section left out.
+inline constexpr const char* kCatalogueOverflow =
+    "The list holds %d kinds; %d more, from [%s] on, are left out.";
+
+}  // namespace vantrelo

@@ -1,0 +1,139 @@
+// A face for the dialog's logic that draws nothing: it records what the logic shows, gives
+// the next answer of each chooser and of the completion message in place of a person, and
+// lets a test act at each pump, as a user would while a search runs.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "dialog/control_ids.h"
+#include "dialog/dialog_face.h"
+#include "support/native_path.h"
+#include "support/recording_host.h"
+
+namespace vantrelo::testing {
+
+inline PathUnits Units(const std::filesystem::path& path) {
+    char16_t units[kPathUnits];
+    if (!StorePathUnits(path, units)) return PathUnits(kPathUnits + 10, u'x');
+    return PathUnits(units);
+}
+
+class FakeFace : public DialogFace {
+  public:
+    // The engine's window.
+    void ShowMessage(const char* text, const char* title, MessageIcon icon,
+                     MessageOwner owner) override {
+        messages.push_back({text, title, icon, owner});
+        if (onMessage) onMessage();
+    }
+    void SetStatusText(const char* text) override { status = text; }
+    void SetProgress(int percent) override { progress = percent; }
+    void PumpMessages() override {
+        ++pumps;
+        if (onPump) onPump(pumps);
+    }
+    int ListRowCount() override { return static_cast<int>(rows.size()); }
+    bool IsRowSelected(int row) override {
+        return row >= 0 && row < ListRowCount() && rows[static_cast<std::size_t>(row)].selected;
+    }
+    void InsertListRow(int row, const char* extension, FormatCategory category, const char* type,
+                       const char* name) override {
+        rows.insert(rows.begin() + row, ListedRow{extension, category, type, name, false});
+    }
+    void EndDialog(int result) override { endedWith.push_back(result); }
+
+    // What the logic asks of the window.
+    void SetControlEnabled(int id, bool on) override { enabled[id] = on; }
+    void SetControlShown(int id, bool on) override { shown[id] = on; }
+    void SetFocusTo(int id) override { focus = id; }
+    int FocusedControl() override { return focus; }
+    void ShowPath(int id, const PathUnits& path, const char* prompt) override {
+        paths[id] = path;
+        prompts[id] = prompt;
+    }
+    void SetPathsEditable(bool on) override { pathsEditable = on; }
+    void ResetProgress() override {
+        progress = 0;
+        ++progressResets;
+    }
+    void SetCloseCommandEnabled(bool on) override { closeEnabled = on; }
+    void SetRowSelected(int row, bool selected) override {
+        rows[static_cast<std::size_t>(row)].selected = selected;
+    }
+    int SelectedRowCount() override {
+        int count = 0;
+        for (const ListedRow& row : rows) count += row.selected ? 1 : 0;
+        return count;
+    }
+    std::optional<PathUnits> ChooseSourceFile(const PathUnits& current) override {
+        return Answer(sourceAnswers, current);
+    }
+    std::optional<PathUnits> ChooseDestinationDirectory(const PathUnits& current) override {
+        return Answer(destinationAnswers, current);
+    }
+    bool ShowReport(const char* text) override {
+        reports.emplace_back(text);
+        if (onReport) onReport();
+        return openDestinationAtReport;
+    }
+    void OpenWebAddress(const char* address) override { openedAddresses.emplace_back(address); }
+    void OpenFolder(const PathUnits& path) override { openedFolders.push_back(path); }
+
+    bool Enabled(int id) const { return !enabled.count(id) || enabled.at(id); }
+    bool Shown(int id) const { return shown.count(id) ? shown.at(id) : id != IDC_CANCEL_SEARCH; }
+    void SelectOnly(std::initializer_list<int> chosen) {
+        for (ListedRow& row : rows) row.selected = false;
+        for (int i : chosen) rows[static_cast<std::size_t>(i)].selected = true;
+    }
+    std::vector<int> Selected() const {
+        std::vector<int> chosen;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].selected) chosen.push_back(static_cast<int>(i));
+        }
+        return chosen;
+    }
+
+    std::vector<ShownMessage> messages;
+    std::string status;
+    int progress = -1;
+    int progressResets = 0;
+    std::vector<ListedRow> rows;
+    std::vector<int> endedWith;
+    int pumps = 0;
+    std::map<int, bool> enabled;
+    std::map<int, bool> shown;
+    int focus = 0;
+    std::map<int, PathUnits> paths;
+    std::map<int, std::string> prompts;
+    bool pathsEditable = true;
+    bool closeEnabled = true;
+    // The next answers of the choosers (nothing: Cancel), and where each chooser opened.
+    std::deque<std::optional<PathUnits>> sourceAnswers;
+    std::deque<std::optional<PathUnits>> destinationAnswers;
+    std::vector<PathUnits> choosersOpenedAt;
+    std::vector<std::string> reports;
+    bool openDestinationAtReport = false;
+    std::vector<std::string> openedAddresses;
+    std::vector<PathUnits> openedFolders;
+    std::function<void(int)> onPump;
+    std::function<void()> onMessage;
+    std::function<void()> onReport;
+
+  private:
+    std::optional<PathUnits> Answer(std::deque<std::optional<PathUnits>>& answers,
+                                    const PathUnits& current) {
+        choosersOpenedAt.push_back(current);
+        if (answers.empty()) return std::nullopt;
+        std::optional<PathUnits> next = answers.front();
+        answers.pop_front();
+        return next;
+    }
+};
+
+}  // namespace vantrelo::testing

@@ -1,0 +1,66 @@
+// What the window shows when it opens: the prompts, the idle status line and progress bar,
+// one row per catalogue section; without a catalogue the window ends before it shows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "catalogue/format_table.h"
+
+#include "tests/dialog/dialog_fixture.h"
+
+namespace vantrelo::testing {
+namespace {
+
+using InitialisationTest = DialogTest;
+
+TEST_F(InitialisationTest, TheWindowOpensIdleWithOneRowPerKind) {
+    g_scanRunning = 1;
+    Open(kMixedCatalogue);
+    EXPECT_EQ(g_scanRunning, 0);
+    EXPECT_EQ(face.status, "Ready...");
+    EXPECT_EQ(face.progress, 0);
+    EXPECT_EQ(face.progressResets, 1);
+    EXPECT_EQ(face.prompts[IDC_SOURCE_PATH], "File to scan:");
+    EXPECT_EQ(face.prompts[IDC_DESTINATION_PATH], "Destination directory for ripped files:");
+    const char* const extensions[] = {"BMP", "WAV", "GIF", "TGA", "AVI", "MID", "XYZ"};
+    const FormatCategory categories[] = {Graphics, Audio, Other, Other, Video, Audio, Other};
+    ASSERT_EQ(face.rows.size(), std::size(extensions));
+    for (std::size_t row = 0; row < face.rows.size(); ++row) {
+        EXPECT_EQ(face.rows[row].extension, extensions[row]);
+        EXPECT_EQ(face.rows[row].category, categories[row]);
+        EXPECT_FALSE(face.rows[row].selected);
+    }
+    EXPECT_TRUE(face.messages.empty());
+}
+
+// A catalogue larger than the list: the status line says how much was left out, from where.
+TEST_F(InitialisationTest, ACatalogueLargerThanTheListIsSaidSo) {
+    std::string catalogue;
+    for (int section = 0; section < kMaxCatalogueSections + 4; ++section) {
+        char name[16];
+        std::snprintf(name, sizeof name, "K%03d", section);
+        catalogue += std::string("[") + name + "]\ntype=Other\nname=Kind\nheader_0=01\n";
+    }
+    Open(catalogue);
+    EXPECT_EQ(face.rows.size(), static_cast<std::size_t>(kMaxCatalogueSections));
+    EXPECT_EQ(face.status, "The list holds " + std::to_string(kMaxCatalogueSections) +
+                               " kinds; 4 more, from [K" + std::to_string(kMaxCatalogueSections) +
+                               "] on, are left out.");
+    // A catalogue that fits, opened next, leaves the status at its idle text.
+    FakeFace next;
+    WriteText(dir / "small.ini", kMixedCatalogue);
+    InitialiseMainDialog(next, PathText(dir / "small.ini").c_str());
+    EXPECT_EQ(next.status, "Ready...");
+}
+
+TEST_F(InitialisationTest, WithoutACatalogueTheWindowEnds) {
+    const std::string missing = PathText(dir / "missing.ini");
+    InitialiseMainDialog(face, missing.c_str());
+    ASSERT_EQ(face.messages.size(), 1u);
+    EXPECT_EQ(face.messages[0].text, "Couldn't load file '" + missing + "'.");
+    EXPECT_EQ(face.messages[0].owner, MessageOwner::None);
+    EXPECT_EQ(face.endedWith, std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
