@@ -4,7 +4,9 @@
 // exactly the two pieces, or none where the rest is not there.
 #include <gtest/gtest.h>
 
+#include "core/globals.h"
 #include "probe_hit.h"
+#include "support/recording_host.h"
 #include "support/two_pieces.h"
 
 namespace vantrelo::testing {
@@ -141,6 +143,30 @@ TEST_F(RejoinWalkTest, TheNearestOfSeveralContinuationsIsTaken) {
         EXPECT_EQ(walked.resumeAt, at + 4096);
         EXPECT_EQ(walked.joinsHeld, 2u);
     }
+}
+
+// Cancel is heard within a block of the look for a second piece, which then gives no file.
+TEST_F(RejoinWalkTest, CancelIsHeardWhileTheSecondPieceIsLookedFor) {
+    const Bytes file = TwoPieceFixture("boundary.ogg");
+    const std::size_t at = FindCut(file, 4096, CutAt::Data);
+    TwoPieceSource laid = LayInTwoPieces(file, at, Bytes(4096, 0), 3 * 4096, false);
+    const Bytes more = Junk(8u << 20, 5);
+    laid.bytes.insert(laid.bytes.end(), more.begin(), more.end());
+    RecordingHost host;
+    g_stopRequested = 0;
+    int pumps = 0;
+    host.onPump = [&](int) {
+        if (++pumps == 3) g_stopRequested = 1;
+    };
+    HitContext hit = HitAt(laid.bytes, laid.offset, "");
+    hit.rejoin = true;
+    hit.host = &host;
+    WalkReader reader(hit);
+    const ReadCount before = ReadsSoFar();
+    EXPECT_EQ(WalkOgg(reader).status, WalkStatus::DoesNotHold);
+    EXPECT_TRUE(reader.Stopped());
+    EXPECT_LE(ReadsSoFar().bytes - before.bytes, 4 * kStructureBlockSize);
+    g_stopRequested = 0;
 }
 
 }  // namespace

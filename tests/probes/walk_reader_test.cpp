@@ -104,5 +104,44 @@ TEST_F(WalkReaderTest, TheFirstLookIsAtTheBytesHeldAndCostsNoRead) {
     EXPECT_EQ(ReadsSoFar().bytes, before.bytes + 4096);
 }
 
+// Joined, the reader reads the first piece up to the join and the source from the second
+// piece's start on; the first piece's end kept at hand costs no read.
+TEST_F(WalkReaderTest, AJoinedReaderReadsBothPiecesAsOneFile) {
+    const Bytes source = Counting(3 * kStructureBlockSize);
+    const std::uint64_t hitOffset = 4096;
+    WalkReader reader(HitAt(source, hitOffset, ""));
+    const std::uint64_t joinAt = 8192;
+    const std::uint64_t resumeAt = 20480;
+    reader.Join(joinAt, resumeAt);
+    EXPECT_EQ(reader.Available(), joinAt + (source.size() - hitOffset - resumeAt));
+    EXPECT_EQ(reader.SourceAvailable(), source.size() - hitOffset);
+    auto expected = [&](std::uint64_t distance) {
+        return source[hitOffset + (distance < joinAt ? distance : distance - joinAt + resumeAt)];
+    };
+    std::uint8_t across[64];
+    ASSERT_TRUE(reader.Read(joinAt - 20, across, sizeof across));
+    for (std::size_t k = 0; k < sizeof across; ++k) EXPECT_EQ(across[k], expected(joinAt - 20 + k)) << k;
+    std::uint8_t byte = 0;
+    ASSERT_TRUE(reader.Byte(joinAt, byte));
+    EXPECT_EQ(byte, expected(joinAt));
+    EXPECT_TRUE(reader.Byte(reader.Available() - 1, byte));
+    EXPECT_EQ(byte, source.back());
+    EXPECT_FALSE(reader.Byte(reader.Available(), byte));
+    const WalkResult end = reader.EndsAt(joinAt + 100);
+    EXPECT_EQ(end.joinAt, joinAt);
+    EXPECT_EQ(end.resumeAt, resumeAt);
+    EXPECT_EQ(reader.EndsAt(joinAt).joinAt, 0u);  // ends in the first piece: one piece
+
+    reader.KeepFirstPiece(joinAt - 512, joinAt);
+    const ReadCount before = ReadsSoFar();
+    ASSERT_TRUE(reader.Read(joinAt - 512, across, sizeof across));
+    EXPECT_EQ(across[0], expected(joinAt - 512));
+    EXPECT_EQ(ReadsSoFar().calls, before.calls);
+    reader.Unjoin();
+    EXPECT_EQ(reader.Available(), source.size() - hitOffset);
+    ASSERT_TRUE(reader.Byte(joinAt, byte));
+    EXPECT_EQ(byte, source[hitOffset + joinAt]);
+}
+
 }  // namespace
 }  // namespace vantrelo::testing
