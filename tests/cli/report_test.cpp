@@ -375,7 +375,11 @@ TEST(TwoPieceReportTest, TheReportsAndTheDryRunGiveBothPieces) {
                            "\nOperation finished.\nFound: 1 file(s).\n");
 
     const std::filesystem::path xml = dir / "report.xml";
-    ProgramResult run = cli({"--report", "-", "--dfxml", xml.string()});
+    std::vector<std::string> reports = {"--report", "-"};
+#ifdef VANTRELO_WITH_DFXML
+    reports.insert(reports.end(), {"--dfxml", xml.string()});
+#endif
+    ProgramResult run = cli(reports);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadBytes(out / "File0001.png"), file);
     std::vector<json> hits;
