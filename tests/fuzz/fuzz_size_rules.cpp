@@ -141,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // whatever their number and order.
     std::size_t walkers = 0;
     while (StructureName(walkers) != nullptr) ++walkers;
+    // Rejoining as the search does, for inputs that ask for it: a file in two pieces has
+    // both inside the source, the second after the first.
+    hit.rejoin = (data[14] & 2) != 0;
     for (std::size_t k = 0; k < walkers; ++k) {
         const StructureWalker walker = FindStructureWalker(StructureName((data[15] + k) % walkers));
         FUZZ_REQUIRE(walker != nullptr);
@@ -148,6 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(walked.rule == SizeRule::Structure);
         FUZZ_REQUIRE(walked.size >= 0 && walked.size <= rest);
         FUZZ_REQUIRE((walked.size == 0) == (walked.reason != NoFileReason::None));
+        if (walked.joinAt > 0) {
+            FUZZ_REQUIRE(hit.rejoin && walked.joinAt < static_cast<std::uint64_t>(walked.size));
+            FUZZ_REQUIRE(walked.resumeAt > walked.joinAt &&
+                         walked.resumeAt + walked.SecondPieceLength() <= static_cast<std::uint64_t>(rest));
+        }
         FUZZ_REQUIRE(std::memcmp(window, before, sizeof window) == 0);
     }
     return 0;
