@@ -64,6 +64,16 @@ TEST_F(RejoinSearchTest, TheOneReadAndThePassesWriteEachFileWholeFromItsTwoPiece
     EXPECT_NE(std::find(written.begin(), written.end(), TwoPieceFixture("other.ogg")), written.end());
     EXPECT_NE(std::find(written.begin(), written.end(), TwoPieceFixture("decoy.png")), written.end());
     EXPECT_EQ(run.files.size(), 6u);
+    // Each of the four told in two pieces, the second after the first.
+    int joined = 0;
+    for (const ToldHit& hit : run.hits) {
+        if (hit.joinAt == 0) continue;
+        ++joined;
+        EXPECT_TRUE(hit.written);
+        EXPECT_GT(hit.resumeAt, hit.joinAt);
+        EXPECT_LT(hit.joinAt, static_cast<std::uint64_t>(hit.size));
+    }
+    EXPECT_EQ(joined, 4);
 
     // The dry run names and sizes them the same.
     const ModeRun dry = ExpectOneReadAsPerKind(host, source, destination, rows, true);

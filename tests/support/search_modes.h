@@ -35,11 +35,14 @@ struct ToldHit {
     std::uint64_t bytesWritten = 0;
     bool cutByStop = false;
     bool holdsUnreadBytes = false;
+    // A file in two pieces: where the second begins, from the first's end.
+    std::uint64_t joinAt = 0;
+    std::uint64_t resumeAt = 0;
     Bytes bytes;
 
     auto Key() const {
         return std::tie(row, offset, size, reason, written, name, bytesWritten, cutByStop,
-                        holdsUnreadBytes, bytes);
+                        holdsUnreadBytes, joinAt, resumeAt, bytes);
     }
     bool operator==(const ToldHit& other) const { return Key() == other.Key(); }
 };
@@ -66,6 +69,8 @@ class TellingObserver : public SearchObserver {
         told.bytesWritten = hit.bytesWritten;
         told.cutByStop = hit.cutByStop;
         told.holdsUnreadBytes = hit.holdsUnreadBytes;
+        told.joinAt = hit.sizing.joinAt;
+        told.resumeAt = hit.sizing.resumeAt;
         told.bytes.swap(pending_);
         hits.push_back(std::move(told));
     }
