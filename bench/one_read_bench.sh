@@ -50,12 +50,12 @@ PY
 for source in random-1g.bin mix-1g.bin; do
   echo
   echo "## $source"
-  beside_dd "--all --dry-run" "$source" "$cli --catalogue $catalogue --all --dry-run $source $work/out"
-  beside_dd "--all --dry-run --threads 0" "$source" \
+  beside_dd "vantrelo-cli --all --dry-run" "$source" "$cli --catalogue $catalogue --all --dry-run $source $work/out"
+  beside_dd "vantrelo-cli --all --dry-run --threads 0" "$source" \
     "$cli --catalogue $catalogue --all --dry-run --threads 0 $source $work/out"
-  beside_dd "--all --dry-run on processors 0 and 1" "$source" \
+  beside_dd "vantrelo-cli --all --dry-run on processors 0 and 1" "$source" \
     "taskset -c 0,1 $cli --catalogue $catalogue --all --dry-run $source $work/out"
-  beside_dd "--all, writing" "$source" "$cli --catalogue $catalogue --all $source $work/out"
+  beside_dd "vantrelo-cli --all, writing" "$source" "$cli --catalogue $catalogue --all $source $work/out"
   rm -rf out; "$cli" --catalogue "$catalogue" --all "$source" out > /dev/null
   echo "  written: $(find out -type f | wc -l) files, $(du -sb out | cut -f1) bytes"
   rm -rf out

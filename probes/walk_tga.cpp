@@ -22,7 +22,10 @@ constexpr std::uint64_t kFooterReach = 65536;
 // ends before its last pixel).
 constexpr std::uint64_t kMostPixelsWithoutFooter = 8192ull * 8192ull;
 // The longest RLE picture whose packets cross its lines that is walked to seek its footer.
-constexpr std::uint64_t kMostBytesAcrossLines = 32u << 20;
+// Stray headers in binaries walk that far through other files before they are refused (at
+// 32 MiB they made the search read 2 % more of a source of real files); the real RLE
+// pictures measured here are under 1.1 MB.
+constexpr std::uint64_t kMostBytesAcrossLines = 8u << 20;
 
 bool DepthFitsType(std::uint8_t type, std::uint8_t depth) {
     switch (type & 0x07) {
