@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""kind_recovery.py CLI CONTAINER... : the recovery measure kind by kind.
+"""kind_recovery.py CLI CONTAINER... : the recovery measure kind by kind, for every kind the
+shipped catalogue has.
 
 Like ../shared/recovery/measure.py (each CONTAINER unpacked with bsdtar to find its members,
-then carved with `CLI --all`), but it counts the originals of each kind apart (by file-name
-extension, WebP included) and says which ones did not come back byte for byte, and how
-each written file of that kind compares (exact, over: an original and more, short: the start
-of one, other). Prints one line per kind over all containers, then the total.
+then carved with `CLI --all`, or with --catalogue MEASURE_CATALOGUE), but it counts the
+originals of each kind apart (by file-name extension: jar, docx, odt, epub... are zip, mka
+is mkv, m4v mp4) and says which ones did not come back byte for byte, and how each written
+file of that kind compares (exact, over: an original and more, short: the start of one,
+other). Prints one line per kind over all containers, then the total.
 """
 import collections
 import os
@@ -15,9 +17,14 @@ import sys
 import tempfile
 
 FAMILY = {'oga': 'ogg', 'jpeg': 'jpg', 'tiff': 'tif', 'aiff': 'aif', 'aifc': 'aif',
-          'midi': 'mid', 'wma': 'asf', 'wmv': 'asf', 'asf': 'asf'}
+          'midi': 'mid', 'wma': 'asf', 'wmv': 'asf', 'asf': 'asf', 'bk2': 'bik',
+          'jar': 'zip', 'whl': 'zip', 'apk': 'zip', 'docx': 'zip', 'xlsx': 'zip', 'pptx': 'zip',
+          'odt': 'zip', 'ods': 'zip', 'odp': 'zip', 'odg': 'zip', 'epub': 'zip',
+          'm4v': 'mp4', '3g2': '3gp', 'mka': 'mkv', 'sqlite': 'db', 'sqlite3': 'db'}
 KINDS = {'bmp', 'jpg', 'png', 'gif', 'pcx', 'tga', 'tif', 'dds', 'wav', 'ogg', 'au', 'aif',
-         'asf', 'voc', 'mid', 'mp3', 'xm', 'avi', 'smk', 'bik', 'webp'}
+         'asf', 'voc', 'mid', 'mp3', 'xm', 'avi', 'smk', 'bik', 'webp', 'zip', 'pdf', 'mp4',
+         'm4a', 'mov', '3gp', 'flac', 'mkv', 'webm', 'psd', 'psb', 'ico', 'cur', 'it', 'mod',
+         's3m', 'db', '7z'}
 
 
 def family(name):
@@ -45,7 +52,10 @@ def measure(cli, container, tmp, originals_by_kind, written_by_kind, missed):
     for data, (kind, _) in originals.items():
         originals_by_kind[kind][0] += 1
     out = os.path.join(tmp, 'out')
-    subprocess.run([cli, '--all', container, out], check=True, stdout=subprocess.DEVNULL)
+    command = [cli]
+    if os.environ.get('MEASURE_CATALOGUE'):
+        command += ['--catalogue', os.environ['MEASURE_CATALOGUE']]
+    subprocess.run(command + ['--all', container, out], check=True, stdout=subprocess.DEVNULL)
     got = set()
     for path in files_under(out):
         data = open(path, 'rb').read()

@@ -66,7 +66,7 @@ done
   zip -q -0 ../containers/files.zip -- *
   ls | cpio -o -H newc --quiet > ../containers/files.cpio
   genisoimage -quiet -o ../containers/files.iso -R -J . )
-python3 "$here/new_kinds_recovery.py" "$cli" "$work/containers"/files.*
+python3 "$here/kind_recovery.py" "$cli" "$work/containers"/files.*
 
 echo
 echo "## --all on 1 GiB of random bytes and of real files"

@@ -5,11 +5,10 @@
 #
 # 1. Recovery: a corpus of real files (bench/make_psd_ico_tracker_corpus.sh) in a tar, a
 #    stored zip, a cpio and an ISO 9660 image, measured kind by kind
-#    (bench/measure_psd_ico_tracker.py).
+#    (bench/kind_recovery.py).
 # 2. Cost of a hit: vantrelo-rejected-hit-bench for a hit that is no file;
 #    vantrelo-walker-bench on the walkers' fixtures and on the corpus (64 MB of each kind's
-#    files with random bytes between them, a dry run of that row alone), and for mod and
-#    s3m, whose tags no row can place, vantrelo-tag-walk on the same kind of source.
+#    files with random bytes between them, a dry run of that row alone).
 # 3. Stray hits: --all as a dry run on /tmp/random-1g.bin and /tmp/mix-1g.bin (when they are
 #    there), the fastest of three runs with and without these rows (and without the cursor
 #    row, and without both icon rows), then the hits of each new kind, how many gave a file
@@ -34,7 +33,7 @@ mkdir "$work/containers"
   genisoimage -quiet -o ../containers/files.iso -R -J . )
 
 echo "== recovery"
-python3 "$here/measure_psd_ico_tracker.py" "$build" "$work"/containers/files.{tar,zip,cpio,iso}
+python3 "$here/kind_recovery.py" "$build/vantrelo-cli" "$work"/containers/files.{tar,zip,cpio,iso}
 
 echo "== cost of a hit: the fixtures, then the corpus"
 # The catalogue's rows without these kinds, and these kinds' rows alone.
@@ -43,31 +42,6 @@ awk '/^; Image, icon and tracker kinds/ { keep = 1 } keep' "$root/Vantrelo.ini" 
 "$build/bench/vantrelo-rejected-hit-bench" "$work/only.ini" 16
 "$build/bench/vantrelo-walker-bench" "$work/only.ini" "$root/tests/fixtures/walkers" 64 | head -n -1
 "$build/bench/vantrelo-walker-bench" "$work/only.ini" "$work/corpus" 64 | head -n -1
-for kind in mod s3m; do
-  for files in "$root/tests/fixtures/walkers/tracker" "$work/corpus"; do
-    python3 - "$files" "$kind" "$work/tags.bin" <<'PY'
-import os, random, sys
-folder, kind, out = sys.argv[1:]
-files = [open(os.path.join(folder, n), 'rb').read() for n in sorted(os.listdir(folder))
-         if n.endswith('.' + kind)]
-r, laid = random.Random(7), 0
-with open(out, 'wb') as f:
-    while laid < 64000000:
-        for data in files:
-            gap = bytes(r.getrandbits(8) for _ in range(r.randrange(512)))
-            f.write(gap + data)
-            laid += len(gap) + len(data)
-PY
-    cat "$work/tags.bin" > /dev/null
-    case $kind in
-      mod) args=(mod 1080 'M.K.,M!K!,M&K!,FLT4,4CHN,6CHN,8CHN,OCTA,CD81') ;;
-      s3m) args=(s3m 44 SCRM) ;;
-    esac
-    printf '%s, %s: ' "$kind" "$(basename "$files")"
-    "$build/bench/vantrelo-tag-walk" "${args[@]}" "$work/tags.bin" 2>&1 >/dev/null
-  done
-done
-rm -f "$work/tags.bin"
 
 echo "== --all, dry run: the time (the fastest of three), and the new kinds' hits"
 awk '/^\[CUR\]/ { skip = 1 } /^\[IT\]/ { skip = 0 } !skip' "$root/Vantrelo.ini" > "$work/nocur.ini"
