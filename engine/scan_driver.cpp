@@ -182,6 +182,87 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
     return 0;
 }
 
+// Gives kind what its read needs: its size-rule blocks (a kind alone uses the shared ones;
+// several each get blocks of their own, zeros as a pass of its own would find them, when
+// their size rules keep anything from hit to hit in them; a walk keeps nothing there: every
+// walk reads through the one shared block), its hit's context, and the files its hits may
+// lie inside. Returns how the threads reading ahead may size its hits.
+AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowPlan& plan,
+                    ScanBuffers& buffers, std::vector<OwnProbeBuffers>& ownProbes, Host& dialog,
+                    const SearchRequest& request, SearchContext& context) {
+    if (alone || kind.walker != nullptr) {
+        kind.probes = &buffers.probes;
+    } else {
+        ownProbes.emplace_back(static_cast<ProbeBuffers*>(std::calloc(1, sizeof(ProbeBuffers))));
+        if (ownProbes.back() == nullptr) throw std::bad_alloc();
+        kind.probes = ownProbes.back().get();
+    }
+    kind.fileCounter = 0;
+    kind.writtenEnd = 0;
+    kind.heldHits.clear();
+    HitContext& hit = kind.hit;
+    hit = HitContext{};
+    hit.source = source;
+    hit.sourceSize = plan.sourceSize;
+    hit.window = buffers.window.data;
+    hit.extension = kind.pattern.extension;
+    hit.useBuiltInRule = kind.pattern.useBuiltInRule;
+    hit.sizeOffset = kind.pattern.sizeOffset;
+    hit.buffers = kind.probes;
+    hit.walkBlock = buffers.probes.structure;
+    hit.host = &dialog;
+    hit.rejoin = request.rejoin;
+    // The files a hit of this kind may lie inside: its own and those of the rows before it
+    // with its extension, as their passes would have written them by its own.
+    kind.files = nullptr;
+    kind.insideOf.clear();
+    for (auto& [row, files] : context.written) {
+        if (row == kind.row) kind.files = &files.ranges;
+        if (kind.pattern.skipInnerHits && row <= kind.row &&
+            files.extension == kind.pattern.extension) {
+            kind.insideOf.push_back(&files.ranges);
+        }
+    }
+    // A walk depends on the source's bytes alone; one that may fall inside an earlier file of
+    // its kind waits for the scan to know whether it does.
+    if (kind.walker == nullptr || kind.pattern.skipInnerHits) return {};
+    return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin};
+}
+
+// Threads that read, search and size the windows ahead of the scan, or none (none asked,
+// one window, or no thread to be had: the scan then reads each window itself).
+std::unique_ptr<WindowReadAhead> StartReadAhead(FileHandle source, const WindowPlan& plan,
+                                                const MultiSignatureSearch& search, int workers,
+                                                const std::vector<AheadKind>& ahead, Host& dialog) {
+    if (workers <= 0 || plan.WindowCount() <= 1) return nullptr;
+    try {
+        return std::make_unique<WindowReadAhead>(source, plan, search, workers, ahead,
+                                                 &dialog.StopRequested());
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+}
+
+// Takes the window at window.start, read ahead (with its hits listed, unless it has too many
+// to list) or read here. Returns the listed window, or null; data points at its bytes.
+const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
+                                 const WindowPlan& plan, ScanWindow& window,
+                                 const std::uint8_t*& data, Host& dialog, SearchContext& context) {
+    if (readAhead == nullptr) {
+        window.held =
+            ReadScanWindow(source, plan.sourceSize, window.start, window.length, window.data);
+        data = window.data;
+        return nullptr;
+    }
+    const SearchedWindow& searched = readAhead->Next(PumpWhileWaiting, &dialog);
+    data = searched.data;
+    window.held = searched.held;
+    for (const ByteRange& range : searched.readErrors.Ranges()) {
+        context.readErrors.Add(range.offset, range.length);
+    }
+    return searched.tooManyHits ? nullptr : &searched;
+}
+
 // Reads the request's stretch of the source once for the given kinds, window by window,
 // and hands every hit to its kind; then writes the hits held for after the read. Each kind
 // keeps its own numbering, size-rule blocks and skip state, so that its files are what its
@@ -210,69 +291,19 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     ScanWindow& window = buffers.window;
     window.start = plan.first;
     window.length = kWindowSize;
-    // A kind alone uses the shared blocks; several each get blocks of their own, zeros as a
-    // pass of its own would find them, when their size rules keep anything from hit to hit
-    // in them. A walk keeps nothing there: every walk reads through the one shared block.
     std::vector<OwnProbeBuffers> ownProbes;
     std::vector<const SignatureSearch*> searches;
-    std::vector<AheadKind> ahead(kinds.size());
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        KindScan& kind = kinds[k];
-        if (kinds.size() == 1 || kind.walker != nullptr) {
-            kind.probes = &buffers.probes;
-        } else {
-            ownProbes.emplace_back(
-                static_cast<ProbeBuffers*>(std::calloc(1, sizeof(ProbeBuffers))));
-            if (ownProbes.back() == nullptr) throw std::bad_alloc();
-            kind.probes = ownProbes.back().get();
-        }
-        kind.fileCounter = 0;
-        kind.writtenEnd = 0;
-        kind.heldHits.clear();
-        HitContext& hit = kind.hit;
-        hit = HitContext{};
-        hit.source = source;
-        hit.sourceSize = plan.sourceSize;
-        hit.window = window.data;
-        hit.extension = kind.pattern.extension;
-        hit.useBuiltInRule = kind.pattern.useBuiltInRule;
-        hit.sizeOffset = kind.pattern.sizeOffset;
-        hit.buffers = kind.probes;
-        hit.walkBlock = buffers.probes.structure;
-        hit.host = &dialog;
-        hit.rejoin = request.rejoin;
+    std::vector<AheadKind> ahead;
+    for (KindScan& kind : kinds) {
+        ahead.push_back(SetUpKind(kind, kinds.size() == 1, source, plan, buffers, ownProbes, dialog,
+                                  request, context));
         searches.push_back(&kind.search);
-        // A walk depends on the source's bytes alone; one that may fall inside an earlier
-        // file of its kind waits for the scan to know whether it does.
-        if (kind.walker != nullptr && !kind.pattern.skipInnerHits) {
-            ahead[k] = AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt,
-                                 request.rejoin};
-        }
-        // The files a hit of this kind may lie inside: its own and those of the rows before
-        // it with its extension, as their passes would have written them by its own.
-        kind.files = nullptr;
-        kind.insideOf.clear();
-        for (auto& [row, files] : context.written) {
-            if (row == kind.row) kind.files = &files.ranges;
-            if (kind.pattern.skipInnerHits && row <= kind.row &&
-                files.extension == kind.pattern.extension) {
-                kind.insideOf.push_back(&files.ranges);
-            }
-        }
     }
-    const int kindCount = static_cast<int>(kinds.size());
     MultiSignatureSearch search;
     search.Prepare(searches);
     // Ended before the source is closed: its workers read from it.
-    std::unique_ptr<WindowReadAhead> readAhead;
-    if (workers > 0 && plan.WindowCount() > 1) {
-        try {
-            readAhead = std::make_unique<WindowReadAhead>(source, plan, search, workers, ahead,
-                                                          &dialog.StopRequested());
-        } catch (const std::system_error&) {
-            // No thread to be had: the scan reads each window itself.
-        }
-    }
+    std::unique_ptr<WindowReadAhead> readAhead =
+        StartReadAhead(source, plan, search, workers, ahead, dialog);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
     }
@@ -283,6 +314,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         return result;
     };
 
+    const int kindCount = static_cast<int>(kinds.size());
     const std::uint64_t stretch = plan.end - plan.first;
     for (;;) {
         const std::uint64_t done = window.start - plan.first;
@@ -292,21 +324,9 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         if (window.start + window.length > plan.end) {
             window.length = static_cast<std::uint32_t>(plan.end - window.start);
         }
-        const std::uint8_t* data = window.data;
-        const SearchedWindow* listed = nullptr;
-        if (readAhead) {
-            const SearchedWindow& searched = readAhead->Next(PumpWhileWaiting, &dialog);
-            data = searched.data;
-            window.held = searched.held;
-            for (const ByteRange& range : searched.readErrors.Ranges()) {
-                context.readErrors.Add(range.offset, range.length);
-            }
-            // A window read ahead comes with its hits listed, unless it has too many to list.
-            if (!searched.tooManyHits) listed = &searched;
-        } else {
-            window.held =
-                ReadScanWindow(source, plan.sourceSize, window.start, window.length, window.data);
-        }
+        const std::uint8_t* data = nullptr;
+        const SearchedWindow* listed =
+            TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
         if (window.length >= static_cast<std::uint32_t>(kSignatureLength) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
