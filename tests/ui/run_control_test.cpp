@@ -8,7 +8,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QFileInfo>
+
+#include "core/file_services.h"
 #include "dialog/run_control.h"
+#include "engine/search_request.h"
+#include "tests/support/native_path.h"
 #include "tests/ui/ui_test_support.h"
 
 using namespace vantrelo;
@@ -162,6 +167,43 @@ class RunControlTest : public QObject {
         QCOMPARE(ReadAll(output_ + QStringLiteral("/File0001.wav")),
                  ReadAll(Fixture("engine/tone.wav")));
         VerifyIdleAfterSearch(Dialog());
+    }
+
+    // Select all: one read of the source for every kind, the Targa rows among them, which
+    // gives exactly the files and names of a pass per kind.
+    void selectAllReadsTheSourceOnceForThePerKindFiles() {
+        const QString source = Fixture("walkers/image/images.tar");
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, source);
+        AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        Dialog().Button(IDC_SELECT_ALL)->click();
+        MessageRecorder recorder;
+        const ReadCount before = ReadsSoFar();
+        Dialog().Button(IDC_START)->click();
+        const ReadCount after = ReadsSoFar();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        // Each window once with what follows it; nothing else of this small source.
+        const auto size = static_cast<std::uint64_t>(QFileInfo(source).size());
+        QVERIFY2(after.bytes - before.bytes <= size + size / 10,
+                 qPrintable(QString::number(after.bytes - before.bytes)));
+
+        const QString perKindOutput = directory_->filePath(QStringLiteral("per-kind"));
+        QVERIFY(QDir().mkpath(perKindOutput));
+        char16_t destination[kPathUnits];
+        QVERIFY(StorePathUnits(std::filesystem::path(perKindOutput.toStdString()), destination));
+        SearchRequest request;
+        request.sourcePath = g_sourcePath;
+        request.destinationPath = destination;
+        request.rows = SelectedRows(Dialog());
+        request.mode = SearchMode::PerKind;
+        QCOMPARE(RunSearch(Dialog(), request).outcome, SearchOutcome::Finished);
+        const QStringList names = FilesIn(output_);
+        QCOMPARE(names, FilesIn(perKindOutput));
+        QVERIFY(names.contains(QStringLiteral("File0005.tga")));
+        for (const QString& name : names) {
+            QCOMPARE(ReadAll(output_ + QLatin1Char('/') + name),
+                     ReadAll(perKindOutput + QLatin1Char('/') + name));
+        }
+        QCOMPARE(recorder.messages[0].text, Report(static_cast<int>(names.size())));
     }
 
     // Cancel, pressed when the engine first lets the window run, ends the search after the
