@@ -91,6 +91,12 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
             // before the chunk's data and never again.
             if (lastEnd != 0 && at + 8 == declared) {
                 sizeShort = true;
+            } else if (formatHolds && soundWhole && Listed(header.id, kind.trailingChunks) &&
+                       header.size <= kMaxTrailingChunk && end <= reader.Available()) {
+                // A whole sound, then a tag or cue chunk that the form's size reaches into
+                // but does not cover: a size not brought up to date when the chunk was
+                // appended. The chunks decide.
+                sizeShort = true;
             } else {
                 if (lastEnd == 0) return WalkDoesNotHold();
                 // Only a chunk of a known kind is believed to run past the form (a data

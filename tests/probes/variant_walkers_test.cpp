@@ -128,6 +128,15 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
     Bytes appendedRiff = wav;
     const Bytes next = Fixture("odd.wav");
     appendedRiff.insert(appendedRiff.end(), next.begin(), next.end());
+    // A cue chunk and an empty LIST after the sound, the form's size reaching 6 bytes short
+    // of the cue chunk's end, as a real game's sound has it.
+    Bytes cueStraddled = Patched(wav, 4, LittleEndian32(836 + 68 - 6));
+    for (std::uint8_t b : Text("smpl")) cueStraddled.push_back(b);
+    for (std::uint8_t b : LittleEndian32(60)) cueStraddled.push_back(b);
+    cueStraddled.resize(cueStraddled.size() + 60, 0x11);
+    for (std::uint8_t b : Text("LIST")) cueStraddled.push_back(b);
+    for (std::uint8_t b : LittleEndian32(0)) cueStraddled.push_back(b);
+    const Bytes dataTooLong = Patched(wav, 40, LittleEndian32(800 + 100));
     Bytes unknownTrailer = Fixture("tone.aiff");
     for (std::uint8_t b : Text("XYZW")) unknownTrailer.push_back(b);
     for (std::uint8_t b : BigEndian32(4)) unknownTrailer.push_back(b);
@@ -164,6 +173,13 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
          absent, WalkRiff, Bytes(64, 0), WalkStatus::Holds, 62, kNoteFormSize},
         {"riff: the next file's RIFF right after is not a chunk of this one", appendedRiff,
          WalkRiff, Junk(100, 3), WalkStatus::Holds, 844, kNoteFormSize},
+        {"riff: a cue chunk the size reaches into, and a LIST after it", cueStraddled, WalkRiff,
+         Bytes(900, 0), WalkStatus::Holds, 844 + 68 + 8, kNoteSizeShortOfChunks},
+        {"riff: the same cue chunk claiming 32 MiB: the form's size decides",
+         Patched(cueStraddled, 848, LittleEndian32(32u << 20)), WalkRiff, Junk(900, 3),
+         WalkStatus::Holds, 844 + 68 - 6, kNoteChunkPastForm},
+        {"riff: a data chunk whose size runs past the form: the form's size decides", dataTooLong,
+         WalkRiff, Junk(900, 3), WalkStatus::Holds, 844, kNoteChunkPastForm},
         {"aiff: size 100 past its last chunk", Patched(aiff, 4, BigEndian32(880 + 100)), WalkAiff,
          Junk(900, 3), WalkStatus::Holds, 888, kNoteSizePastChunks},
         {"aiff: a chunk of no known kind after the form is not taken", unknownTrailer, WalkAiff,
