@@ -33,17 +33,34 @@ enum : std::uint8_t {
 
 // A pattern at offset: its 16-bit length, then the packed rows. The length counts itself
 // for some writers and not for others, so the rows are unpacked to find where they end.
+// Some writers leave out the empty rows at a pattern's end: fewer than 64 rows are taken
+// when they end exactly where the length says, counting itself or not. Others cut the
+// last bytes of the rows.
 Part PatternEnd(WalkReader& reader, std::uint64_t offset, std::uint64_t& end) {
     std::uint32_t length = 0;
     if (!reader.U16Le(offset, length)) return Part::RanOut;
     std::uint64_t at = offset + 2;
     const std::uint64_t limit = at + length;  // no reading on past what the length allows
+    std::uint64_t shortEnd = 0;               // where the rows met the length, if they did
     for (std::uint32_t row = 0; row < kRows;) {
-        if (at >= limit) return Part::DoesNotHold;
+        if (at >= limit) {
+            // Rows that run on to the length's end with most of them there: a writer that
+            // cut the pattern's last bytes (players read such rows as far as they go).
+            if (shortEnd == 0 && row < kRows / 2) return Part::DoesNotHold;
+            end = shortEnd != 0 ? shortEnd : limit;
+            return Part::Holds;
+        }
         std::uint8_t cell = 0;
-        if (!reader.Byte(at++, cell)) return Part::RanOut;
+        if (!reader.Byte(at, cell)) {
+            if (shortEnd == 0 || at != shortEnd || reader.Stopped()) return Part::RanOut;
+            end = shortEnd;  // the source ends where the rows met the length
+            return Part::Holds;
+        }
+        ++at;
         if (cell == 0) {
             ++row;
+            // The first fit is taken: zeros after a file are row ends too.
+            if (shortEnd == 0 && (at == offset + length || at == limit)) shortEnd = at;
             continue;
         }
         if ((cell & kCellNote) != 0) at += 2;

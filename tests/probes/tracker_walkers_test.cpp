@@ -19,10 +19,11 @@ std::uint32_t Le32(const Bytes& b, std::size_t at) {
 }
 
 const std::vector<Walked> kFixtures = {
-    {"four.mod", WalkMod},        {"six.mod", WalkMod},          {"eight.mod", WalkMod},
-    {"startrekker.mod", WalkMod}, {"twelve.mod", WalkMod},       {"plain.s3m", WalkS3m},
-    {"wide.s3m", WalkS3m},        {"pattern_last.s3m", WalkS3m}, {"samples.it", WalkIt},
-    {"instruments.it", WalkIt},   {"message.it", WalkIt},        {"extended.it", WalkIt},
+    {"four.mod", WalkMod},         {"six.mod", WalkMod},          {"eight.mod", WalkMod},
+    {"startrekker.mod", WalkMod},  {"twelve.mod", WalkMod},       {"plain.s3m", WalkS3m},
+    {"wide.s3m", WalkS3m},         {"pattern_last.s3m", WalkS3m}, {"samples.it", WalkIt},
+    {"instruments.it", WalkIt},    {"message.it", WalkIt},        {"extended.it", WalkIt},
+    {"trimmed_rows.s3m", WalkS3m},
 };
 
 class TrackerWalkersTest : public WalkerChecks {
@@ -43,6 +44,15 @@ TEST_F(TrackerWalkersTest, TheLastPartDecidesTheEnd) {
     ASSERT_EQ(four[952 + 3], 2);
     // An s3m whose last part is a pattern ends with that pattern's last row.
     ASSERT_EQ(Fixture("pattern_last.s3m").back(), 0);
+
+    // An s3m whose writer cut the last bytes of its first pattern's rows (the length 3 short,
+    // ending inside the last row's cell) is still whole: its other pattern ends it.
+    Bytes trimmed = Fixture("trimmed_rows.s3m");
+    const std::size_t first = 16 * Le16(trimmed, 96 + Le16(trimmed, 32) + 2 * Le16(trimmed, 34));
+    trimmed[first] = static_cast<std::uint8_t>(trimmed[first] - 3);
+    WalkResult cut = Walk(Between(10, trimmed, 100), 10, WalkS3m);
+    EXPECT_EQ(cut.status, WalkStatus::Holds);
+    EXPECT_EQ(cut.size, trimmed.size());
 
     Bytes extended = Fixture("extended.it");
     const std::string text(extended.begin(), extended.end());
@@ -158,7 +168,7 @@ TEST(TrackerCarvingTest, TheModulesInATarComeBackByteForByte) {
         "tracker", "tracker.tar", "it,mod,s3m",
         {{"it", {"extended.it", "instruments.it", "message.it", "samples.it"}},
          {"mod", {"four.mod", "startrekker.mod", "eight.mod", "six.mod", "twelve.mod"}},
-         {"s3m", {"pattern_last.s3m", "plain.s3m", "wide.s3m"}}});
+         {"s3m", {"pattern_last.s3m", "plain.s3m", "trimmed_rows.s3m", "wide.s3m"}}});
 }
 
 }  // namespace
