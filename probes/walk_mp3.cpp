@@ -1,9 +1,9 @@
-// MPEG audio (mp3): an ID3v2 tag when there is one, then a run of consecutive MPEG audio
-// frames that keep the first frame's version, layer and sample rate, then the APE and ID3v1
-// tags that may close the file. Without a tag in front, several frames must follow each
-// other before the run is believed, so that stray FF Fx bytes give no file. A frame after
-// the first that carries a Xing, Info or VBRI header starts another stream: the run ends
-// there.
+// MPEG audio (mp3): the ID3v2 tags in front when there are any (a tagger may put one in
+// front of another), then a run of consecutive MPEG audio frames that keep the first
+// frame's version, layer and sample rate, then the APE and ID3v1 tags that may close the
+// file. Without a tag in front, several frames must follow each other before the run is
+// believed, so that stray FF Fx bytes give no file. A frame after the first that carries a
+// Xing, Info or VBRI header starts another stream: the run ends there.
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t kFramesWithoutTag = 4;
 constexpr std::uint32_t kFramesAfterTag = 1;
 constexpr std::uint64_t kMaxPaddingAfterTag = 65536;
+constexpr int kMaxLeadingTags = 4;
 constexpr std::uint64_t kId3v1Size = 128;
 constexpr std::uint64_t kId3v1PlusSize = 227;
 constexpr std::uint64_t kApeHeaderSize = 32;
@@ -150,19 +151,21 @@ std::uint64_t ApeTagLength(WalkReader& reader, std::uint64_t at) {
 WalkResult WalkMp3(WalkReader& reader) {
     // Nothing is believed before a whole tag header or frame header has been read.
     std::uint8_t h[kApeHeaderSize];
-    std::uint64_t tag = 0;
+    std::uint64_t tag = 0;  // the bytes of the ID3v2 tags in front, their padding included
     if (!reader.Read(0, h, 4)) return WalkDoesNotHold();
-    if (std::memcmp(h, "ID3", 3) == 0) {
-        if (!reader.Read(0, h, 10)) return WalkDoesNotHold();
-        tag = Id3v2Length(h);
-        if (tag == ~0ull) return WalkDoesNotHold();
-    }
-
-    // Some writers pad past the tag's stated size with zeros before the first frame.
-    std::uint64_t at = tag;
-    if (tag > 0) {
+    std::uint64_t at = 0;
+    // Some taggers put a tag of their own in front of the one already there.
+    for (int tags = 0; tags < kMaxLeadingTags; ++tags) {
+        if (!reader.Read(at, h, 10) || std::memcmp(h, "ID3", 3) != 0) break;
+        const std::uint64_t length = Id3v2Length(h);
+        if (length == ~0ull) {
+            if (tags == 0) return WalkDoesNotHold();
+            break;
+        }
+        at += length;
+        // Some writers pad past the tag's stated size with zeros before the first frame.
         std::uint8_t zeros[512];
-        for (std::uint64_t end = tag + kMaxPaddingAfterTag; at < end;) {
+        for (const std::uint64_t end = at + kMaxPaddingAfterTag; at < end;) {
             if (!reader.Read(at, zeros, 1) || zeros[0] != 0) break;
             const std::uint64_t rest = reader.Available() - at;
             const std::size_t take =
@@ -173,7 +176,9 @@ WalkResult WalkMp3(WalkReader& reader) {
             at += k;
             if (k < take) break;
         }
+        tag = at;
     }
+    if (reader.Stopped()) return WalkDoesNotHold();
 
     // The run of frames.
     std::uint8_t first[4];

@@ -109,6 +109,7 @@ TEST_F(MediaWalkersTest, RealFilesWalkToTheirExactLength) {
         {"apetag.mp3", WalkMp3, nullptr},
         {"padded.mp3", WalkMp3, nullptr},
         {"apefooter.mp3", WalkMp3, nullptr},  // an APE tag with its footer alone
+        {"twotags.mp3", WalkMp3, nullptr},    // a padded ID3v2 tag in front of another
         {"song.xm", WalkXm, nullptr},
         {"message.xm", WalkXm, nullptr},  // a song message chunk after the samples
         {"clip2.smk", WalkSmacker, nullptr},
