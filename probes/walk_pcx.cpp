@@ -1,8 +1,8 @@
 // PCX: the 128-byte header (its fields in range), the run-length data of (Ymax - Ymin + 1)
 // lines of planes x bytes-per-line decoded bytes, then the 769-byte palette of a 256-colour
-// version 5 picture only where its 0C marker follows the data. Writers leave the header's
-// filler blank: a header that does not is believed only for a small picture, so that a
-// stray one gives no long walk.
+// version 5 picture only where its 0C marker follows the data (or one run packet past it,
+// which some writers leave). Writers leave the header's filler blank: a header that does
+// not is believed only for a small picture, so that a stray one gives no long walk.
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 
@@ -69,6 +69,12 @@ WalkResult WalkPcx(WalkReader& reader) {
     if (version == 5 && depth == 8 && planes == 1) {
         std::uint8_t marker = 0;
         if (reader.Byte(at, marker) && marker == 0x0C) return reader.EndsAt(at + 769);
+        // Some writers put one run packet more after the last line, before the palette.
+        std::uint8_t lead = 0;
+        if (reader.Byte(at, lead) && lead >= 0xC0 && reader.Byte(at + 2, marker) &&
+            marker == 0x0C) {
+            return reader.EndsAt(at + 2 + 769);
+        }
         if (reader.Stopped()) return WalkDoesNotHold();
     }
     return WalkHolds(at);

@@ -130,6 +130,16 @@ TEST_F(ImageWalkersTest, PcxRunsAreCountedAcrossChunks) {
     EXPECT_EQ(result.size, file.size());
 }
 
+// A run packet past the last line, before the palette, as a real game's picture has it.
+TEST_F(ImageWalkersTest, APcxRunPacketPastTheLastLineIsTakenBeforeThePalette) {
+    Bytes file = Fixture("palette.pcx");
+    ASSERT_EQ(file[file.size() - 769], 0x0C);
+    file.insert(file.end() - 769, {0xC5, 0x00});
+    const WalkResult result = Walk(Between(10, file, 100), 10, WalkPcx);
+    EXPECT_EQ(result.status, WalkStatus::Holds);
+    EXPECT_EQ(result.size, file.size());
+}
+
 struct Broken {
     const char* what;
     const char* fixture;  // nullptr: bytes alone
