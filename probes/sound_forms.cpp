@@ -56,6 +56,19 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
     bool lastOdd = false;
     ChainEnd how = ChainEnd::AtFormEnd;
 
+    // The bytes of the chunks before the sound that are neither it nor the format, each
+    // and all together: what a writer's sum of the form may have left out.
+    std::uint64_t otherBytes[8] = {};
+    std::size_t others = 0;
+    std::uint64_t allOtherBytes = 0;
+    auto leftOut = [&](std::uint64_t overshoot) {
+        if (overshoot == allOtherBytes && overshoot != 0) return true;
+        for (std::size_t k = 0; k < others; ++k) {
+            if (otherBytes[k] == overshoot) return true;
+        }
+        return false;
+    };
+
     auto isChunkAt = [&](std::uint64_t where) {
         Header header;
         return ReadHeader(reader, where, kind.bigEndian, header) && IsChunkId(header.id);
@@ -91,6 +104,11 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
             // before the chunk's data and never again.
             if (lastEnd != 0 && at + 8 == declared) {
                 sizeShort = true;
+            } else if (formatHolds && !soundWhole && IsChunk(header.id, kind.soundChunk) &&
+                       end <= reader.Available() && leftOut(end - declared)) {
+                // The sound chunk runs past the form by exactly a chunk before it (or all of
+                // them): a writer that summed the form without that chunk. The chunks decide.
+                sizeShort = true;
             } else if (formatHolds && soundWhole && Listed(header.id, kind.trailingChunks) &&
                        header.size <= kMaxTrailingChunk && end <= reader.Available()) {
                 // A whole sound, then a tag or cue chunk that the form's size reaches into
@@ -119,6 +137,10 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
             formatHolds = reader.Read(at + 8, body, count) && kind.formatHolds(body, header.size);
         } else if (IsChunk(header.id, kind.soundChunk)) {
             soundWhole = true;
+        } else if (inForm && !soundWhole) {
+            const std::uint64_t bytes = end + (header.size & 1) - at;
+            allOtherBytes += bytes;
+            if (others < std::size(otherBytes)) otherBytes[others++] = bytes;
         }
         pastForm = pastForm || !inForm;
         lastEnd = end;

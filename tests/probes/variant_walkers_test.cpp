@@ -137,6 +137,13 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
     for (std::uint8_t b : Text("LIST")) cueStraddled.push_back(b);
     for (std::uint8_t b : LittleEndian32(0)) cueStraddled.push_back(b);
     const Bytes dataTooLong = Patched(wav, 40, LittleEndian32(800 + 100));
+    // A fact chunk before the data that the form's size leaves out (its size stays 836), as
+    // a real library's test sound has it.
+    Bytes factLeftOut(wav.begin(), wav.begin() + 36);
+    for (std::uint8_t b : Text("fact")) factLeftOut.push_back(b);
+    for (std::uint8_t b : LittleEndian32(4)) factLeftOut.push_back(b);
+    for (std::uint8_t b : LittleEndian32(400)) factLeftOut.push_back(b);
+    factLeftOut.insert(factLeftOut.end(), wav.begin() + 36, wav.end());
     Bytes unknownTrailer = Fixture("tone.aiff");
     for (std::uint8_t b : Text("XYZW")) unknownTrailer.push_back(b);
     for (std::uint8_t b : BigEndian32(4)) unknownTrailer.push_back(b);
@@ -180,6 +187,11 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
          WalkStatus::Holds, 844 + 68 - 6, kNoteChunkPastForm},
         {"riff: a data chunk whose size runs past the form: the form's size decides", dataTooLong,
          WalkRiff, Junk(900, 3), WalkStatus::Holds, 844, kNoteChunkPastForm},
+        {"riff: a fact chunk the form's size leaves out: the chunks decide", factLeftOut, WalkRiff,
+         Bytes(900, 0), WalkStatus::Holds, 856, kNoteSizeShortOfChunks},
+        {"riff: the same, the data chunk running past it by 1 more: the form's size decides",
+         Patched(factLeftOut, 52, LittleEndian32(801)), WalkRiff, Bytes(900, 0), WalkStatus::Holds,
+         844, kNoteChunkPastForm},
         {"aiff: size 100 past its last chunk", Patched(aiff, 4, BigEndian32(880 + 100)), WalkAiff,
          Junk(900, 3), WalkStatus::Holds, 888, kNoteSizePastChunks},
         {"aiff: a chunk of no known kind after the form is not taken", unknownTrailer, WalkAiff,
