@@ -40,6 +40,7 @@ constexpr std::uint32_t kReservedFlags = (1u << 12) | (1u << 14) | (1u << 15);
 constexpr std::uint8_t kApkSigningMagic[16] = {'A', 'P', 'K', ' ', 'S', 'i', 'g', ' ',
                                                'B', 'l', 'o', 'c', 'k', ' ', '4', '2'};
 constexpr std::uint64_t kMaxApkSigningBlock = 1ull << 32;
+constexpr std::uint64_t kApkAlignment = 4096;
 
 bool KnownMethod(std::uint32_t method) {
     switch (method) {
@@ -354,6 +355,17 @@ std::uint64_t ApkSigningBlockLength(WalkReader& reader, std::uint64_t at) {
     return 8 + size;
 }
 
+// Whether the bytes from begin up to end (less than 4 KiB apart) are all zeros.
+bool ZerosBetween(WalkReader& reader, std::uint64_t begin, std::uint64_t end) {
+    std::uint8_t bytes[kApkAlignment];
+    const auto count = static_cast<std::size_t>(end - begin);
+    if (count > sizeof bytes || !reader.Read(begin, bytes, count)) return false;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (bytes[k] != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 WalkResult WalkZip(WalkReader& reader) {
@@ -371,7 +383,14 @@ WalkResult WalkZip(WalkReader& reader) {
         if (!reader.U32Le(at + 4, length)) return reader.RanOut();
         at += 8u + length;
     } else if (signature != kCentralSignature) {
-        at += ApkSigningBlockLength(reader, at);
+        std::uint64_t block = ApkSigningBlockLength(reader, at);
+        // apksigner may start the block on a 4 KiB boundary of the file, zeros before it.
+        const std::uint64_t aligned = (at + kApkAlignment - 1) / kApkAlignment * kApkAlignment;
+        if (block == 0 && aligned != at && ZerosBetween(reader, at, aligned)) {
+            block = ApkSigningBlockLength(reader, aligned);
+            if (block != 0) at = aligned;
+        }
+        at += block;
     }
 
     // The central directory: one header for each local entry.

@@ -68,7 +68,8 @@ TEST_F(ArchiveWalkersTest, RealFilesWalkToTheirExactLength) {
         {"zip", "sheet.xlsx", WalkZip, "xlsx"},
         {"zip", "text.odt", WalkZip, "odt"},
         {"zip", "book.epub", WalkZip, "epub"},
-        {"zip", "signed.apk", WalkZip, "apk"},  // a signing block before the directory
+        {"zip", "signed.apk", WalkZip, "apk"},   // a signing block before the directory
+        {"zip", "aligned.apk", WalkZip, "apk"},  // the block on 4 KiB, zeros before it
         {"pdf", "table.pdf", WalkPdf, nullptr},
         {"pdf", "streams.pdf", WalkPdf, nullptr},     // a cross-reference stream
         {"pdf", "linearized.pdf", WalkPdf, nullptr},  // its first marker points nowhere
@@ -187,6 +188,8 @@ TEST_F(ArchiveWalkersTest, DamagedFilesGiveNoFileOrTheirLastWholeVersion) {
          [](Bytes& b) { PutLe16(b, EndRecord(b) + 12, Le16At(b, EndRecord(b) + 12) + 1); }},
         {"zip: a signing block without its magic", "zip", "signed.apk", WalkZip,
          [](Bytes& b) { b[Find(b, "APK Sig Block 42")] = 'a'; }},
+        {"zip: a byte that is no zero before an aligned signing block", "zip", "aligned.apk",
+         WalkZip, [](Bytes& b) { b[4095] = 1; }},
         {"zip: the ZIP64 locator points elsewhere", "zip", "zip64.zip", WalkZip,
          [](Bytes& b) { b[FindLast(b, "PK\x06\x07") + 8] ^= 1; }},
         // A descriptor whose size fits nothing: the data runs to the end of the source, where
