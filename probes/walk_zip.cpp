@@ -41,6 +41,7 @@ constexpr std::uint8_t kApkSigningMagic[16] = {'A', 'P', 'K', ' ', 'S', 'i', 'g'
                                                'B', 'l', 'o', 'c', 'k', ' ', '4', '2'};
 constexpr std::uint64_t kMaxApkSigningBlock = 1ull << 32;
 constexpr std::uint64_t kApkAlignment = 4096;
+constexpr std::uint64_t kMaxApkPadding = 16 * kApkAlignment;
 
 bool KnownMethod(std::uint32_t method) {
     switch (method) {
@@ -355,7 +356,7 @@ std::uint64_t ApkSigningBlockLength(WalkReader& reader, std::uint64_t at) {
     return 8 + size;
 }
 
-// Whether the bytes from begin up to end (less than 4 KiB apart) are all zeros.
+// Whether the bytes from begin up to end (at most 4 KiB apart) are all zeros.
 bool ZerosBetween(WalkReader& reader, std::uint64_t begin, std::uint64_t end) {
     std::uint8_t bytes[kApkAlignment];
     const auto count = static_cast<std::size_t>(end - begin);
@@ -385,10 +386,13 @@ WalkResult WalkZip(WalkReader& reader) {
     } else if (signature != kCentralSignature) {
         std::uint64_t block = ApkSigningBlockLength(reader, at);
         // apksigner may start the block on a 4 KiB boundary of the file, zeros before it.
-        const std::uint64_t aligned = (at + kApkAlignment - 1) / kApkAlignment * kApkAlignment;
-        if (block == 0 && aligned != at && ZerosBetween(reader, at, aligned)) {
-            block = ApkSigningBlockLength(reader, aligned);
-            if (block != 0) at = aligned;
+        std::uint64_t zerosFrom = at;
+        for (std::uint64_t boundary = (at / kApkAlignment + 1) * kApkAlignment;
+             block == 0 && boundary - at <= kMaxApkPadding; boundary += kApkAlignment) {
+            if (!ZerosBetween(reader, zerosFrom, boundary)) break;
+            zerosFrom = boundary;
+            block = ApkSigningBlockLength(reader, boundary);
+            if (block != 0) at = boundary;
         }
         at += block;
     }
