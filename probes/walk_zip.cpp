@@ -42,6 +42,9 @@ constexpr std::uint8_t kApkSigningMagic[16] = {'A', 'P', 'K', ' ', 'S', 'i', 'g'
 constexpr std::uint64_t kMaxApkSigningBlock = 1ull << 32;
 constexpr std::uint64_t kApkAlignment = 4096;
 constexpr std::uint64_t kMaxApkPadding = 16 * kApkAlignment;
+// How far past the entries the directory is looked for when a block of no known form lies
+// between them: signing blocks are a few KiB to some tens.
+constexpr std::uint64_t kMaxBytesBeforeDirectory = 256 * 1024;
 
 bool KnownMethod(std::uint32_t method) {
     switch (method) {
@@ -356,6 +359,31 @@ std::uint64_t ApkSigningBlockLength(WalkReader& reader, std::uint64_t at) {
     return 8 + size;
 }
 
+// The first central header at or after from, within kMaxBytesBeforeDirectory.
+bool FindCentralHeader(WalkReader& reader, std::uint64_t from, std::uint64_t& found) {
+    std::uint8_t chunk[4096];
+    constexpr std::size_t kOverlap = 3;
+    for (const std::uint64_t limit = from + kMaxBytesBeforeDirectory; from < limit;) {
+        if (from >= reader.Available()) return false;
+        const std::uint64_t left = reader.Available() - from;
+        const std::size_t count =
+            left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+        if (count < 4 || !reader.Read(from, chunk, count)) return false;
+        for (std::size_t i = 0; i + 4 <= count; ++i) {
+            const void* p = std::memchr(chunk + i, 'P', count - 3 - i);
+            if (p == nullptr) break;
+            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - chunk);
+            if (LoadLe32(chunk + i) == kCentralSignature) {
+                found = from + i;
+                return true;
+            }
+        }
+        if (count == left || reader.Stopped()) return false;
+        from += count - kOverlap;
+    }
+    return false;
+}
+
 // Whether the bytes from begin up to end (at most 4 KiB apart) are all zeros.
 bool ZerosBetween(WalkReader& reader, std::uint64_t begin, std::uint64_t end) {
     std::uint8_t bytes[kApkAlignment];
@@ -395,6 +423,13 @@ WalkResult WalkZip(WalkReader& reader) {
             if (block != 0) at = boundary;
         }
         at += block;
+        // Some other block between the entries and the directory (a signing block of
+        // another form): the directory is believed only where the end record puts it.
+        if (!reader.U32Le(at, signature)) return reader.RanOut();
+        if (signature != kCentralSignature && !FindCentralHeader(reader, at, at)) {
+            return reader.Stopped() || at >= reader.Available() ? reader.RanOut()
+                                                                : WalkDoesNotHold();
+        }
     }
 
     // The central directory: one header for each local entry.

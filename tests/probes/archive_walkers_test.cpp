@@ -186,10 +186,18 @@ TEST_F(ArchiveWalkersTest, DamagedFilesGiveNoFileOrTheirLastWholeVersion) {
          [](Bytes& b) { PutLe16(b, EndRecord(b) + 16, Le16At(b, EndRecord(b) + 16) + 1); }},
         {"zip: the directory's size one off", "zip", "plain.zip", WalkZip,
          [](Bytes& b) { PutLe16(b, EndRecord(b) + 12, Le16At(b, EndRecord(b) + 12) + 1); }},
+        // A block of no known form before the directory is passed over only where the end
+        // record puts the directory.
         {"zip: a signing block without its magic", "zip", "signed.apk", WalkZip,
-         [](Bytes& b) { b[Find(b, "APK Sig Block 42")] = 'a'; }},
+         [](Bytes& b) { b[Find(b, "APK Sig Block 42")] = 'a'; }, WalkStatus::Holds, "signed.apk"},
         {"zip: a byte that is no zero before an aligned signing block", "zip", "aligned.apk",
-         WalkZip, [](Bytes& b) { b[4095] = 1; }},
+         WalkZip, [](Bytes& b) { b[4095] = 1; }, WalkStatus::Holds, "aligned.apk"},
+        {"zip: a signing block without its magic, the directory's offset one off", "zip",
+         "signed.apk", WalkZip,
+         [](Bytes& b) {
+             b[Find(b, "APK Sig Block 42")] = 'a';
+             PutLe16(b, EndRecord(b) + 16, Le16At(b, EndRecord(b) + 16) + 1);
+         }},
         {"zip: the ZIP64 locator points elsewhere", "zip", "zip64.zip", WalkZip,
          [](Bytes& b) { b[FindLast(b, "PK\x06\x07") + 8] ^= 1; }},
         // A descriptor whose size fits nothing: the data runs to the end of the source, where
