@@ -74,11 +74,11 @@ Part ResourcesTile(WalkReader& reader, std::uint64_t start, std::uint64_t end) {
 }
 
 // The PackBits rows' byte counts from at, rows of them, each two bytes (four in a psb), none
-// more than the worst a row of rowBytes packs to (a header byte for every 128 bytes, and a
-// few more where a writer breaks its runs at sample edges); sum gets their total.
+// more than the worst a row of rowBytes packs to: a writer may break its runs anywhere, and
+// at worst gives every byte a header of its own; sum gets their total.
 Part RowCounts(WalkReader& reader, std::uint64_t at, std::uint64_t rows, bool large,
                std::uint64_t rowBytes, std::uint64_t& sum) {
-    const std::uint64_t worst = rowBytes + rowBytes / 64 + 8;
+    const std::uint64_t worst = 2 * rowBytes + 2;
     const std::uint64_t width = large ? 4 : 2;
     std::uint8_t chunk[512];
     sum = 0;

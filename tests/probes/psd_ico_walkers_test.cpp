@@ -34,11 +34,14 @@ PsdSections SectionsOf(const Bytes& psd) {
 }
 
 const std::vector<Walked> kFixtures = {
-    {"rgb.psd", WalkPsd},       {"rle.psd", WalkPsd},        {"grey16.psd", WalkPsd},
-    {"cmyk.psd", WalkPsd},      {"indexed.psd", WalkPsd},    {"bitmap.psd", WalkPsd},
-    {"layers.psd", WalkPsd},    {"zip_layers.psd", WalkPsd}, {"alpha.psd", WalkPsd},
-    {"large.psb", WalkPsd},     {"sizes.ico", WalkIco},      {"png256.ico", WalkIco},
+    {"rgb.psd", WalkPsd},       {"rle.psd", WalkPsd},
+    {"grey16.psd", WalkPsd},    {"cmyk.psd", WalkPsd},
+    {"indexed.psd", WalkPsd},   {"bitmap.psd", WalkPsd},
+    {"layers.psd", WalkPsd},    {"zip_layers.psd", WalkPsd},
+    {"alpha.psd", WalkPsd},     {"large.psb", WalkPsd},
+    {"sizes.ico", WalkIco},     {"png256.ico", WalkIco},
     {"colours16.ico", WalkIco}, {"pointer.cur", WalkIco},
+    {"bytewise.psd", WalkPsd},  // every byte of its rows with a PackBits header of its own
 };
 
 class PsdIcoWalkersTest : public WalkerChecks {
@@ -137,8 +140,8 @@ TEST_F(PsdIcoWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
 TEST(PsdIcoCarvingTest, EveryFixtureInATarComesBackByteForByte) {
     ExpectCarvedFromTar("psd_ico", "psd_ico.tar", "psd,psb,ico,cur",
                         {{"psd",
-                          {"alpha.psd", "bitmap.psd", "cmyk.psd", "grey16.psd", "indexed.psd",
-                           "layers.psd", "rgb.psd", "rle.psd", "zip_layers.psd"}},
+                          {"alpha.psd", "bitmap.psd", "bytewise.psd", "cmyk.psd", "grey16.psd",
+                           "indexed.psd", "layers.psd", "rgb.psd", "rle.psd", "zip_layers.psd"}},
                          {"psb", {"large.psb"}},
                          {"ico", {"colours16.ico", "png256.ico", "sizes.ico"}},
                          {"cur", {"pointer.cur"}}});
