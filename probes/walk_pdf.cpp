@@ -176,18 +176,14 @@ bool PdfHeader(WalkReader& reader) {
     const std::size_t count =
         available < sizeof head ? static_cast<std::size_t>(available) : sizeof head;
     // "%PDF-", a version such as 1.7 or 2.0, then the end of the line.
-    if (count < 16 || !reader.Read(0, head, 9)) return false;
+    if (count < 16 || !reader.Read(0, head, 16)) return false;
     if (std::memcmp(head, "%PDF-", 5) != 0 || (head[5] != '1' && head[5] != '2') ||
         head[6] != '.' || !IsDigit(head[7])) {
         return false;
     }
     std::size_t i = 8;
     while (i < 16 && head[i] == ' ') ++i;
-    if (i == 16 || (head[i] != '\r' && head[i] != '\n')) {
-        if (!reader.Read(0, head, 16)) return false;
-        while (i < 16 && head[i] == ' ') ++i;
-        if (i == 16 || (head[i] != '\r' && head[i] != '\n')) return false;
-    }
+    if (i == 16 || (head[i] != '\r' && head[i] != '\n')) return false;
     // The first object: its header at the start of a line.
     if (!reader.Read(0, head, count)) return false;
     for (std::size_t k = i; k + 1 < count; ++k) {

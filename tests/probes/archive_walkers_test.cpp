@@ -138,6 +138,37 @@ TEST_F(ArchiveWalkersTest, APdfWhoseOffsetsDoNotHoldEndsAtItsLastMarkerAndSaysSo
     EXPECT_EQ(WalkAmongJunk(WalkerFixture("pdf", "updated.pdf"), WalkPdf).note, nullptr);
 }
 
+// Spaces between the version and the end of the header's line, as some writers leave them.
+// Each is walked right after another file: the header check once looked at bytes of the
+// header it had not read, and so refused a real file after a walk that left spaces there.
+TEST_F(ArchiveWalkersTest, APdfHeaderWithSpacesAfterItsVersionIsBelieved) {
+    const Bytes table = WalkerFixture("pdf", "table.pdf");
+    ASSERT_EQ(table[8], '\n');
+    ASSERT_EQ(table[14], '\n');
+    // A file walked before: 16 KiB of spaces before its trailer (no offset moves), which the
+    // walk reads through on the stack.
+    Bytes spacious = table;
+    const std::size_t trailer = Find(spacious, "trailer");
+    spacious.insert(spacious.begin() + static_cast<long>(trailer), 16384, ' ');
+    for (std::size_t spaces = 1; spaces <= 6; ++spaces) {
+        SCOPED_TRACE(spaces);
+        Bytes file = table;
+        for (std::size_t k = 8; k < 15; ++k) file[k] = k < 8 + spaces ? ' ' : '\n';
+        // Back to back in one source, walked one after the other as a search walks them.
+        const Bytes source = Concat({Junk(100, 7), spacious, file, Junk(100, 8)});
+        const HitContext first = HitAt(source, 100, "");
+        HitContext second = first;
+        second.hitOffset = 100 + spacious.size();
+        WalkReader firstReader(first);
+        const WalkResult before = WalkPdf(firstReader);
+        WalkReader secondReader(second);
+        const WalkResult walked = WalkPdf(secondReader);
+        EXPECT_EQ(before.size, spacious.size());
+        EXPECT_EQ(walked.status, WalkStatus::Holds);
+        EXPECT_EQ(walked.size, file.size());
+    }
+}
+
 TEST_F(ArchiveWalkersTest, ALaterMembersHeaderIsNoArchiveOfItsOwn) {
     for (const char* name : {"plain.zip", "streamed.zip", "zip64.zip", "program.jar"}) {
         SCOPED_TRACE(name);
