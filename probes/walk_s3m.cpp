@@ -2,10 +2,12 @@
 // "SCRM" tag at 44), the order list, the paragraph pointers of the instruments and patterns
 // and the channels' panning, each instrument header and its sample data where its pointer
 // says, and each pattern's packed rows: 64 rows, each closed by a zero byte. The parts may
-// lie in any order; the file ends where the part that reaches furthest ends.
+// lie in any order; the file ends where the part that reaches furthest ends (with the
+// silence Scream Tracker pads a last sample with to a paragraph).
 //
 // The tag lies 44 bytes into the file: its row says signatureat=44, so that the walk starts
 // at the file's first byte.
+#include <algorithm>
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -110,6 +112,7 @@ WalkResult WalkS3m(WalkReader& reader) {
     std::uint64_t end = pointers + 2 * (std::uint64_t{instruments} + patterns);
     if (h[53] == kDefaultPanning) end += 32;
 
+    bool sampleLast = false;  // whether sample data ends the file
     for (std::uint64_t k = 0; k < std::uint64_t{instruments} + patterns; ++k) {
         std::uint32_t paragraph = 0;
         if (!reader.U16Le(pointers + 2 * k, paragraph)) return reader.RanOut();
@@ -121,8 +124,21 @@ WalkResult WalkS3m(WalkReader& reader) {
         const Part part =
             pattern ? PatternEnd(reader, offset, partEnd) : InstrumentEnd(reader, offset, partEnd);
         if (part != Part::Holds) return PartFailed(reader, part);
-        if (partEnd > end) end = partEnd;
+        if (partEnd > end) {
+            end = partEnd;
+            sampleLast = !pattern;
+        }
     }
+    // Scream Tracker pads the last sample to a paragraph with silence (80 in unsigned
+    // samples); a container's zeros after the file are not taken.
+    const std::uint64_t paragraphEnd = (end + 15) / 16 * 16;
+    std::uint8_t pad[16];
+    if (sampleLast && paragraphEnd != end && paragraphEnd <= reader.Available() &&
+        reader.Read(end, pad, static_cast<std::size_t>(paragraphEnd - end)) &&
+        std::all_of(pad, pad + (paragraphEnd - end), [](std::uint8_t b) { return b == 0x80; })) {
+        end = paragraphEnd;
+    }
+    if (reader.Stopped()) return WalkDoesNotHold();
     return reader.EndsAt(end);
 }
 

@@ -23,7 +23,7 @@ const std::vector<Walked> kFixtures = {
     {"startrekker.mod", WalkMod},  {"twelve.mod", WalkMod},       {"plain.s3m", WalkS3m},
     {"wide.s3m", WalkS3m},         {"pattern_last.s3m", WalkS3m}, {"samples.it", WalkIt},
     {"instruments.it", WalkIt},    {"message.it", WalkIt},        {"extended.it", WalkIt},
-    {"trimmed_rows.s3m", WalkS3m},
+    {"trimmed_rows.s3m", WalkS3m}, {"padded.s3m", WalkS3m},
 };
 
 class TrackerWalkersTest : public WalkerChecks {
@@ -53,6 +53,14 @@ TEST_F(TrackerWalkersTest, TheLastPartDecidesTheEnd) {
     WalkResult cut = Walk(Between(10, trimmed, 100), 10, WalkS3m);
     EXPECT_EQ(cut.status, WalkStatus::Holds);
     EXPECT_EQ(cut.size, trimmed.size());
+
+    // The silence after an s3m's last sample is its own; zeros there are a container's.
+    Bytes padded = Fixture("padded.s3m");
+    ASSERT_EQ(padded.back(), 0x80);
+    std::fill(padded.end() - 4, padded.end(), 0);
+    WalkResult unpadded = Walk(Between(10, padded, 100), 10, WalkS3m);
+    EXPECT_EQ(unpadded.status, WalkStatus::Holds);
+    EXPECT_EQ(unpadded.size, padded.size() - 4);
 
     Bytes extended = Fixture("extended.it");
     const std::string text(extended.begin(), extended.end());
@@ -168,7 +176,7 @@ TEST(TrackerCarvingTest, TheModulesInATarComeBackByteForByte) {
         "tracker", "tracker.tar", "it,mod,s3m",
         {{"it", {"extended.it", "instruments.it", "message.it", "samples.it"}},
          {"mod", {"four.mod", "startrekker.mod", "eight.mod", "six.mod", "twelve.mod"}},
-         {"s3m", {"pattern_last.s3m", "plain.s3m", "trimmed_rows.s3m", "wide.s3m"}}});
+         {"s3m", {"padded.s3m", "pattern_last.s3m", "plain.s3m", "trimmed_rows.s3m", "wide.s3m"}}});
 }
 
 }  // namespace
