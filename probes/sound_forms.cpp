@@ -12,6 +12,9 @@ namespace {
 // writers append are small, and a stray "LIST" in other bytes must not make a giant.
 constexpr std::uint64_t kMaxTrailingChunk = 16u << 20;
 constexpr std::size_t kFormatBytesChecked = 24;
+// The most bytes past the sound chunk, before the form's end, that are taken as samples its
+// size left out.
+constexpr std::size_t kMaxSamplesPastSound = 64;
 
 struct Header {
     std::uint8_t id[4] = {};
@@ -30,6 +33,20 @@ bool Listed(const std::uint8_t* id, const char* const* list) {
     return false;
 }
 
+// A size a writer puts in before it knows the real one (2 or 4 GiB, less a header or so),
+// and never brought up to date: a streamed or unfinished file.
+bool IsPlaceholder(std::uint32_t size) {
+    return (size >= 0x7FFF0000u && size <= 0x80000000u) || size >= 0xFFFF0000u;
+}
+
+// Whether the bytes [from, to), at most kMaxSamplesPastSound, are all zeros.
+bool ZerosBetween(WalkReader& reader, std::uint64_t from, std::uint64_t to) {
+    std::uint8_t bytes[kMaxSamplesPastSound];
+    const auto count = static_cast<std::size_t>(to - from);
+    if (count > sizeof bytes || !reader.Read(from, bytes, count)) return false;
+    return std::all_of(bytes, bytes + count, [](std::uint8_t b) { return b == 0; });
+}
+
 WalkResult Noted(WalkResult result, const char* note) {
     result.note = note;
     return result;
@@ -45,6 +62,7 @@ enum class ChainEnd {
 }  // namespace
 
 WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const SoundFormKind& kind) {
+    if (IsPlaceholder(formSize)) return WalkDoesNotHold();
     const std::uint64_t declared = 8ull + formSize;
     // A size too small to hold even the first chunk's header was never written.
     bool sizeShort = declared < 12 + 8;
@@ -54,6 +72,7 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
     std::uint64_t at = 12;
     std::uint64_t lastEnd = 0;  // one past the last whole chunk, 0 before the first
     bool lastOdd = false;
+    bool lastSound = false;  // whether the last whole chunk is the sound
     ChainEnd how = ChainEnd::AtFormEnd;
 
     // The bytes of the chunks before the sound that are neither it nor the format, each
@@ -87,6 +106,10 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
             }
             break;
         }
+        // A sound whose size was never written tells no end: no file rather than a giant.
+        if (IsChunk(header.id, kind.soundChunk) && IsPlaceholder(header.size)) {
+            return WalkDoesNotHold();
+        }
         bool chunk = IsChunkId(header.id);
         if (!inForm) {
             chunk = chunk && (Listed(header.id, kind.trailingChunks) ||
@@ -105,9 +128,12 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
             if (lastEnd != 0 && at + 8 == declared) {
                 sizeShort = true;
             } else if (formatHolds && !soundWhole && IsChunk(header.id, kind.soundChunk) &&
-                       end <= reader.Available() && leftOut(end - declared)) {
+                       end <= reader.Available() &&
+                       (leftOut(end - declared) || (end - declared <= kMaxSamplesPastSound &&
+                                                    !ZerosBetween(reader, declared, end)))) {
                 // The sound chunk runs past the form by exactly a chunk before it (or all of
-                // them): a writer that summed the form without that chunk. The chunks decide.
+                // them): a writer that summed the form without that chunk. Or by a few bytes
+                // that are samples, not a container's zeros. The chunks decide.
                 sizeShort = true;
             } else if (formatHolds && soundWhole && Listed(header.id, kind.trailingChunks) &&
                        header.size <= kMaxTrailingChunk && end <= reader.Available()) {
@@ -144,6 +170,7 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
         }
         pastForm = pastForm || !inForm;
         lastEnd = end;
+        lastSound = IsChunk(header.id, kind.soundChunk);
         lastOdd = (header.size & 1) != 0;
         at = end + (lastOdd ? 1 : 0);
         // An odd chunk whose pad byte the writer left out before the next chunk.
@@ -163,8 +190,14 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
     }
     switch (how) {
         case ChainEnd::NoChunk:
-            return vouched ? Noted(WalkHolds(withPad(lastEnd)), kNoteSizePastChunks)
-                           : WalkDoesNotHold();
+            if (!vouched) return WalkDoesNotHold();
+            // A few bytes before the form's end that are no chunk and no container's zeros:
+            // the sound chunk's size was written short of the samples the form counts.
+            if (lastSound && declared - at <= kMaxSamplesPastSound &&
+                declared <= reader.Available() && !ZerosBetween(reader, at, declared)) {
+                return Noted(WalkHolds(declared), kNoteSoundShortOfForm);
+            }
+            return Noted(WalkHolds(withPad(lastEnd)), kNoteSizePastChunks);
         case ChainEnd::ChunkPastForm:
             return Noted(reader.EndsAt(declared), kNoteChunkPastForm);
         case ChainEnd::AtFormEnd:

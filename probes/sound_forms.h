@@ -26,6 +26,7 @@ inline constexpr const char kNoteTrailingChunks[] = "form size and chunks after 
 inline constexpr const char kNoteSizePastChunks[] = "last whole chunk, form size past it";
 inline constexpr const char kNoteSizeShortOfChunks[] = "chunks, form size short of them";
 inline constexpr const char kNoteAbsentPad[] = "form size less an absent pad byte";
+inline constexpr const char kNoteSoundShortOfForm[] = "form size, the sound chunk short of it";
 
 // The form whose 12-byte header (identifier, size, type) the caller has checked.
 WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const SoundFormKind& kind);

@@ -144,6 +144,16 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
     for (std::uint8_t b : LittleEndian32(4)) factLeftOut.push_back(b);
     for (std::uint8_t b : LittleEndian32(400)) factLeftOut.push_back(b);
     factLeftOut.insert(factLeftOut.end(), wav.begin() + 36, wav.end());
+    // A data chunk whose size was written 12 bytes short of the samples the form counts, as
+    // a real game's sounds have it; and the same with zeros there, as a container pads.
+    const Bytes dataShort = Patched(wav, 40, LittleEndian32(800 - 12));
+    Bytes dataShortZeros = dataShort;
+    std::fill(dataShortZeros.end() - 12, dataShortZeros.end(), 0);
+    // A form size 12 short of the data chunk that ends the file, as a real game's sound has
+    // it (4 short there).
+    const Bytes formShort = Patched(wav, 4, LittleEndian32(836 - 12));
+    Bytes formShortZeros = formShort;
+    std::fill(formShortZeros.end() - 12, formShortZeros.end(), 0);
     Bytes unknownTrailer = Fixture("tone.aiff");
     for (std::uint8_t b : Text("XYZW")) unknownTrailer.push_back(b);
     for (std::uint8_t b : BigEndian32(4)) unknownTrailer.push_back(b);
@@ -189,9 +199,23 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
          WalkRiff, Junk(900, 3), WalkStatus::Holds, 844, kNoteChunkPastForm},
         {"riff: a fact chunk the form's size leaves out: the chunks decide", factLeftOut, WalkRiff,
          Bytes(900, 0), WalkStatus::Holds, 856, kNoteSizeShortOfChunks},
-        {"riff: the same, the data chunk running past it by 1 more: the form's size decides",
-         Patched(factLeftOut, 52, LittleEndian32(801)), WalkRiff, Bytes(900, 0), WalkStatus::Holds,
+        {"riff: the same, the data chunk running past it by 100 more: the form's size decides",
+         Patched(factLeftOut, 52, LittleEndian32(900)), WalkRiff, Junk(900, 3), WalkStatus::Holds,
          844, kNoteChunkPastForm},
+        {"riff: samples past a data chunk's size that the form counts", dataShort, WalkRiff,
+         Junk(900, 3), WalkStatus::Holds, 844, kNoteSoundShortOfForm},
+        {"riff: zeros there are no samples", dataShortZeros, WalkRiff, Junk(900, 3),
+         WalkStatus::Holds, 832, kNoteSizePastChunks},
+        {"riff: a form size 12 short of the data chunk, samples there", formShort, WalkRiff,
+         Bytes(900, 0), WalkStatus::Holds, 844, kNoteSizeShortOfChunks},
+        {"riff: the same with zeros there: the form's size decides", formShortZeros, WalkRiff,
+         Bytes(900, 0), WalkStatus::Holds, 832, kNoteChunkPastForm},
+        {"riff: a form size never written (2 GiB less a header)",
+         Patched(Patched(wav, 4, LittleEndian32(0x7FFFF024)), 40, LittleEndian32(0x7FFFF000)),
+         WalkRiff, Junk(900, 3), WalkStatus::DoesNotHold, 0, nullptr},
+        {"riff: a form size of 36 and a data size never written",
+         Patched(Patched(wav, 4, LittleEndian32(36)), 40, LittleEndian32(0xFFFFFFF0)), WalkRiff,
+         Junk(900, 3), WalkStatus::DoesNotHold, 0, nullptr},
         {"aiff: size 100 past its last chunk", Patched(aiff, 4, BigEndian32(880 + 100)), WalkAiff,
          Junk(900, 3), WalkStatus::Holds, 888, kNoteSizePastChunks},
         {"aiff: a chunk of no known kind after the form is not taken", unknownTrailer, WalkAiff,
