@@ -92,6 +92,12 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
         Header header;
         return ReadHeader(reader, where, kind.bigEndian, header) && IsChunkId(header.id);
     };
+    auto isKnownAt = [&](std::uint64_t where) {
+        Header header;
+        return ReadHeader(reader, where, kind.bigEndian, header) &&
+               (IsChunk(header.id, kind.formatChunk) || IsChunk(header.id, kind.soundChunk) ||
+                Listed(header.id, kind.trailingChunks));
+    };
 
     for (;;) {
         const bool inForm = !sizeShort && at + 8 <= declared;
@@ -173,8 +179,11 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
         lastSound = IsChunk(header.id, kind.soundChunk);
         lastOdd = (header.size & 1) != 0;
         at = end + (lastOdd ? 1 : 0);
-        // An odd chunk whose pad byte the writer left out before the next chunk.
-        if (lastOdd && !isChunkAt(at) && isChunkAt(end)) at = end;
+        // An odd chunk whose pad byte the writer left out before the next chunk: none after
+        // the pad byte, or a chunk of a known kind only without it.
+        if (lastOdd && isChunkAt(end) && (!isChunkAt(at) || (isKnownAt(end) && !isKnownAt(at)))) {
+            at = end;
+        }
     }
     if (reader.Stopped()) return WalkDoesNotHold();
 

@@ -34,9 +34,10 @@ bool WaveFormatHolds(const std::uint8_t* body, std::uint32_t size) {
     return bits >= 1 && bits <= 64 && blockAlign == channels * ((bits + 7) / 8);
 }
 
-const char* const kWaveTrailingChunks[] = {
-    "LIST", "id3 ", "ID3 ", "bext", "cue ", "smpl", "inst", "PEAK", "fact", "JUNK", "junk", "PAD ",
-    "acid", "DISP", "cart", "iXML", "_PMX", "axml", "umid", "afsp", "plst", "levl", nullptr};
+const char* const kWaveTrailingChunks[] = {"LIST", "id3 ", "ID3 ", "bext", "cue ", "smpl",
+                                           "inst", "PEAK", "fact", "JUNK", "junk", "PAD ",
+                                           "acid", "DISP", "cart", "iXML", "_PMX", "axml",
+                                           "umid", "afsp", "plst", "levl", "xtra", nullptr};
 
 const SoundFormKind kWave = {false, "fmt ", "data", WaveFormatHolds, kWaveTrailingChunks};
 

@@ -154,6 +154,14 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
     const Bytes formShort = Patched(wav, 4, LittleEndian32(836 - 12));
     Bytes formShortZeros = formShort;
     std::fill(formShortZeros.end() - 12, formShortZeros.end(), 0);
+    // An odd data chunk without its pad byte, then a smpl chunk, as a real tracker's export
+    // has it: the bytes after the missing pad ("mpl$") would read as a chunk too.
+    Bytes unpaddedSmpl(odd.begin(), odd.end() - 1);
+    for (std::uint8_t b : Text("smpl")) unpaddedSmpl.push_back(b);
+    for (std::uint8_t b : LittleEndian32(36)) unpaddedSmpl.push_back(b);
+    unpaddedSmpl.resize(unpaddedSmpl.size() + 36, 0x01);
+    unpaddedSmpl = Patched(unpaddedSmpl, 4,
+                           LittleEndian32(static_cast<std::uint32_t>(unpaddedSmpl.size() - 8)));
     Bytes unknownTrailer = Fixture("tone.aiff");
     for (std::uint8_t b : Text("XYZW")) unknownTrailer.push_back(b);
     for (std::uint8_t b : BigEndian32(4)) unknownTrailer.push_back(b);
@@ -216,6 +224,8 @@ TEST_F(VariantWalkersTest, FormSizesThatDoNotFitTheirChunks) {
         {"riff: a form size of 36 and a data size never written",
          Patched(Patched(wav, 4, LittleEndian32(36)), 40, LittleEndian32(0xFFFFFFF0)), WalkRiff,
          Junk(900, 3), WalkStatus::DoesNotHold, 0, nullptr},
+        {"riff: a smpl chunk where an odd data chunk's pad byte would be", unpaddedSmpl, WalkRiff,
+         Bytes(900, 0), WalkStatus::Holds, 61 + 44, kNoteFormSize},
         {"aiff: size 100 past its last chunk", Patched(aiff, 4, BigEndian32(880 + 100)), WalkAiff,
          Junk(900, 3), WalkStatus::Holds, 888, kNoteSizePastChunks},
         {"aiff: a chunk of no known kind after the form is not taken", unknownTrailer, WalkAiff,
