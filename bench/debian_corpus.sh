@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Real files that other projects ship, of every shipped kind, from 91 Debian 12 packages
+# Real files that other projects ship, of every shipped kind, from 93 Debian 12 packages
 # (game data, sound themes, documentation, and the test data of libraries: scipy's WAVE
 # files, androguard's signed Android packages, a MIME library's one file of each type),
 # packed as a tar and an ISO 9660 image and measured kind by kind (bench/kind_recovery.py)
@@ -22,7 +22,7 @@ packages=(
   python3-pygame xmoto-data hedgewars-data holotz-castle-data scorched3d-data enigma-data
   lincity-ng-data gnujump-data blobby-data amoebax-data pachi-data ri-li-data
   python3-matplotlib tuxtype-data heroes-data open-invaders-data mazeofgalious-data
-  pinball-data mma simutrans-data freedink-data afterstep-data pangzero python3-pyo
+  pinball-data mma simutrans-data freedink-data saytime afterstep-data pangzero python3-pyo
   hydrogen-drumkits rockdodger wmaker-data fsviewer-icons cube2-data triplea scratch
   python3-mecavideo opencv-doc pekka-kana-2-data heroes-sound-tracks flobopuyo
   bomberclone-data sonic-pi-samples devede k3b-data libevas-loaders xpat2
@@ -30,7 +30,7 @@ packages=(
   lebiniou-data planetblupi-common linphone-common davegnukem-datasrc graphite-web
   biniax2-data tilp2 gfm nsis-common tortoisehg androguard live-manual-epub debian-history
   live-manual-odf xlsx2csv r-cran-openxlsx forensics-samples-files
-  golang-github-gabriel-vasile-mimetype-dev clamav-testfiles pychess libbatik-java
+  golang-github-gabriel-vasile-mimetype-dev clamav-testfiles pychess libbatik-java sagemath-doc
   tecnoballz-data freedroid-data circuslinux-data tuxmath-data madbomber-data gemdropx
   penguin-command bb vectoroids pathogen njam-data monsterz-data gweled
 )
