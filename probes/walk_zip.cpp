@@ -205,15 +205,14 @@ bool HeaderAt(WalkReader& reader, std::uint64_t at) {
            (signature == kLocalSignature || signature == kCentralSignature);
 }
 
-// Finds where the data of an entry without sizes ends: the first data descriptor, signed or
-// not, whose compressed size is the distance from data to it. Its sizes take 8 bytes each
-// when the entry has a ZIP64 field (wide); a signed descriptor whose size fits either way
-// is the one a header follows. Gives the distance one past the descriptor.
-bool FindDescriptor(WalkReader& reader, std::uint64_t data, bool wide, std::uint64_t& end) {
+// Looks at each "PK" from distance from on, before limit, in order: look(at, signature)
+// says whether the search is over. False when it never was, or when the source ends or the
+// search is asked to stop first. overlap: how far back from a chunk's end the next begins.
+template <typename Look>
+bool EachSignature(WalkReader& reader, std::uint64_t from, std::uint64_t limit, std::size_t overlap,
+                   Look look) {
     std::uint8_t chunk[4096];
-    // A descriptor and the header after it: the longest look back from a header is 20 bytes.
-    constexpr std::size_t kOverlap = 32;
-    for (std::uint64_t from = data;;) {
+    while (from < limit) {
         if (from >= reader.Available()) return false;
         const std::uint64_t left = reader.Available() - from;
         const std::size_t count =
@@ -224,8 +223,24 @@ bool FindDescriptor(WalkReader& reader, std::uint64_t data, bool wide, std::uint
             if (p == nullptr) break;
             i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - chunk);
             if (chunk[i + 1] != 'K') continue;
-            const std::uint64_t at = from + i;
-            const std::uint32_t signature = LoadLe32(chunk + i);
+            if (look(from + i, LoadLe32(chunk + i))) return true;
+            if (reader.Stopped()) return false;
+        }
+        if (count == left) return false;
+        from += count - overlap;
+    }
+    return false;
+}
+
+// Finds where the data of an entry without sizes ends: the first data descriptor, signed or
+// not, whose compressed size is the distance from data to it. Its sizes take 8 bytes each
+// when the entry has a ZIP64 field (wide); a signed descriptor whose size fits either way
+// is the one a header follows. Gives the distance one past the descriptor.
+bool FindDescriptor(WalkReader& reader, std::uint64_t data, bool wide, std::uint64_t& end) {
+    // A descriptor and the header after it: the longest look back from a header is 20 bytes.
+    constexpr std::size_t kOverlap = 32;
+    return EachSignature(
+        reader, data, ~0ull, kOverlap, [&](std::uint64_t at, std::uint32_t signature) {
             std::uint8_t d[24];
             if (signature == kDescriptorSignature) {
                 std::uint64_t first = 0;  // the first width whose size fits
@@ -253,11 +268,8 @@ bool FindDescriptor(WalkReader& reader, std::uint64_t data, bool wide, std::uint
                     return true;
                 }
             }
-            if (reader.Stopped()) return false;
-        }
-        if (count == left) return false;
-        from += count - kOverlap;
-    }
+            return false;
+        });
 }
 
 struct Walked {
@@ -361,27 +373,11 @@ std::uint64_t ApkSigningBlockLength(WalkReader& reader, std::uint64_t at) {
 
 // The first central header at or after from, within kMaxBytesBeforeDirectory.
 bool FindCentralHeader(WalkReader& reader, std::uint64_t from, std::uint64_t& found) {
-    std::uint8_t chunk[4096];
-    constexpr std::size_t kOverlap = 3;
-    for (const std::uint64_t limit = from + kMaxBytesBeforeDirectory; from < limit;) {
-        if (from >= reader.Available()) return false;
-        const std::uint64_t left = reader.Available() - from;
-        const std::size_t count =
-            left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
-        if (count < 4 || !reader.Read(from, chunk, count)) return false;
-        for (std::size_t i = 0; i + 4 <= count; ++i) {
-            const void* p = std::memchr(chunk + i, 'P', count - 3 - i);
-            if (p == nullptr) break;
-            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - chunk);
-            if (LoadLe32(chunk + i) == kCentralSignature) {
-                found = from + i;
-                return true;
-            }
-        }
-        if (count == left || reader.Stopped()) return false;
-        from += count - kOverlap;
-    }
-    return false;
+    return EachSignature(reader, from, from + kMaxBytesBeforeDirectory, 3,
+                         [&](std::uint64_t at, std::uint32_t signature) {
+                             found = at;
+                             return signature == kCentralSignature;
+                         });
 }
 
 // Whether the bytes from begin up to end (at most 4 KiB apart) are all zeros.
