@@ -36,7 +36,7 @@ const char* const kCliUsage =
     "  --length N         search only the hits that start in the N bytes from --offset\n"
     "  --per-kind         read the source once per kind (default: one read for all kinds)\n"
     "  --threads N        threads that read and search ahead of the one read, 0 to 64\n"
-    "                     (default: one fewer than the processors, at most 4; 0 for none)\n"
+    "                     (default: one fewer than the processors, at most 6; 0 for none)\n"
     "  --dry-run          find, size and name every hit but write nothing; prints a line\n"
     "                     per hit: offset, kind, size, name (and a file's two pieces)\n"
     "  --no-rejoin        write a file whose walk stops holding as it is, without looking\n"

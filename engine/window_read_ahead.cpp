@@ -12,7 +12,18 @@ namespace vantrelo {
 
 namespace {
 
-constexpr int kSlotsPerWorker = 6;
+// Each worker has its own slots, in step with the windows it takes: six for up to four
+// workers, four for more, so that six workers (which size the walked kinds of a window of
+// real files fast enough to keep up with the page cache, bench/) keep the memory of four.
+constexpr unsigned kMostWorkers = 6;
+constexpr int kSlots = 24;
+constexpr int kMostSlotsPerWorker = 6;
+constexpr int kLeastSlotsPerWorker = 4;
+
+int SlotsPerWorker(int workers) {
+    if (workers <= 0) return 0;
+    return std::clamp(kSlots / workers, kLeastSlotsPerWorker, kMostSlotsPerWorker);
+}
 
 void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -40,7 +51,7 @@ WindowReadAhead::WindowReadAhead(FileHandle source, const WindowPlan& plan,
     // hits, and once it has to wait, it is woken only when half of them are free. (Eight
     // were a little faster on zero-heavy data and took 0.5 MiB more, four 0.5 MiB less and
     // were a third slower there.)
-    for (int s = 0; s < kSlotsPerWorker * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
+    for (int s = 0; s < SlotsPerWorker(workers_) * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
     // Here, before any thread runs: cloning Vectorscan's scratch space reads prepared's,
     // which the scan may use once it has its first window.
     for (int w = 0; w < workers_; ++w) {
@@ -79,8 +90,7 @@ int WindowReadAhead::WorkersForThisMachine() {
     // With two processors, one worker doing all the reading and searching while the scan
     // waits was no faster than the scan alone.
     if (processors < 3) return 0;
-    // Four kept a fast disk's pages coming here; more gave nothing (bench/).
-    return static_cast<int>(std::min(processors - 1, 4u));
+    return static_cast<int>(std::min(processors - 1, kMostWorkers));
 }
 
 template <typename Done>
@@ -150,7 +160,8 @@ void WindowReadAhead::Work(int worker) {
             // worker that must wait for that sleeps until half its slots are free: each
             // wake-up costs the scan a system call.
             if (handedBack_.load() < index - slotCount && !stopping_.load()) {
-                const std::int64_t until = index - slotCount + (kSlotsPerWorker / 2 - 1) * workers_;
+                const std::int64_t until =
+                    index - slotCount + (SlotsPerWorker(workers_) / 2 - 1) * workers_;
                 Sleep(sleeper, until,
                       [&] { return stopping_.load() || handedBack_.load() >= until; });
             }
