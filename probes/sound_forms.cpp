@@ -39,14 +39,6 @@ bool IsPlaceholder(std::uint32_t size) {
     return (size >= 0x7FFF0000u && size <= 0x80000000u) || size >= 0xFFFF0000u;
 }
 
-// Whether the bytes [from, to), at most kMaxSamplesPastSound, are all zeros.
-bool ZerosBetween(WalkReader& reader, std::uint64_t from, std::uint64_t to) {
-    std::uint8_t bytes[kMaxSamplesPastSound];
-    const auto count = static_cast<std::size_t>(to - from);
-    if (count > sizeof bytes || !reader.Read(from, bytes, count)) return false;
-    return std::all_of(bytes, bytes + count, [](std::uint8_t b) { return b == 0; });
-}
-
 WalkResult Noted(WalkResult result, const char* note) {
     result.note = note;
     return result;
@@ -136,7 +128,7 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
             } else if (formatHolds && !soundWhole && IsChunk(header.id, kind.soundChunk) &&
                        end <= reader.Available() &&
                        (leftOut(end - declared) || (end - declared <= kMaxSamplesPastSound &&
-                                                    !ZerosBetween(reader, declared, end)))) {
+                                                    !reader.AllZeros(declared, end)))) {
                 // The sound chunk runs past the form by exactly a chunk before it (or all of
                 // them): a writer that summed the form without that chunk. Or by a few bytes
                 // that are samples, not a container's zeros. The chunks decide.
@@ -203,7 +195,7 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
             // A few bytes before the form's end that are no chunk and no container's zeros:
             // the sound chunk's size was written short of the samples the form counts.
             if (lastSound && declared - at <= kMaxSamplesPastSound &&
-                declared <= reader.Available() && !ZerosBetween(reader, at, declared)) {
+                declared <= reader.Available() && !reader.AllZeros(at, declared)) {
                 return Noted(WalkHolds(declared), kNoteSoundShortOfForm);
             }
             return Noted(WalkHolds(withPad(lastEnd)), kNoteSizePastChunks);

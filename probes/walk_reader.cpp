@@ -104,6 +104,21 @@ bool WalkReader::ReadSource(std::uint64_t distance, std::uint8_t* bytes, std::si
     return true;
 }
 
+bool WalkReader::AllZeros(std::uint64_t from, std::uint64_t to) {
+    std::uint8_t bytes[512];
+    while (from < to) {
+        const std::uint64_t rest = to - from;
+        const std::size_t count =
+            rest < sizeof bytes ? static_cast<std::size_t>(rest) : sizeof bytes;
+        if (!Read(from, bytes, count)) return false;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (bytes[k] != 0) return false;
+        }
+        from += count;
+    }
+    return true;
+}
+
 bool WalkReader::U16Le(std::uint64_t distance, std::uint32_t& value) {
     std::uint8_t b[2];
     if (!Read(distance, b, 2)) return false;

@@ -93,6 +93,8 @@ class WalkReader {
         }
         return Read(distance, &value, 1);
     }
+    // Whether every byte at distances [from, to) is there and is zero.
+    bool AllZeros(std::uint64_t from, std::uint64_t to);
     bool U16Le(std::uint64_t distance, std::uint32_t& value);
     bool U32Le(std::uint64_t distance, std::uint32_t& value);
     bool U16Be(std::uint64_t distance, std::uint32_t& value);

@@ -380,17 +380,6 @@ bool FindCentralHeader(WalkReader& reader, std::uint64_t from, std::uint64_t& fo
                          });
 }
 
-// Whether the bytes from begin up to end (at most 4 KiB apart) are all zeros.
-bool ZerosBetween(WalkReader& reader, std::uint64_t begin, std::uint64_t end) {
-    std::uint8_t bytes[kApkAlignment];
-    const auto count = static_cast<std::size_t>(end - begin);
-    if (count > sizeof bytes || !reader.Read(begin, bytes, count)) return false;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (bytes[k] != 0) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 WalkResult WalkZip(WalkReader& reader) {
@@ -413,7 +402,7 @@ WalkResult WalkZip(WalkReader& reader) {
         std::uint64_t zerosFrom = at;
         for (std::uint64_t boundary = (at / kApkAlignment + 1) * kApkAlignment;
              block == 0 && boundary - at <= kMaxApkPadding; boundary += kApkAlignment) {
-            if (!ZerosBetween(reader, zerosFrom, boundary)) break;
+            if (!reader.AllZeros(zerosFrom, boundary)) break;
             zerosFrom = boundary;
             block = ApkSigningBlockLength(reader, boundary);
             if (block != 0) at = boundary;
