@@ -1,7 +1,7 @@
-// RIFF forms (WAVE, AVI and the others): the size field plus its 8 bytes of header, with
-// no pad byte added, since writers of odd sizes leave it out. The size field alone proves
-// nothing, so the form's chunks must tile it (up to the end of the source when that comes
-// first). An OpenDML AVI goes on in "AVIX" forms right after the first; they belong to it.
+// RIFF forms (WAVE, AVI and the others; RIFX, a big-endian WAVE): the size field plus its 8
+// bytes of header, with no pad byte added, since writers of odd sizes leave it out. The size
+// field alone proves nothing, so the form's chunks must tile it (up to the end of the source
+// when that comes first). An OpenDML AVI goes on in "AVIX" forms right after the first; they belong to it.
 // A WAVE form is walked as its writers leave it (see sound_forms.h): its format chunk
 // vouches for a size that does not fit the chunks.
 #include "probes/iff_chunks.h"
@@ -18,20 +18,31 @@ constexpr std::uint32_t kMaxChannels = 64;
 constexpr std::uint32_t kMaxSampleRate = 1000000;
 
 // A WAVEFORMAT: a format tag, 1 to 64 channels, a sample rate, a block of at least a byte;
-// PCM's blocks hold one sample of each channel.
-bool WaveFormatHolds(const std::uint8_t* body, std::uint32_t size) {
+// PCM's blocks hold one sample of each channel. Big-endian in a RIFX form.
+bool WaveFormatHolds(const std::uint8_t* body, std::uint32_t size, bool bigEndian) {
     if (size < 14) return false;
-    const std::uint32_t tag = LoadLe16(body);
-    const std::uint32_t channels = LoadLe16(body + 2);
-    const std::uint32_t rate = LoadLe32(body + 4);
-    const std::uint32_t blockAlign = LoadLe16(body + 12);
+    const auto u16 = [&](std::size_t at) {
+        return bigEndian ? LoadBe16(body + at) : LoadLe16(body + at);
+    };
+    const std::uint32_t tag = u16(0);
+    const std::uint32_t channels = u16(2);
+    const std::uint32_t rate = bigEndian ? LoadBe32(body + 4) : LoadLe32(body + 4);
+    const std::uint32_t blockAlign = u16(12);
     if (tag == 0 || channels == 0 || channels > kMaxChannels || rate == 0 ||
         rate > kMaxSampleRate || blockAlign == 0) {
         return false;
     }
     if (tag != kWaveFormatPcm || size < 16) return true;
-    const std::uint32_t bits = LoadLe16(body + 14);
+    const std::uint32_t bits = u16(14);
     return bits >= 1 && bits <= 64 && blockAlign == channels * ((bits + 7) / 8);
+}
+
+bool LittleEndianWaveFormatHolds(const std::uint8_t* body, std::uint32_t size) {
+    return WaveFormatHolds(body, size, false);
+}
+
+bool BigEndianWaveFormatHolds(const std::uint8_t* body, std::uint32_t size) {
+    return WaveFormatHolds(body, size, true);
 }
 
 const char* const kWaveTrailingChunks[] = {"LIST", "id3 ", "ID3 ", "bext", "cue ", "smpl",
@@ -39,7 +50,11 @@ const char* const kWaveTrailingChunks[] = {"LIST", "id3 ", "ID3 ", "bext", "cue 
                                            "acid", "DISP", "cart", "iXML", "_PMX", "axml",
                                            "umid", "afsp", "plst", "levl", "xtra", nullptr};
 
-const SoundFormKind kWave = {false, "fmt ", "data", WaveFormatHolds, kWaveTrailingChunks};
+const SoundFormKind kWave = {false, "fmt ", "data", LittleEndianWaveFormatHolds,
+                             kWaveTrailingChunks};
+// RIFX: the same form with its sizes and fields big-endian.
+const SoundFormKind kBigEndianWave = {true, "fmt ", "data", BigEndianWaveFormatHolds,
+                                      kWaveTrailingChunks};
 
 struct Form {
     WalkStatus status = WalkStatus::DoesNotHold;
@@ -69,6 +84,12 @@ WalkResult WalkRiff(WalkReader& reader) {
     const std::uint32_t size = LoadLe32(header + 4);
     if (IsChunk(header, "RIFF") && IsChunk(header + 8, "WAVE")) {
         return size == kUnknownSize ? WalkDoesNotHold() : WalkSoundForm(reader, size, kWave);
+    }
+    if (IsChunk(header, "RIFX")) {
+        const std::uint32_t bigSize = LoadBe32(header + 4);
+        return IsChunk(header + 8, "WAVE") && bigSize != kUnknownSize
+                   ? WalkSoundForm(reader, bigSize, kBigEndianWave)
+                   : WalkDoesNotHold();
     }
     Form form = FormAt(reader, 0);
     // A continuation of a larger AVI is no file of its own.

@@ -57,6 +57,7 @@ const Variant kVariantFiles[] = {
     {"wav_trailing_list.wav", WalkRiff, 0, kNoteTrailingChunks},
     {"wav_trailing_ff.wav", WalkRiff, 844, kNoteFormSize},
     {"wav_pad_uncounted.wav", WalkRiff, 61, kNoteFormSize},
+    {"bigendian.wav", WalkRiff, 0, kNoteFormSize},  // RIFX
     {"tone.aiff", WalkAiff, 0, kNoteFormSize},
     {"aiff_peak.aiff", WalkAiff, 0, kNoteTrailingChunks},
     {"crc_mpeg1.mp3", WalkMp3, 0, nullptr},
