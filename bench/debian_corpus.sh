@@ -34,14 +34,8 @@ packages=(
   tecnoballz-data freedroid-data circuslinux-data tuxmath-data madbomber-data gemdropx
   penguin-command bb vectoroids pathogen njam-data monsterz-data gweled
 )
-( cd "$work/debs"
-  for package in "${packages[@]}"; do
-    ls "$package"_*.deb >/dev/null 2>&1 || apt-get download -q "$package" >/dev/null
-  done )
-for deb in "$work"/debs/*.deb; do
-  name=$(basename "$deb"); name=${name%%_*}
-  [ -d "$work/unpacked/$name" ] || dpkg-deb -x "$deb" "$work/unpacked/$name"
-done
+source "$here/fetch_packages.sh"
+fetch_packages "$work" "${packages[@]}"
 
 rm -rf "$work/files" && mkdir -p "$work/files"
 python3 - "$work/unpacked" "$work/files" <<'EOF'

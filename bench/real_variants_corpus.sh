@@ -22,14 +22,9 @@ work=${2:-/tmp/real_variants}
 mkdir -p "$work/debs" "$work/unpacked" "$work/files"
 files=$work/files
 
-( cd "$work/debs"
-  for package in gl-117-data openarena-data btanks-data bzflag-data pink-pony-data sound-icons alsa-utils; do
-    ls "$package"_*.deb >/dev/null 2>&1 || apt-get download -q "$package" >/dev/null
-  done )
-for deb in "$work"/debs/*.deb; do
-  name=$(basename "$deb"); name=${name%%_*}
-  [ -d "$work/unpacked/$name" ] || dpkg-deb -x "$deb" "$work/unpacked/$name"
-done
+source "$here/fetch_packages.sh"
+fetch_packages "$work" gl-117-data openarena-data btanks-data bzflag-data pink-pony-data \
+  sound-icons alsa-utils
 pk3=$work/unpacked/openarena-data/usr/share/games/openarena/baseoa/pak0.pk3
 [ -d "$work/unpacked/pak0" ] || unzip -q -o "$pk3" -d "$work/unpacked/pak0"
 
