@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <climits>
 #include <csignal>
 
@@ -11,12 +12,15 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The first stop signal; the handler runs with the other stop signals blocked, so two at
-// once cannot both be first.
-volatile std::sig_atomic_t g_stopSignal = 0;
+// The first stop signal. The handler blocks the other stop signals only on the thread it
+// runs on: two signals that reach two threads at once run it side by side, and the first
+// to set this is the first.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);  // so the handler may use it
 
 void OnStopSignal(int number) {
-    if (g_stopSignal == 0) g_stopSignal = number;
+    int none = 0;
+    g_stopSignal.compare_exchange_strong(none, number);
     g_stopRequested = 1;
     // A reader of the report on a pipe may have been ended by the same Ctrl-C: writing to
     // it must fail with EPIPE, not end this program before its other records are written.
@@ -71,7 +75,8 @@ void InstallStopHandlers() {
 }
 
 int StopExitStatus() {
-    return g_stopSignal != 0 ? 128 + g_stopSignal : 0;
+    const int first = g_stopSignal.load();
+    return first != 0 ? 128 + first : 0;
 }
 
 void StopRecordsWritten() {}
