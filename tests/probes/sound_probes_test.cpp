@@ -9,8 +9,12 @@ using SoundRuleTest = ProbeTest;
 
 // An Ogg page of the header type and lacing values given: 27 + segments + payload bytes.
 Bytes OggPage(std::uint8_t headerType, const std::vector<std::uint8_t>& lacing) {
-    Bytes page = {0x4F, 0x67, 0x67, 0x53, 0x00, headerType};
-    page.resize(26, 0x00);
+    Bytes page(26, 0x00);
+    page[0] = 0x4F;
+    page[1] = 0x67;
+    page[2] = 0x67;
+    page[3] = 0x53;
+    page[5] = headerType;
     page.push_back(static_cast<std::uint8_t>(lacing.size()));
     std::size_t payload = 0;
     for (std::uint8_t value : lacing) {

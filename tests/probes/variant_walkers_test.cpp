@@ -419,10 +419,12 @@ TEST(VariantCarvingTest, TheShippedCatalogueCarvesEveryVariantOfTheContainer) {
         RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--all",
                                   container.string(), destination.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::map<Bytes, int> written;
+    // Keyed by the bytes as text: the cross compiler warns wrongly on comparing vectors.
+    std::map<std::string, int> written;
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(destination)) {
-        ++written[ReadBytes(entry.path())];
+        const Bytes bytes = ReadBytes(entry.path());
+        ++written[std::string(bytes.begin(), bytes.end())];
         ++count;
     }
     for (const Variant& v : kVariantFiles) {
@@ -432,7 +434,7 @@ TEST(VariantCarvingTest, TheShippedCatalogueCarvesEveryVariantOfTheContainer) {
         const std::size_t size = v.size != 0 ? v.size : member.size;
         const auto start = tar.begin() + static_cast<long>(member.offset);
         // Some carve the same bytes as another (a stray byte after tone.wav left out).
-        EXPECT_GE(written[Bytes(start, start + static_cast<long>(size))], 1);
+        EXPECT_GE(written[std::string(start, start + static_cast<long>(size))], 1);
     }
     // One file more: the absent pad byte, which the tar's zero padding stands in for.
     EXPECT_EQ(count, std::size(kVariantFiles) + 1);

@@ -88,10 +88,13 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                                   ownGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr,
                                   directory.empty() ? nullptr : where.c_str(), &start, &process);
+    const DWORD startError = started ? 0 : GetLastError();
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     ProgramResult result;
     if (!started) {
+        // Said in the output, so that a failing test shows the program never ran.
+        result.err = "CreateProcessW failed with error " + std::to_string(startError);
         CloseHandle(outRead);
         CloseHandle(errRead);
         return result;
