@@ -59,14 +59,13 @@ inline std::string WithoutCarriageReturns(std::string text) {
     return text;
 }
 
-// Runs program with args in directory (empty: this process's), in a process group of its
-// own so that a test can send it Ctrl-Break (ownGroup false: in this process's, which a
-// Ctrl-C sent to the whole console reaches). afterStart, when given, runs with the child's
-// process id once it has started, while its output is being collected.
-inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& directory = {},
-                                std::function<void(ProgramId)> afterStart = {},
-                                bool ownGroup = true) {
+// One start of the program; *started says whether it ran at all.
+inline ProgramResult RunProgramOnce(const std::string& program,
+                                    const std::vector<std::string>& args,
+                                    const std::string& directory,
+                                    const std::function<void(ProgramId)>& afterStart,
+                                    bool ownGroup, bool* started) {
+    *started = false;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
     if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
@@ -85,14 +84,14 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     start.hStdError = errWrite;
     PROCESS_INFORMATION process{};
     std::wstring where = WideText(directory);
-    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                  ownGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr,
-                                  directory.empty() ? nullptr : where.c_str(), &start, &process);
-    const DWORD startError = started ? 0 : GetLastError();
+    *started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                              ownGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr,
+                              directory.empty() ? nullptr : where.c_str(), &start, &process) != 0;
+    const DWORD startError = *started ? 0 : GetLastError();
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     ProgramResult result;
-    if (!started) {
+    if (!*started) {
         // Said in the output, so that a failing test shows the program never ran.
         result.err = "CreateProcessW failed with error " + std::to_string(startError);
         CloseHandle(outRead);
@@ -122,6 +121,26 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     CloseHandle(errRead);
     result.out = WithoutCarriageReturns(result.out);
     result.err = WithoutCarriageReturns(result.err);
+    return result;
+}
+
+// Runs program with args in directory (empty: this process's), in a process group of its
+// own so that a test can send it Ctrl-Break (ownGroup false: in this process's, which a
+// Ctrl-C sent to the whole console reaches). afterStart, when given, runs with the child's
+// process id once it has started, while its output is being collected. A start that fails
+// is tried again a few times: under Wine a new process now and then fails to come up when
+// many start at once, which is no fault of the program under test.
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& directory = {},
+                                std::function<void(ProgramId)> afterStart = {},
+                                bool ownGroup = true) {
+    ProgramResult result;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) Sleep(250);
+        bool started = false;
+        result = RunProgramOnce(program, args, directory, afterStart, ownGroup, &started);
+        if (started) break;
+    }
     return result;
 }
 #else
