@@ -47,11 +47,12 @@ WindowReadAhead::WindowReadAhead(FileHandle source, const WindowPlan& plan,
       stop_(stop) {
     kinds_.resize(prepared.KindCount());
     for (const AheadKind& kind : kinds_) anySizedAhead_ = anySizedAhead_ || kind.walker != nullptr;
-    // Six slots a worker: it reads on while the scan takes its time over a window with many
-    // hits, and once it has to wait, it is woken only when half of them are free. (Eight
-    // were a little faster on zero-heavy data and took 0.5 MiB more, four 0.5 MiB less and
-    // were a third slower there.)
-    for (int s = 0; s < SlotsPerWorker(workers_) * workers_; ++s) slots_.push_back(std::make_unique<Slot>());
+    // Several slots a worker: it reads on while the scan takes its time over a window with
+    // many hits, and once it has to wait, it is woken only when half of them are free. (With
+    // four workers, eight slots each were a little faster on zero-heavy data and took 0.5 MiB
+    // more, four 0.5 MiB less and were a third slower there.)
+    const int slotCount = SlotsPerWorker(workers_) * workers_;
+    for (int s = 0; s < slotCount; ++s) slots_.push_back(std::make_unique<Slot>());
     // Here, before any thread runs: cloning Vectorscan's scratch space reads prepared's,
     // which the scan may use once it has its first window.
     for (int w = 0; w < workers_; ++w) {

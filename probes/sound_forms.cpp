@@ -80,15 +80,17 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
         return false;
     };
 
-    auto isChunkAt = [&](std::uint64_t where) {
+    // What starts at where: no chunk, a chunk, or a chunk of a kind this form is known to hold.
+    enum class Found { None, Chunk, Known };
+    auto chunkAt = [&](std::uint64_t where) {
         Header header;
-        return ReadHeader(reader, where, kind.bigEndian, header) && IsChunkId(header.id);
-    };
-    auto isKnownAt = [&](std::uint64_t where) {
-        Header header;
-        return ReadHeader(reader, where, kind.bigEndian, header) &&
-               (IsChunk(header.id, kind.formatChunk) || IsChunk(header.id, kind.soundChunk) ||
-                Listed(header.id, kind.trailingChunks));
+        if (!ReadHeader(reader, where, kind.bigEndian, header) || !IsChunkId(header.id)) {
+            return Found::None;
+        }
+        return IsChunk(header.id, kind.formatChunk) || IsChunk(header.id, kind.soundChunk) ||
+                       Listed(header.id, kind.trailingChunks)
+                   ? Found::Known
+                   : Found::Chunk;
     };
 
     for (;;) {
@@ -173,8 +175,14 @@ WalkResult WalkSoundForm(WalkReader& reader, std::uint32_t formSize, const Sound
         at = end + (lastOdd ? 1 : 0);
         // An odd chunk whose pad byte the writer left out before the next chunk: none after
         // the pad byte, or a chunk of a known kind only without it.
-        if (lastOdd && isChunkAt(end) && (!isChunkAt(at) || (isKnownAt(end) && !isKnownAt(at)))) {
-            at = end;
+        if (lastOdd) {
+            const Found withoutPad = chunkAt(end);
+            const Found withPad = withoutPad == Found::None ? Found::None : chunkAt(at);
+            if (withoutPad != Found::None &&
+                (withPad == Found::None ||
+                 (withoutPad == Found::Known && withPad != Found::Known))) {
+                at = end;
+            }
         }
     }
     if (reader.Stopped()) return WalkDoesNotHold();

@@ -1,7 +1,8 @@
 // RIFF forms (WAVE, AVI and the others; RIFX, a big-endian WAVE): the size field plus its 8
 // bytes of header, with no pad byte added, since writers of odd sizes leave it out. The size
 // field alone proves nothing, so the form's chunks must tile it (up to the end of the source
-// when that comes first). An OpenDML AVI goes on in "AVIX" forms right after the first; they belong to it.
+// when that comes first). An OpenDML AVI goes on in "AVIX" forms right after the first; they
+// belong to it.
 // A WAVE form is walked as its writers leave it (see sound_forms.h): its format chunk
 // vouches for a size that does not fit the chunks.
 #include "probes/iff_chunks.h"
