@@ -84,12 +84,12 @@ WalkResult WalkRiff(WalkReader& reader) {
     if (!reader.Read(0, header, sizeof header)) return WalkDoesNotHold();
     const std::uint32_t size = LoadLe32(header + 4);
     if (IsChunk(header, "RIFF") && IsChunk(header + 8, "WAVE")) {
-        return size == kUnknownSize ? WalkDoesNotHold() : WalkSoundForm(reader, size, kWave);
+        // The form walk refuses a size never written (streamed), this one among them.
+        return WalkSoundForm(reader, size, kWave);
     }
     if (IsChunk(header, "RIFX")) {
-        const std::uint32_t bigSize = LoadBe32(header + 4);
-        return IsChunk(header + 8, "WAVE") && bigSize != kUnknownSize
-                   ? WalkSoundForm(reader, bigSize, kBigEndianWave)
+        return IsChunk(header + 8, "WAVE")
+                   ? WalkSoundForm(reader, LoadBe32(header + 4), kBigEndianWave)
                    : WalkDoesNotHold();
     }
     Form form = FormAt(reader, 0);
