@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/read_errors.h"
 
 namespace vantrelo {
@@ -13,11 +14,14 @@ namespace vantrelo {
 struct FileHandle {
 #ifdef _WIN32
     void* handle = nullptr;  // a Win32 HANDLE; an invalid one is never kept
-    bool IsOpen() const { return handle != nullptr; }
+    bool IsOpen() const { return handle != nullptr || source != nullptr; }
 #else
     int fd = -1;
-    bool IsOpen() const { return fd >= 0; }
+    bool IsOpen() const { return fd >= 0 || source != nullptr; }
 #endif
+    // When set, the handle reads this source's bytes in place of a file's (and cannot be
+    // written or copied from by the kernel). Not owned: CloseFile only forgets it.
+    ByteSource* source = nullptr;
     // When set, reads that fail are written down here (see ReadFileAt).
     ReadErrorLog* readErrors = nullptr;
 };
@@ -26,6 +30,13 @@ struct FileHandle {
 // (0 when none has): what the messages of a front end tell the user. A source that is
 // neither a regular file nor a block device gives EISDIR for a directory, EINVAL otherwise.
 int LastFileError();
+
+// A handle that reads source; it lives as long as source does.
+inline FileHandle HandleOfSource(ByteSource& source) {
+    FileHandle handle;
+    handle.source = &source;
+    return handle;
+}
 
 // Opens an existing regular file or block device for reading; fails for anything else
 // (a directory, a pipe), which the callers count as "cannot be opened".

@@ -113,6 +113,7 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
 }
 
 std::uint64_t GetFileSize64(FileHandle file) {
+    if (file.source != nullptr) return file.source->Size();
     struct stat info {};
     if (fstat(file.fd, &info) != 0) return 0;
     if (S_ISREG(info.st_mode)) return static_cast<std::uint64_t>(info.st_size);
@@ -121,6 +122,7 @@ std::uint64_t GetFileSize64(FileHandle file) {
 }
 
 std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count) {
+    if (file.source != nullptr) return file.source->ReadAt(offset, buffer, count, file.readErrors);
     if (!file.IsOpen() || offset > kMaxOffset) return 0;
     if (count > kMaxOffset - offset) count = static_cast<std::size_t>(kMaxOffset - offset);
     CountRead(count);
@@ -184,7 +186,7 @@ bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
 std::int64_t CopyFileRangeAt(FileHandle from, std::uint64_t fromOffset, FileHandle to,
                              std::uint64_t toOffset, std::size_t count) {
     // The faults a test asked for are made by the program's own reads: take those.
-    if (ReadFaultsAsked()) return -1;
+    if (ReadFaultsAsked() || from.source != nullptr) return -1;
     if (!from.IsOpen() || !to.IsOpen() || fromOffset > kMaxOffset || toOffset > kMaxOffset ||
         count > kMaxOffset - fromOffset || count > kMaxOffset - toOffset) {
         return -1;
@@ -217,6 +219,7 @@ bool SetFileLength(FileHandle file, std::uint64_t length) {
 }
 
 void CloseFile(FileHandle& file) {
+    file.source = nullptr;
     if (file.IsOpen()) close(file.fd);
     file.fd = -1;
 }

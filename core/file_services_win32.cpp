@@ -171,12 +171,14 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
 }
 
 std::uint64_t GetFileSize64(FileHandle file) {
+    if (file.source != nullptr) return file.source->Size();
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(Native(file), &size) || size.QuadPart < 0) return 0;
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::size_t ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count) {
+    if (file.source != nullptr) return file.source->ReadAt(offset, buffer, count, file.readErrors);
     if (!file.IsOpen()) return 0;
     CountRead(count);
     auto* out = static_cast<unsigned char*>(buffer);
@@ -255,6 +257,7 @@ bool SetFileLength(FileHandle file, std::uint64_t length) {
 }
 
 void CloseFile(FileHandle& file) {
+    file.source = nullptr;
     if (file.IsOpen()) CloseHandle(Native(file));
     file.handle = nullptr;
 }

@@ -190,3 +190,34 @@ TEST(FileServicesTest, FreeSpaceIsTheFileSystemsAndUnknownWhereThereIsNone) {
 
 }  // namespace
 }  // namespace vantrelo::testing
+
+// A source whose bytes come from elsewhere (a container's logical bytes) reads through a
+// handle as a file does, and the kernel copy, which would read the container, is refused.
+TEST(FileServicesTest, AHandleOfASourceReadsTheSourcesBytes) {
+    class Counting : public vantrelo::ByteSource {
+      public:
+        std::uint64_t Size() const override { return 1000; }
+        std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count,
+                           vantrelo::ReadErrorLog* errors) override {
+            if (offset >= 1000) return 0;
+            if (count > 1000 - offset) count = static_cast<std::size_t>(1000 - offset);
+            auto* out = static_cast<unsigned char*>(buffer);
+            for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<unsigned char>(offset + i);
+            if (errors != nullptr) errors->Add(offset, 1);
+            return count;
+        }
+    } source;
+    vantrelo::ReadErrorLog errors;
+    vantrelo::FileHandle handle = vantrelo::HandleOfSource(source);
+    handle.readErrors = &errors;
+    ASSERT_TRUE(handle.IsOpen());
+    EXPECT_EQ(vantrelo::GetFileSize64(handle), 1000u);
+    unsigned char bytes[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(vantrelo::ReadFileAt(handle, 996, bytes, 8), 4u);
+    EXPECT_EQ(bytes[0], static_cast<unsigned char>(996 & 0xFF));
+    EXPECT_EQ(bytes[4], 0xEE);
+    EXPECT_TRUE(errors.Overlaps(996, 1));
+    EXPECT_EQ(vantrelo::CopyFileRangeAt(handle, 0, handle, 0, 8), -1);
+    vantrelo::CloseFile(handle);
+    EXPECT_FALSE(handle.IsOpen());
+}
