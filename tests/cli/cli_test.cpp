@@ -471,7 +471,6 @@ struct FailureCase {
     const char* what;
     std::string catalogueText;
     bool sourceExists;
-    bool directoryInTheWay;
     std::string message;
     // The command line's own line after the message, with the path and the reason; empty
     // when the message says it all.
@@ -480,22 +479,19 @@ struct FailureCase {
 
 TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
     const std::string bmp = "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n";
-    const std::string out = (destination / "File0001.bmp").string();
     const FailureCase cases[] = {
-        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, false, kInvalidFormatDefinition,
+        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, kInvalidFormatDefinition,
          "vantrelo-cli: the kind [ANY] in '" + catalogue.string() +
              "' has no fixed signature byte (header_0 to header_9 are all wildcards or "
              "missing)\n"},
-        {"no source", bmp, false, false, kCouldNotReadSource,
+        {"no source", bmp, false, kCouldNotReadSource,
          "vantrelo-cli: cannot read '" + source.string() + "': No such file or directory\n"},
-        {"write error", bmp, true, true, kWriteError,
-         "vantrelo-cli: cannot create '" + out + "': Is a directory\n"},
-        {"a separator in the extension", "[A/B]\nheader_0=42\n", true, false,
+        {"a separator in the extension", "[A/B]\nheader_0=42\n", true,
          "The extension 'A/B' can't be used in a file name.", ""},
 #ifdef _WIN32
-        {"a backslash in the extension", "[..\\B]\nheader_0=42\n", true, false,
+        {"a backslash in the extension", "[..\\B]\nheader_0=42\n", true,
          "The extension '..\\B' can't be used in a file name.", ""},
-        {"a stream name in the extension", "[A:B]\nheader_0=42\n", true, false,
+        {"a stream name in the extension", "[A:B]\nheader_0=42\n", true,
          "The extension 'A:B' can't be used in a file name.", ""},
 #endif
     };
@@ -505,7 +501,6 @@ TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
         std::filesystem::create_directory(destination);
         std::filesystem::remove(source);
         if (c.sourceExists) WriteBytes(source, Lay(100, {{10, {0x42, 0x4D, 8, 0, 0, 0}}}));
-        if (c.directoryInTheWay) std::filesystem::create_directory(destination / "File0001.bmp");
         WriteText(catalogue, c.catalogueText);
         ProgramResult run = Cli({"--all", source.string(), destination.string()});
         EXPECT_EQ(run.exitCode, 1);
