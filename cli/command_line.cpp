@@ -115,6 +115,7 @@ int LoadCatalogue(const CliOptions& options, CliHost& host, std::string& catalog
     LoadFormatDefinitions(host, catalogue.c_str());
     if (host.dialogEnded()) return kExitFailure;
     WarnOfCatalogueOverflow(LastCatalogueOverflow(), catalogue);
+    WarnOfCatalogueNotes(LastCatalogueNotes(), catalogue);
     return kGoOn;
 }
 

@@ -8,6 +8,7 @@
 #ifndef _WIN32
 #include <pty.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -437,11 +438,22 @@ TEST_F(CliTest, KindsTakeBlanksAroundTheirCommas) {
 }
 
 TEST_F(CliTest, AFileThatIsNoCatalogueIsSaidToBeNone) {
-    const std::pair<std::string, std::string> cases[] = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {(kFixtures / "picture.bmp").string(), "it holds binary data"},
         {(dir / "notes.txt").string(), "it has no [section] lines"},
+        {dir.path().string(), "it is a directory"},
+        {(dir / "big.ini").string(),
+         "it is 2097175 bytes, more than the 1 MiB a catalogue may be: the value of [K1] name "
+         "alone holds 1048554 characters and more"},
     };
+#ifndef _WIN32
+    // Neither may hold the program: said at once, without a read.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    cases.push_back({(dir / "pipe").string(), "it is a named pipe"});
+    cases.push_back({"/dev/zero", "it is a device"});
+#endif
     WriteText(dir / "notes.txt", "header_0=42\nsome words\n");
+    WriteText(dir / "big.ini", "[K1]\nheader_0=42\nname=" + std::string(2 << 20, 'x') + "\n");
     for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file);
         for (std::vector<std::string> args :
@@ -456,6 +468,30 @@ TEST_F(CliTest, AFileThatIsNoCatalogueIsSaidToBeNone) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+// Values not read as written are named on stderr when the catalogue is read, for a search
+// as for --list, and the search reads them as it always did.
+TEST_F(CliTest, CatalogueValuesNotReadAsWrittenAreNamedOnStderr) {
+    WriteText(catalogue, "[BMP]\nheader_0=42\nheader_1=4D\nsizeoffset=123\n"
+                         "[WAV]\nheader_0=ZZ\nsizeoffset=-5\n");
+    const std::string warnings =
+        "vantrelo-cli: warning: '" + catalogue.string() +
+        "': [BMP] sizeoffset=123 is read as 12: the field holds two digits\n"
+        "vantrelo-cli: warning: '" + catalogue.string() +
+        "': [WAV] header_0=ZZ is read as the byte 00: it is no hexadecimal byte (00 to FF)\n"
+        "vantrelo-cli: warning: '" + catalogue.string() +
+        "': [WAV] sizeoffset=-5 is read as 4294967291: a distance below 0 wraps around\n";
+    ProgramResult list = Cli({"--list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.err, warnings + "vantrelo-cli: catalogue read: " + PathText(catalogue) + "\n");
+    EXPECT_NE(list.out.find("BMP\t\t\tsize field at 12\tbmp\n"), std::string::npos);
+    // The size field at 12 of a hit: 20 bytes written.
+    WriteBytes(source, Lay(100, {{10, Concat({{0x42, 0x4D}, Bytes(10, 0), LittleEndian32(20)})}}));
+    ProgramResult run = Cli({"-q", "--kinds", "bmp", source.string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, warnings);
+    EXPECT_EQ(ReadBytes(destination / "File0001.bmp").size(), 20u);
 }
 
 TEST_F(CliTest, HelpAndVersion) {
