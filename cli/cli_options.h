@@ -44,6 +44,7 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options);
 // Marks the rows the options select. Returns an empty text, or why the selection fails.
 std::string SelectRows(const CliOptions& options, std::vector<CliRow>& rows);
 
-extern const char* const kCliUsage;
+// The usage --help prints, with the places this build looks for a catalogue.
+std::string CliUsage();
 
 }  // namespace vantrelo

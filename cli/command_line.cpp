@@ -92,11 +92,11 @@ std::string CommandLine(int argc, char** argv) {
 
 int ShowInformation(CliAction action) {
     if (action == CliAction::Usage) {
-        std::fputs(kCliUsage, stderr);
+        std::fputs(CliUsage().c_str(), stderr);
         return kExitUsage;
     }
     if (action == CliAction::Help) {
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().c_str(), stdout);
     } else {
         std::printf("vantrelo-cli %s\n", kVersion);
     }

@@ -166,16 +166,18 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
     WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\n[WAV]\ntype=Audio\nheader_0=52\n");
     const std::string s = source.string();
     const std::string d = destination.string();
-    // What each message names; the texts of the option parser's own errors are its own.
+    // What each message says, in the program's own words for every kind of error the option
+    // parser finds.
     const UsageCase cases[] = {
         {{}, "choose the kinds"},
-        {{"--kinds"}, "--kinds"},
+        {{"--kinds"}, "--kinds needs a value"},
+        {{"--all", "--catalogue"}, "--catalogue needs a value"},
         {{"--kinds", "bmp,", s, d}, "empty extension"},
         {{"--kinds", "bmp,mid", s, d}, "no kind 'mid'"},
         {{"--video", s, d}, "no kind in the catalogue is selected"},
         {{"--all", s}, "give a SOURCE file and a DESTINATION"},
         {{"--all", s, d, d}, "too many arguments"},
-        {{"--all", "--audio", s, d}, "--audio"},
+        {{"--all", "--audio", s, d}, "choose one of --kinds, --all, --graphics, --audio, --video"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--all", "--frobnicate=3", s, d}, "unknown option '--frobnicate'"},
         {{"--all", "--report", s, d}, "give a SOURCE file and a DESTINATION"},
@@ -184,17 +186,26 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
         {{"--all", "--report=", s, d}, "--report: no value after '='"},
         {{"--all", "--report", "", s, d}, "--report: needs a file name"},
         {{"--all", "--report", "-", "--dfxml", "-", s, d}, "can't both go to standard output"},
-        {{"--kinds", "bmp", "--kinds", "wav", s, d}, "--kinds"},
-        {{"--all", "--threads", "-1", s, d}, "--threads"},
-        {{"--all", "--threads", "65", s, d}, "--threads"},
+        {{"--kinds", "bmp", "--kinds", "wav", s, d}, "--kinds is given more than once"},
+        {{"--all", "--offset", "1", "--offset", "2", s, d}, "--offset is given more than once"},
+        {{"--all", "--dry-run=yes", s, d}, "--dry-run takes no value"},
+        {{"--all", "--threads", "-1", s, d}, "--threads: takes a number from 0 to 64, not '-1'"},
+        {{"--all", "--threads", "65", s, d}, "--threads: takes a number from 0 to 64"},
         {{"--all", "--threads=", s, d}, "--threads: no value after '='"},
-        {{"--all", "--threads", "two", s, d}, "--threads"},
-        {{"--all", "--per-kind", "--threads", "2", s, d}, "--threads"},
-        {{"-q", "-v", "--all", s, d}, "--verbose"},
+        {{"--all", "--threads", "two", s, d}, "--threads: takes a number from 0 to 64"},
+        {{"--all", "--per-kind", "--threads", "2", s, d},
+         "--per-kind and --threads can't be given together"},
+        {{"-q", "-v", "--all", s, d}, "--quiet and --verbose can't be given together"},
         {{"--all", "--offset", "-1", s, d}, "--offset: takes no negative number"},
-        {{"--all", "--offset", "4X", s, d}, "--offset"},
-        {{"--all", "--offset", "1.5K", s, d}, "--offset"},
-        {{"--all", "--offset", "16E", s, d}, "--offset"},
+        {{"--all", "--offset", "4X", s, d}, "--offset: takes a count of bytes"},
+        {{"--all", "--offset", "1.5K", s, d}, "--offset: takes a count of bytes"},
+        {{"--all", "--offset", "16E", s, d}, "--offset: '16E' is more bytes than a count holds"},
+        // Past 2^64 - 1: refused, not cut to the largest count.
+        {{"--all", "--length", "99999999999999999999", s, d},
+         "--length: '99999999999999999999' is more bytes than a count holds"},
+        {{"--all", "--length", "18446744073709551616", s, d}, "more bytes than a count holds"},
+        {{"--all", "--offset", "0x10000000000000000", s, d}, "more bytes than a count holds"},
+        {{"--all", "--length", "17179869184G", s, d}, "more bytes than a count holds"},
         {{"--all", "--length", "0K", s, d}, "--length: a range of no bytes holds no hit"},
         {{"--all", "--offset", "100", s, d}, "--offset 100 is past the end of SOURCE (100 bytes)"},
         {{"--list", "--all"}, "--list takes no kinds"},
@@ -207,6 +218,10 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
+        // None of the option parser's own English reaches the user.
+        for (const char* theirs : {"required", "Requires", "converted", "excludes", "Value "}) {
+            EXPECT_EQ(run.err.find(theirs), std::string::npos) << run.err;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(destination));
     EXPECT_EQ(ReadBytes(source), Bytes(100, 0));
