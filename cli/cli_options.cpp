@@ -52,8 +52,10 @@ const char* const kUsageOptions =
     "                     per hit: offset, kind, size, name (and a file's two pieces)\n"
     "  --no-rejoin        write a file whose walk stops holding as it is, without looking\n"
     "                     further on for its second piece\n"
-    "  --report FILE      write a JSON Lines record of the search and of every hit to FILE\n"
-    "                     ('-' for standard output)\n"
+    "  --report FILE      write a JSON Lines record of the search to FILE ('-' for standard\n"
+    "                     output): every file written, in the order of the source, and how\n"
+    "                     many hits of each kind gave no file, and why\n"
+    "  --report-refused   list every hit that gave no file in the report too, one line each\n"
     "  --dfxml FILE       write the files found as DFXML, with their SHA-256, to FILE\n"
     "  -q, --quiet        print nothing on standard output at the end (errors still go to\n"
     "                     standard error)\n"
@@ -249,6 +251,7 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
     app.add_flag("--dry-run", options.dryRun)->disable_flag_override();
     app.add_flag("--no-rejoin", options.noRejoin)->disable_flag_override();
     app.add_option("--report", options.reportPath)->check(kFileName);
+    app.add_flag("--report-refused", options.reportRefused)->disable_flag_override();
     app.add_option("--dfxml", options.dfxmlPath)->check(kFileName);
     CLI::Option* quiet = app.add_flag("-q,--quiet", options.quiet)->disable_flag_override();
     app.add_flag("-v,--verbose", options.verbose)->disable_flag_override()->excludes(quiet);
@@ -370,6 +373,9 @@ std::string TakeSearch(const ParsedValues& values, CliOptions& options) {
     }
     if (options.reportPath == "-" && options.dfxmlPath == "-") {
         return "--report and --dfxml can't both go to standard output";
+    }
+    if (options.reportRefused && options.reportPath.empty()) {
+        return "--report-refused lists the hits in the report: give --report FILE too";
     }
     options.source = values.paths[0];
     options.destination = values.paths[1];

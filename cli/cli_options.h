@@ -34,6 +34,8 @@ struct CliOptions {
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
     std::string reportPath;  // "-" for stdout; empty: no report
+    // The report lists every hit that gave no file too, not only their counts.
+    bool reportRefused = false;
     std::string dfxmlPath;   // "-" for stdout; empty: none
 };
 

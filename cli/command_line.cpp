@@ -246,7 +246,7 @@ bool OpenOutputs(const CliOptions& options, CliHost& host, SearchOutputs& output
     if (!OpenReportFile(options.reportPath, "report", outputs.reportFile)) return false;
     if (!OpenReportFile(options.dfxmlPath, "DFXML report", outputs.dfxmlFile)) return false;
     if (outputs.reportFile) {
-        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get());
+        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get(), options.reportRefused);
         outputs.fanOut.Add(outputs.json.get());
     }
 #ifdef VANTRELO_WITH_DFXML

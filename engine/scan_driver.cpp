@@ -1,5 +1,6 @@
 #include "engine/scan_driver.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -307,10 +308,22 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
     }
+    // A hit found in a window may start as far before it as its kind's signature lies in
+    // its files: the source is done to that far before the next window.
+    std::uint32_t reachBack = 0;
+    for (const KindScan& kind : kinds) {
+        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
+    }
+    const auto doneTo = [&](std::uint64_t offset) {
+        if (context.observer != nullptr) {
+            context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);
+        }
+    };
     const auto finish = [&](int result) {
         readAhead.reset();
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
         CloseFile(source);
+        if (context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
         return result;
     };
 
@@ -331,6 +344,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }
+        doneTo(window.start + window.length);
         if (dialog.StopRequested() == 1) return finish(0);
         window.start += window.length;
         if (window.start >= plan.end) {

@@ -395,7 +395,9 @@ TEST_F(RangeTest, TheRangeIsTakenInBytesOrWithKMOrGAndReported) {
     // Without a range the search line has none.
     run = Cli(
         {"--dry-run", "--report", "-", "--kinds", "bmp", source.string(), destination.string()});
-    EXPECT_EQ(run.out.find("range_"), std::string::npos);
+    const nlohmann::json whole = nlohmann::json::parse(run.out.substr(0, run.out.find('\n')));
+    EXPECT_EQ(whole["range_offset"], nullptr);
+    EXPECT_EQ(whole["range_length"], nullptr);
 }
 
 TEST_F(RangeTest, ARangeFindsOnlyTheHitsThatStartInItNumberedAsAlone) {
