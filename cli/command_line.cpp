@@ -416,7 +416,6 @@ int RunCommandLine(int argc, char** argv) {
 #ifndef VANTRELO_WITH_DFXML
     if (!options.dfxmlPath.empty()) return UsageError("--dfxml is not available in this build");
 #endif
-    g_osMajorVersion = QueryOsMajorVersion();
     CliHost host(stderr, ErrorsGoToATerminal());
     std::string catalogue;
     if (int status = LoadCatalogue(options, host, catalogue); status != kGoOn) return status;

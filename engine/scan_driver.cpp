@@ -1,4 +1,6 @@
-#include "engine/scan_driver.h"
+// The search itself: the kinds' passes or the one read, window by window, each hit named,
+// sized and written (RunSearch, engine/search_request.h).
+#include "engine/search_request.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +27,6 @@
 #include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
-#include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 #include "engine/window_read_ahead.h"
@@ -33,6 +34,13 @@
 
 namespace vantrelo {
 namespace {
+
+// The progress shown before reading the window that starts at windowStart: the share of the
+// source before it, so the bar stays below 100 while the search runs.
+int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
+    return static_cast<int>(static_cast<double>(windowStart) /
+                            (static_cast<double>(sourceSize) * 0.01));
+}
 
 // Everything one kind's scan reads into, set up once per kind.
 struct ScanBuffers {
@@ -462,20 +470,6 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.outcome = SearchOutcome::Stopped;
     }
     return result;
-}
-
-int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
-    return static_cast<int>(static_cast<double>(windowStart) /
-                            (static_cast<double>(sourceSize) * 0.01));
-}
-
-int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t* destinationPath) {
-    SearchRequest request;
-    request.sourcePath = sourcePath;
-    request.destinationPath = destinationPath;
-    request.rows = SelectedRows(dialog);
-    request.mode = SearchMode::PerKind;
-    return RunSearch(dialog, request).outcome == SearchOutcome::Failed ? 1 : 0;
 }
 
 }  // namespace vantrelo
