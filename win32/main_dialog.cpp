@@ -38,6 +38,21 @@ struct PlacedControl {
 std::vector<PlacedControl> g_placed;
 SIZE g_templateClient{};
 SIZE g_templateWindow{};
+// The link label's font: the dialog's, underlined. Made at initialisation, freed at the end.
+HFONT g_linkFont = nullptr;
+
+// The link label is drawn as a link: underlined. Its colour stays the dialog's text colour,
+// since the system's colour for links is no text colour in every scheme (Wine's light
+// scheme gives it the grey of a hot item's background).
+void DrawAsLink(HWND link) {
+    LOGFONTW font{};
+    auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0));
+    if (dialogFont == nullptr || GetObjectW(dialogFont, sizeof font, &font) == 0) return;
+    font.lfUnderline = TRUE;
+    g_linkFont = CreateFontIndirectW(&font);
+    if (g_linkFont != nullptr)
+        SendMessageW(link, WM_SETFONT, reinterpret_cast<WPARAM>(g_linkFont), FALSE);
+}
 
 void SetColumns(HWND list, HWND dialog) {
     HDC screen = GetDC(dialog);
@@ -165,6 +180,7 @@ void Initialise(HWND dialog, const std::string* cataloguePath) {
     SetClassLongPtrW(GetDlgItem(dialog, IDC_WEB_LINK), GCLP_HCURSOR,
                      reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_HAND)));
     SetDlgItemTextW(dialog, IDC_WEB_LINK, WideFromUtf8(kDocumentationLink).c_str());
+    DrawAsLink(GetDlgItem(dialog, IDC_WEB_LINK));
 
     HWND list = GetDlgItem(dialog, IDC_FORMAT_LIST);
     SendMessageW(list, LVM_SETBKCOLOR, 0, RGB(255, 255, 255));
@@ -279,6 +295,10 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             if (wParam != SIZE_MINIMIZED) PlaceControls(dialog);
             return FALSE;
         case WM_DESTROY:
+            if (g_linkFont != nullptr) {
+                DeleteObject(g_linkFont);
+                g_linkFont = nullptr;
+            }
             // A later dialog of the same process places its own controls.
             g_placed.clear();
             g_templateWindow = {};
