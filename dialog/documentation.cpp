@@ -14,13 +14,15 @@
 
 namespace vantrelo {
 
+const char kInstalledReadme[] = VANTRELO_INSTALLED_README;
+const char kSourceReadme[] = VANTRELO_SOURCE_README;
+
 std::vector<std::filesystem::path> DocumentationPlaces(
     const std::filesystem::path& programDirectory) {
     std::vector<std::filesystem::path> places;
-    places.push_back(
-        (programDirectory / std::filesystem::path(VANTRELO_INSTALLED_README).make_preferred())
-            .lexically_normal());
-    const std::filesystem::path source(VANTRELO_SOURCE_README);
+    places.push_back((programDirectory / std::filesystem::path(kInstalledReadme).make_preferred())
+                         .lexically_normal());
+    const std::filesystem::path source(kSourceReadme);
     if (!source.empty()) places.push_back(source);
     return places;
 }

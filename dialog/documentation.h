@@ -11,6 +11,11 @@
 
 namespace vantrelo {
 
+// Where the build installs the README, from the program's directory; the source's README,
+// empty on Windows. Kept whole in the program, where the package's test looks for them.
+extern const char kInstalledReadme[];
+extern const char kSourceReadme[];
+
 // Where the README may lie for a program in programDirectory, the first choice first.
 std::vector<std::filesystem::path> DocumentationPlaces(
     const std::filesystem::path& programDirectory);
