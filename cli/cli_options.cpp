@@ -52,16 +52,25 @@ const char* const kUsageOptions =
     "                     per hit: offset, kind, size, name (and a file's two pieces)\n"
     "  --no-rejoin        write a file whose walk stops holding as it is, without looking\n"
     "                     further on for its second piece\n"
+    "  --by-kind          write each extension's files into a folder of its own inside\n"
+    "                     DESTINATION (jpg/File0001.jpg), made as needed\n"
+    "  --min-size N       leave out files smaller than N bytes (K, M, G: KiB, MiB, GiB);\n"
+    "                     the report counts them\n"
+    "  --max-size N       leave out files larger than N bytes\n"
+    "  --keep-dates       set each written file's modification time from the date it\n"
+    "                     stores (EXIF, ZIP, PDF, OLE, gzip, ...), where it stores one\n"
     "  --report FILE      write a JSON Lines record of the search to FILE ('-' for standard\n"
-    "                     output): every file written, in the order of the source, and how\n"
-    "                     many hits of each kind gave no file, and why\n"
+    "                     output): every file written, in the order of the source, with what\n"
+    "                     it says of itself (format, picture size, length, name, date), and\n"
+    "                     how many hits of each kind gave no file, and why\n"
     "  --report-refused   list every hit that gave no file in the report too, one line each\n"
     "  --dfxml FILE       write the files found as DFXML, with their SHA-256, to FILE\n"
     "  -q, --quiet        print nothing on standard output at the end (errors still go to\n"
     "                     standard error)\n"
     "  -v, --verbose      print a line per file as it is written: offset, kind, size, name\n"
-    "  --list             print the catalogue's kinds: extension, type, name, sizing, and\n"
-    "                     the extension of the files written (the catalogue read: on stderr)\n"
+    "  --list             print the catalogue's kinds: extension, type, name, sizing, the\n"
+    "                     extension of the files written, and the others they may get by what\n"
+    "                     they hold (the catalogue read: on stderr)\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -121,11 +130,15 @@ struct ParsedValues {
     bool video = false;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    std::uint64_t minSize = 0;
+    std::uint64_t maxSize = 0;
     std::vector<std::string> paths;
     CLI::Option* kindsOption = nullptr;
     CLI::Option* threadsOption = nullptr;
     CLI::Option* offsetOption = nullptr;
     CLI::Option* lengthOption = nullptr;
+    CLI::Option* minSizeOption = nullptr;
+    CLI::Option* maxSizeOption = nullptr;
     CLI::Option_group* selection = nullptr;
 };
 
@@ -250,6 +263,10 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
     values.threadsOption->excludes(perKind);
     app.add_flag("--dry-run", options.dryRun)->disable_flag_override();
     app.add_flag("--no-rejoin", options.noRejoin)->disable_flag_override();
+    app.add_flag("--by-kind", options.byKind)->disable_flag_override();
+    values.minSizeOption = app.add_option("--min-size", values.minSize)->transform(kByteCount);
+    values.maxSizeOption = app.add_option("--max-size", values.maxSize)->transform(kByteCount);
+    app.add_flag("--keep-dates", options.keepDates)->disable_flag_override();
     app.add_option("--report", options.reportPath)->check(kFileName);
     app.add_flag("--report-refused", options.reportRefused)->disable_flag_override();
     app.add_option("--dfxml", options.dfxmlPath)->check(kFileName);
@@ -366,6 +383,12 @@ std::string TakeSearch(const ParsedValues& values, CliOptions& options) {
     options.mode = values.perKind ? SearchMode::PerKind : SearchMode::OneRead;
     if (values.offsetOption->count() > 0) options.rangeOffset = values.offset;
     if (values.lengthOption->count() > 0) options.rangeLength = values.length;
+    if (values.minSizeOption->count() > 0) options.minSize = values.minSize;
+    if (values.maxSizeOption->count() > 0) options.maxSize = values.maxSize;
+    if (options.minSize && options.maxSize && *options.minSize > *options.maxSize) {
+        return "--min-size " + std::to_string(*options.minSize) + " is more than --max-size " +
+               std::to_string(*options.maxSize) + ": no file could be written";
+    }
     if (values.paths.size() > 2) return "too many arguments: give one SOURCE and one DESTINATION";
     if (values.paths.size() < 2) return "give a SOURCE file and a DESTINATION directory";
     if (values.paths[0].empty() || values.paths[1].empty()) {
@@ -380,6 +403,25 @@ std::string TakeSearch(const ParsedValues& values, CliOptions& options) {
     options.source = values.paths[0];
     options.destination = values.paths[1];
     return {};
+}
+
+// Why no row is kind: and the rows that name some of their files so, by what they hold
+// (a search for them writes their other files too).
+std::string NoSuchKind(const std::string& kind, const std::vector<CliRow>& rows) {
+    std::string givers;
+    for (std::size_t i = 0; i < rows.size() && i < static_cast<std::size_t>(kFormatTableCapacity);
+         ++i) {
+        for (const std::string& name : SplitCommas(FormatTable[i].detected)) {
+            if (EqualIgnoringAsciiCase(name, kind)) {
+                givers += (givers.empty() ? "" : ",") + rows[i].extension;
+                break;
+            }
+        }
+    }
+    std::string why = "no kind '" + kind + "' in the catalogue (see --list)";
+    if (givers.empty()) return why;
+    return why + "; the files of " + givers + " are named '" + kind +
+           "' when they hold one: give --kinds " + givers;
 }
 
 }  // namespace
@@ -450,7 +492,7 @@ std::string SelectRows(const CliOptions& options, std::vector<CliRow>& rows) {
                     found = true;
                 }
             }
-            if (!found) return "no kind '" + kind + "' in the catalogue (see --list)";
+            if (!found) return NoSuchKind(kind, rows);
         }
     }
     for (const CliRow& row : rows) {

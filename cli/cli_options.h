@@ -37,6 +37,13 @@ struct CliOptions {
     // The report lists every hit that gave no file too, not only their counts.
     bool reportRefused = false;
     std::string dfxmlPath;   // "-" for stdout; empty: none
+    // Each extension's files in a folder of its own (--by-kind).
+    bool byKind = false;
+    // Files outside this size range are left out (--min-size, --max-size).
+    std::optional<std::uint64_t> minSize;
+    std::optional<std::uint64_t> maxSize;
+    // Each written file's time set from the date it stores (--keep-dates).
+    bool keepDates = false;
 };
 
 // Fills options from argv. Returns an empty text, or what is wrong with the command line.

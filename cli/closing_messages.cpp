@@ -51,6 +51,15 @@ void ExplainFailure(const SearchResult& result, const std::string& source,
                              TerminalSafe(catalogue).c_str());
             }
             break;
+        case FailedStep::KindFolder:
+            if (const char* refusal = KindFolderRefusal(result.errorNumber); refusal != nullptr) {
+                std::fprintf(stderr, "vantrelo-cli: the folder '%s' can't be used: %s\n",
+                             path.c_str(), refusal);
+            } else {
+                std::fprintf(stderr, "vantrelo-cli: cannot create the folder '%s': %s\n",
+                             path.c_str(), said);
+            }
+            break;
         case FailedStep::None:
             break;
     }

@@ -81,6 +81,19 @@ std::string WrittenExtension(const FormatDefinition& entry) {
     return extension;
 }
 
+// The other extensions a kind's files may get by what they hold, comma separated, as the
+// catalogue's detected key gives them (empty for none, or for a row that is invalid; the
+// names are letters and digits, safe on a terminal).
+std::string DetectedExtensions(const FormatDefinition& entry) {
+    SignaturePattern pattern;
+    if (!CompileSignature(entry, pattern).empty()) return {};
+    std::string names;
+    for (int k = 0; k < pattern.detectedCount; ++k) {
+        names += (k > 0 ? "," : "") + std::string(pattern.detected[k]);
+    }
+    return names;
+}
+
 std::string CommandLine(int argc, char** argv) {
     std::string text;
     for (int i = 0; i < argc; ++i) {
@@ -124,10 +137,13 @@ int ListKinds(CliHost& host, const std::string& catalogue) {
     for (std::size_t i = 0; i < host.rows().size(); ++i) {
         const CliRow& row = host.rows()[i];
         // Shared catalogues may hold control characters; keep them off the terminal.
-        std::printf("%s\t%s\t%s\t%s\t%s\n", TerminalSafe(row.extension).c_str(),
+        // A sixth column for the rows that name their files by what they hold.
+        const std::string detected = DetectedExtensions(FormatTable[i]);
+        std::printf("%s\t%s\t%s\t%s\t%s%s%s\n", TerminalSafe(row.extension).c_str(),
                     TerminalSafe(row.type).c_str(), TerminalSafe(row.name).c_str(),
                     TerminalSafe(SizingText(FormatTable[i])).c_str(),
-                    TerminalSafe(WrittenExtension(FormatTable[i])).c_str());
+                    TerminalSafe(WrittenExtension(FormatTable[i])).c_str(),
+                    detected.empty() ? "" : "\t", detected.c_str());
     }
     return 0;
 }
@@ -143,9 +159,10 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
                Preparation& prepared) {
     if (!StorePath(options.source, g_sourcePath, kSourcePathName)) return kExitUsage;
     if (!StorePath(options.destination, g_destinationPath, kDestinationPathName)) return kExitUsage;
-    if (PathUnitsLength(g_destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
+    const int most = MostDestinationUnits(SelectedRows(host), options.byKind);
+    if (PathUnitsLength(g_destinationPath) > static_cast<std::size_t>(most)) {
         std::fprintf(stderr, "vantrelo-cli: ");
-        std::fprintf(stderr, kPathTooLong, kDestinationPathName, kMaxDestinationUnits);
+        std::fprintf(stderr, kPathTooLong, kDestinationPathName, most);
         std::fputc('\n', stderr);
         return kExitUsage;
     }
@@ -291,6 +308,11 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
     request.readAheadWorkers = options.readAheadThreads;
     request.dryRun = options.dryRun;
     request.rejoin = !options.noRejoin;
+    request.byKind = options.byKind;
+    request.minSize = options.minSize.value_or(0);
+    request.maxSize = options.maxSize.value_or(UINT64_MAX);
+    request.keepDates = options.keepDates;
+    request.gatherFacts = outputs.fanOut.WantsFacts();
     request.observer = outputs.fanOut.Empty() ? nullptr : &outputs.fanOut;
     request.rangeOffset = options.rangeOffset.value_or(0);
     // The range ends where the source's offsets do, however long it is asked to be.
@@ -314,6 +336,10 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
     description.commandLine = CommandLine(argc, argv);
     description.rangeOffset = options.rangeOffset;
     description.rangeLength = options.rangeLength;
+    description.byKind = options.byKind;
+    description.minSize = options.minSize;
+    description.maxSize = options.maxSize;
+    description.keepDates = options.keepDates;
     for (int row = 0; row < static_cast<int>(host.rows().size()); ++row) {
         ReportKind kind;
         kind.extension = FormatTable[row].extension;
@@ -322,6 +348,8 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
             kind.sizeField = !pattern.useBuiltInRule;
             kind.sizeOffset = pattern.sizeOffset;
             kind.structure = pattern.structure;
+            kind.names.push_back(pattern.extension);
+            for (int k = 0; k < pattern.detectedCount; ++k) kind.names.push_back(pattern.detected[k]);
         }
         description.kinds.push_back(kind);
     }
@@ -367,6 +395,10 @@ int FinishSearch(const SearchResult& result, double elapsed, const CliOptions& o
         std::fprintf(outputs.summary, "%s\nFound: %d file(s).\n",
                      result.outcome == SearchOutcome::Stopped ? "Stopped." : "Operation finished.",
                      g_filesFound);
+        if (options.minSize || options.maxSize) {
+            std::fprintf(outputs.summary, "Left out: %d file(s) outside the size range.\n",
+                         result.filesLeftOut);
+        }
         std::fflush(outputs.summary);
     }
     if (StopExitStatus() != 0) return StopExitStatus();

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "facts/file_facts.h"
+
 namespace vantrelo {
 namespace {
 
@@ -24,6 +26,19 @@ void AppendNull(std::string& line) {
 
 bool InTwoPieces(const HitView& view) {
     return view.hit.sizing.joinAt > 0;
+}
+
+// What the written file says of itself; null for a hit that gave none, or when not read.
+const FileFacts* FactsOf(const HitView& view) {
+    return view.hit.written ? view.hit.facts : nullptr;
+}
+
+// A length in seconds, to the millisecond.
+void AppendSeconds(std::string& line, double seconds) {
+    char digits[32];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, seconds,
+                                      std::chars_format::fixed, 3);
+    line.append(digits, end);
 }
 
 // A hit's fields, each a function of what is known of it. Those of a written file are
@@ -118,6 +133,61 @@ const HitField kFields[] = {
      [](std::string& line, const HitView& v) {
          if (!v.hit.written) return AppendNull(line);
          AppendFlag(line, v.hit.holdsUnreadBytes);
+     }},
+    // What the file is and says of itself: the format its walker found (else its kind's),
+    // the picture size, the length, its own name and its date where it stores them.
+    {"format",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written) return AppendNull(line);
+         AppendQuoted(line, v.hit.sizing.detected != nullptr ? v.hit.sizing.detected
+                                                             : v.hit.extension);
+     }},
+    {"width",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || facts->width == 0) return AppendNull(line);
+         AppendNumber(line, facts->width);
+     }},
+    {"height",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || facts->height == 0) return AppendNull(line);
+         AppendNumber(line, facts->height);
+     }},
+    {"duration_seconds",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || facts->durationSeconds < 0) return AppendNull(line);
+         AppendSeconds(line, facts->durationSeconds);
+     }},
+    {"own_name",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || facts->ownName.empty()) return AppendNull(line);
+         AppendQuoted(line, facts->ownName);
+     }},
+    {"date",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || !facts->date.Known()) return AppendNull(line);
+         AppendQuoted(line, DateText(facts->date));
+     }},
+    {"date_from",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || !facts->date.Known() || facts->dateFrom == nullptr) {
+             return AppendNull(line);
+         }
+         AppendQuoted(line, facts->dateFrom);
+     }},
+    // With --keep-dates: whether the file's time was set from its date.
+    {"date_kept",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (!v.keepDates || facts == nullptr || !facts->date.Known()) {
+             return AppendNull(line);
+         }
+         AppendFlag(line, v.hit.dateKept);
      }},
 };
 

@@ -15,6 +15,7 @@ struct HitView {
     const HitRecord& hit;
     const std::string& sha256;  // empty when not taken (a dry run, a hit that wrote nothing)
     const ReportKind* kind;     // null when the row is not known
+    bool keepDates = false;     // the search sets each file's time from its date
 };
 
 struct HitField {

@@ -8,7 +8,7 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
     if (hits_ == Hits::Written && !hit.written) return;
     if (hit.sizing.reason == NoFileReason::StructureDoesNotHold) return;
     std::string what = hit.written
-                           ? FileNameOf(PathBytes(hit.outputPath))
+                           ? PathBytes(hit.outputName != nullptr ? hit.outputName : hit.outputPath)
                            : std::string("(no file: ") + NoFileReasonText(hit.sizing.reason) + ")";
     // A file cut short by a stop is listed with the bytes it holds.
     const long long size = hit.written ? static_cast<long long>(hit.bytesWritten)

@@ -57,8 +57,11 @@ Line PartialFileOf(const std::optional<PartialFile>& partial) {
 void JsonReport::Begin(const SearchDescription& search) {
     search_ = search;
     Line kinds = Line::array();
-    for (int row : search.rows)
+    Line names = Line::array();
+    for (int row : search.rows) {
         kinds.push_back(search.kinds[static_cast<std::size_t>(row)].extension);
+        names.push_back(search.kinds[static_cast<std::size_t>(row)].names);
+    }
     WriteLine(output_, {{"type", "search"},
                         {"source", search.source},
                         {"source_size", search.sourceSize},
@@ -69,7 +72,12 @@ void JsonReport::Begin(const SearchDescription& search) {
                         {"dry_run", search.dryRun},
                         {"refused_listed", listRefused_},
                         {"range_offset", OrNull(search.rangeOffset)},
-                        {"range_length", OrNull(search.rangeLength)}});
+                        {"range_length", OrNull(search.rangeLength)},
+                        {"names", names},
+                        {"by_kind", search.byKind},
+                        {"min_size", OrNull(search.minSize)},
+                        {"max_size", OrNull(search.maxSize)},
+                        {"keep_dates", search.keepDates}});
 }
 
 void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
@@ -80,7 +88,7 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
             ? &search_.kinds[static_cast<std::size_t>(hit.row)]
             : nullptr;
     std::string line;
-    AppendHitLine(line, HitView{hit, sha256, kind});
+    AppendHitLine(line, HitView{hit, sha256, kind, search_.keepDates && !search_.dryRun});
     lines_.Add(hit.offset, std::move(line));
 }
 

@@ -13,6 +13,13 @@ bool ReportFanOut::WantsBytes() const {
     return false;
 }
 
+bool ReportFanOut::WantsFacts() const {
+    for (const SearchReport* report : reports_) {
+        if (report->WantsFacts()) return true;
+    }
+    return false;
+}
+
 void ReportFanOut::OnBytes(const std::uint8_t* data, std::size_t count) {
     hash_.Update(data, count);
 }

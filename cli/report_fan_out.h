@@ -21,6 +21,7 @@ class ReportFanOut : public SearchObserver {
     void Begin(const SearchDescription& search);
     void OnHit(const HitRecord& hit) override;
     bool WantsBytes() const override;
+    bool WantsFacts() const;
     void OnBytes(const std::uint8_t* data, std::size_t count) override;
     void OnSourceDoneTo(std::uint64_t offset) override;
     // Ends every report; false, with the first report's why, when one could not be written.

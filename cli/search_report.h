@@ -18,6 +18,8 @@ struct ReportKind {
     bool sizeField = false;
     std::uint32_t sizeOffset = 0;
     std::string structure;  // empty when the kind has no structure walker
+    // The extensions its files may get: its own, then those it names by what they hold.
+    std::vector<std::string> names;
 };
 
 struct SearchDescription {
@@ -34,6 +36,11 @@ struct SearchDescription {
     // The byte range searched (--offset, --length), when one was given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // --by-kind, --min-size, --max-size and --keep-dates.
+    bool byKind = false;
+    std::optional<std::uint64_t> minSize;
+    std::optional<std::uint64_t> maxSize;
+    bool keepDates = false;
 };
 
 // The file a failed write left behind (a full disk), with what it holds.
@@ -65,6 +72,8 @@ class SearchReport {
     // True when OnHit should have each written file's SHA-256, which the search then takes
     // from the bytes as it copies them (in place of the kernel's copy).
     virtual bool WantsSha256() const { return false; }
+    // True when OnHit should have what each written file says of itself (HitRecord::facts).
+    virtual bool WantsFacts() const { return false; }
     // Writes the end of the report; false, with why, when it could not be written.
     virtual bool End(const SearchEnd& end, std::string& why) = 0;
 };

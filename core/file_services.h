@@ -94,6 +94,18 @@ void CloseFile(FileHandle& file);
 // The result is not needed by any caller.
 void DeleteFileAt(const char16_t* path);
 
+// What stands at a path, the link itself when it is one (nothing is followed or opened).
+enum class PathKind { Nothing, Folder, Link, Other };
+PathKind WhatStandsAt(const char16_t* path);
+
+// Makes a folder where nothing stands; false, with LastFileError (EEXIST when anything stands
+// there already), when it could not.
+bool CreateFolder(const char16_t* path);
+
+// Sets the file's modification (and access) time to seconds since 1970-01-01 UTC; a link
+// standing there is not followed. False when it could not be set.
+bool SetFileTimeAt(const char16_t* path, std::int64_t seconds);
+
 // Total free bytes of the file system that holds path (not only those the caller may use).
 // False when it cannot be told.
 bool QueryFreeSpace(const char16_t* path, std::uint64_t* freeBytes);

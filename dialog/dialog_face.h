@@ -22,6 +22,8 @@ class DialogFace : public Host {
   public:
     virtual void SetControlEnabled(int id, bool enabled) = 0;
     virtual void SetControlShown(int id, bool shown) = 0;
+    // Whether a check box is checked.
+    virtual bool IsControlChecked(int id) = 0;
     // Gives the keyboard focus to the control.
     virtual void SetFocusTo(int id) = 0;
     // The control that has the keyboard focus, or 0 when none of the identified ones has.

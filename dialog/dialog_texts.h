@@ -17,6 +17,8 @@ inline constexpr const char* kSelectOneFormat = "Select minimum one file format 
 inline constexpr const char* kOperationFinished = "Operation finished.\nFound: %d file(s).";
 // The completion message after Cancel, with the files written before the stop.
 inline constexpr const char* kOperationStopped = "Stopped.\nFound: %d file(s).";
+// The check box that puts each extension's files into a folder of its own.
+inline constexpr const char* kByKindLabel = "Sort the files into &folders by kind (jpg/File0001.jpg)";
 // The completion message's second button, where a face offers one.
 inline constexpr const char* kOpenDestination = "&Open destination";
 
@@ -59,6 +61,9 @@ inline constexpr const char* kNoFixedSignatureByte =
     "The kind [%s] has no fixed signature byte (header_0 to header_9 are all wildcards or "
     "missing).";
 inline constexpr const char* kUnknownReason = "unknown reason";
+// A kind's folder (files in folders by kind): refused for what stands there, or not made.
+inline constexpr const char* kKindFolderRefused = "The folder '%s' can't be used: %s.";
+inline constexpr const char* kCannotCreateFolder = "Cannot create the folder '%s': %s.";
 
 // The link label, and what it says when the README it opens is not there (a printf format
 // of where it belongs).

@@ -50,6 +50,11 @@ std::string FailureDetail(const SearchResult& result, const PathUnits& source,
                 return FormatText(kNoFixedSignatureByte, FormatTable[result.failedRow].extension);
             }
             return {};
+        case FailedStep::KindFolder:
+            if (const char* refusal = KindFolderRefusal(result.errorNumber); refusal != nullptr) {
+                return FormatText(kKindFolderRefused, file.c_str(), refusal);
+            }
+            return FormatText(kCannotCreateFolder, file.c_str(), said);
         case FailedStep::None:
             return {};
     }

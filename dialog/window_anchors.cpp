@@ -8,6 +8,7 @@ const int kTemplateAnchors[kTemplateControlCount] = {
     kGrowsRight,               // IDC_DESTINATION_PATH
     kMovesRight,               // IDC_BROWSE_SOURCE
     kMovesRight,               // IDC_BROWSE_DESTINATION
+    kStays,                    // IDC_BY_KIND
     kMovesDown,                // IDC_START
     kMovesRight | kMovesDown,  // IDC_WEB_LINK
     kGrowsRight | kMovesDown,  // frame "Status"

@@ -33,7 +33,9 @@ struct KindScan {
     StructureWalker walker = nullptr;
     SignatureSearch search;
     ProbeBuffers* probes = nullptr;
-    int fileCounter = 0;
+    // The numbering of each extension the kind's files may get: [0] its own, then those of
+    // pattern.detected in their order.
+    int fileCounters[1 + kMostDetected] = {};
     // One past the last byte of the file this kind's previous hit wrote.
     std::uint64_t writtenEnd = 0;
     // Where this kind's files go when a row of its extension passes over inner hits, and the
@@ -58,9 +60,17 @@ struct SearchContext {
     SearchObserver* observer = nullptr;
     bool dryRun = false;
     const char16_t* destinationPath = nullptr;
+    bool byKind = false;
+    std::uint64_t minSize = 0;
+    std::uint64_t maxSize = UINT64_MAX;
+    bool gatherFacts = false;
+    bool keepDates = false;
+    // The kinds' folders made or found so far (byKind), by extension.
+    std::set<std::string> folders;
     CopyBlock* copy = nullptr;
     int filesWritten = 0;
     std::uint64_t bytesWritten = 0;
+    int filesLeftOut = 0;
     // Every kind's reads of the source write their failures here.
     ReadErrorLog readErrors;
     FailedStep failedStep = FailedStep::None;

@@ -2,6 +2,8 @@
 // sized and written (RunSearch, engine/search_request.h).
 #include "engine/search_request.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -206,7 +208,7 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
         if (ownProbes.back() == nullptr) throw std::bad_alloc();
         kind.probes = ownProbes.back().get();
     }
-    kind.fileCounter = 0;
+    for (int& counter : kind.fileCounters) counter = 0;
     kind.writtenEnd = 0;
     kind.heldHits.clear();
     HitContext& hit = kind.hit;
@@ -377,9 +379,25 @@ int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& con
     return 0;
 }
 
-// All kinds in one read. A row whose extension an earlier row already has is held: its
-// files are named and written after the read, so that their names pass over the earlier
-// row's files as they would after that row's pass. The rows before an invalid one are
+// Every extension a row's files may get: its own, then those its walker may find.
+std::vector<const char*> NamesOf(const SignaturePattern& pattern) {
+    std::vector<const char*> names{pattern.extension};
+    for (int k = 0; k < pattern.detectedCount; ++k) names.push_back(pattern.detected[k]);
+    return names;
+}
+
+bool ShareAName(const SignaturePattern& a, const SignaturePattern& b) {
+    for (const char* one : NamesOf(a)) {
+        for (const char* other : NamesOf(b)) {
+            if (std::strcmp(one, other) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// All kinds in one read. A row that may give an extension an earlier row may give too is
+// held: its files are named and written after the read, so that their names pass over the
+// earlier row's files as they would after that row's pass. The rows before an invalid one are
 // searched, then it ends the search.
 int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& context) {
     std::vector<KindScan> kinds;
@@ -393,8 +411,7 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
             break;
         }
         for (const KindScan& earlier : kinds) {
-            kind.held =
-                kind.held || std::strcmp(earlier.pattern.extension, kind.pattern.extension) == 0;
+            kind.held = kind.held || ShareAName(earlier.pattern, kind.pattern);
         }
         kinds.push_back(std::move(kind));
     }
@@ -408,7 +425,50 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
     return 0;
 }
 
+// Every extension the rows' files may get.
+std::set<std::string> NamesOfRows(const std::vector<int>& rows) {
+    std::set<std::string> names;
+    for (int row : rows) {
+        SignaturePattern pattern;
+        if (row >= 0 && row < kFormatTableCapacity &&
+            CompileSignature(FormatTable[row], pattern).empty()) {
+            for (const char* name : NamesOf(pattern)) names.insert(name);
+        }
+    }
+    return names;
+}
+
+// Before anything is read or written: every folder the rows' files may go to is a folder,
+// or nothing stands at its name yet.
+bool FoldersMayBeMade(Host& dialog, const std::set<std::string>& names, SearchContext& context) {
+    for (const std::string& name : names) {
+        if (PrepareKindFolder(dialog, context, name.c_str(), false) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+int MostDestinationUnits(const std::vector<int>& rows, bool byKind) {
+    std::size_t longest = 4;
+    for (const std::string& name : NamesOfRows(rows)) longest = std::max(longest, name.size());
+    return MaxDestinationUnits(longest, byKind);
+}
+
+const char* KindFolderRefusal(int errorNumber) {
+    switch (errorNumber) {
+        case ELOOP:
+            return "a link stands at its name, and files are never written through one; move it "
+                   "away or choose another destination";
+        case ENOTDIR:
+            return "something that is no folder stands at its name; move it away or choose "
+                   "another destination";
+        case EINVAL:
+            return "its extension can't name a folder";
+        default:
+            return nullptr;
+    }
+}
 
 std::vector<int> SelectedRows(Host& dialog) {
     std::vector<int> rows;
@@ -427,6 +487,11 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     context.observer = request.observer;
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;
+    context.byKind = request.byKind;
+    context.minSize = request.minSize;
+    context.maxSize = request.maxSize;
+    context.gatherFacts = request.gatherFacts;
+    context.keepDates = request.keepDates;
     // The files of each row whose extension a row passing over inner hits has.
     std::set<std::string> skipping;
     std::map<int, std::string> extensionOf;
@@ -438,15 +503,19 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
             if (pattern.skipInnerHits) skipping.insert(pattern.extension);
         }
     }
+    const std::set<std::string> names = NamesOfRows(request.rows);
+    const int mostDestinationUnits = MostDestinationUnits(request.rows, request.byKind);
     for (const auto& [row, extension] : extensionOf) {
         if (skipping.count(extension) != 0) context.written[row].extension = extension;
     }
     int failed = 0;
-    if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
+    if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(mostDestinationUnits)) {
         char message[128];
         std::snprintf(message, sizeof message, kPathTooLong, kDestinationPathName,
-                      kMaxDestinationUnits);
+                      mostDestinationUnits);
         dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+        failed = 1;
+    } else if (request.byKind && !FoldersMayBeMade(dialog, names, context)) {
         failed = 1;
     } else if (request.mode == SearchMode::OneRead) {
         failed = SearchInOneRead(dialog, request, context);
@@ -454,6 +523,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         failed = SearchPerKind(dialog, request, context);
     }
     result.filesWritten = context.filesWritten;
+    result.filesLeftOut = context.filesLeftOut;
     result.bytesWritten = context.bytesWritten;
     result.readErrors = context.readErrors.Ranges();
     if (failed != 0) {

@@ -35,12 +35,29 @@ struct SearchRequest {
     // A walk that stops holding at a block boundary looks further on for the rest of the
     // file, and writes it from both pieces where the format proves the join.
     bool rejoin = true;
+    // Each extension's files go into a folder of that name inside the destination, made when
+    // its first file comes; a link or anything but a folder standing there refuses the search
+    // before it starts.
+    bool byKind = false;
+    // Files smaller than minSize or larger than maxSize bytes are left out: told to the
+    // observer (NoFileReason::OutsideSizeRange), not written, and given no name.
+    std::uint64_t minSize = 0;
+    std::uint64_t maxSize = UINT64_MAX;
+    // What each file says of itself is read from its bytes once they are known, for the
+    // observer (HitRecord::facts).
+    bool gatherFacts = false;
+    // Each written file's modification time is set from the date it stores, where it stores
+    // one.
+    bool keepDates = false;
 };
 
 enum class SearchOutcome { Finished, Stopped, Failed };
 
 // Which step a failed search failed at, for a front end's own words on it.
-enum class FailedStep { None, Definition, OpenSource, CreateOutput, WriteOutput };
+// KindFolder: a kind's folder (byKind) could not be made, or what stands at its name is no
+// folder (errorNumber ELOOP: a link; ENOTDIR: something else; EINVAL: a name no folder may
+// have).
+enum class FailedStep { None, Definition, OpenSource, CreateOutput, WriteOutput, KindFolder };
 
 struct SearchResult {
     SearchOutcome outcome = SearchOutcome::Finished;
@@ -48,6 +65,8 @@ struct SearchResult {
     std::string message;
     int filesWritten = 0;
     std::uint64_t bytesWritten = 0;
+    // Files left out for their size (SearchRequest::minSize, maxSize).
+    int filesLeftOut = 0;
     // The source's byte ranges that could not be read (read as zeros), in offset order.
     std::vector<ByteRange> readErrors;
     // After a failure: where, the row it failed on, the operating system's error number
@@ -64,6 +83,14 @@ struct SearchResult {
     std::uint64_t failedJoinAt = 0;
     std::uint64_t failedResumeAt = 0;
 };
+
+// Why a kind's folder was refused (FailedStep::KindFolder), in words, for the front ends'
+// messages; null where the system's own reason says it (strerror).
+const char* KindFolderRefusal(int errorNumber);
+
+// The longest destination path the rows' names leave room for (with byKind, in their
+// folders): kMaxDestinationUnits for names of four characters.
+int MostDestinationUnits(const std::vector<int>& rows, bool byKind);
 
 // The rows the list has selected, in row order.
 std::vector<int> SelectedRows(Host& dialog);

@@ -15,7 +15,7 @@ std::int64_t ResolveHitSize(const HitContext& hit);
 
 // How a hit's size was found, and why it gives no file when it gives none.
 enum class SizeRule { SizeField, BuiltInRule, Structure, RestOfSource };
-enum class NoFileReason { None, NotPositive, OverLimit, StructureDoesNotHold, Stopped };
+enum class NoFileReason { None, NotPositive, OverLimit, StructureDoesNotHold, Stopped, OutsideSizeRange };
 
 struct HitSizing {
     std::int64_t size = 0;
@@ -34,6 +34,9 @@ struct HitSizing {
     // the look for one tried.
     std::uint32_t joinsHeld = 0;
     std::uint32_t joinsTried = 0;
+    // The extension the file's own contents name, as its walker found it (a static text:
+    // "docx" for a ZIP that holds a word-processing document); null when it found none.
+    const char* detected = nullptr;
 
     // The bytes of the first piece, and of the second (0 for a file in one piece).
     std::uint64_t FirstPieceLength() const {

@@ -4,12 +4,14 @@
 // whose own boxes fill it and hold its header. The file type box's major brand tells the
 // kinds apart, so that the rows that share its signature never write the same file: the
 // mp4 walk takes every brand that none of the others names and that is no still-image
-// format built on the same boxes (HEIF, AVIF, JPEG 2000).
+// format built on the same boxes (HEIF, AVIF, JPEG 2000). The brand also names the file
+// (m4v, 3g2, mov, ...).
 //
 // A box of size 0 runs to the end of the file; the file's end is then known only from its
 // movie box, which must come before it: its chunk offsets and sample sizes tell where the
 // last sample ends, and that is the end.
 #include <cstring>
+#include <utility>
 
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
@@ -319,22 +321,50 @@ std::uint64_t MediaEnd(WalkReader& reader, std::uint64_t from, std::uint64_t to)
     return end;
 }
 
+// The extension a major brand names its files by.
+const char* BrandExtension(const std::uint8_t* brand) {
+    const std::pair<const char*, const char*> named[] = {
+        {"M4V ", "m4v"}, {"M4VH", "m4v"}, {"M4VP", "m4v"}, {"M4A ", "m4a"}, {"M4B ", "m4b"},
+        {"M4P ", "m4p"}, {"F4V ", "f4v"}, {"F4A ", "f4a"}, {"F4B ", "f4b"}, {"F4P ", "f4p"},
+        {"qt  ", "mov"}, {"heic", "heic"}, {"heix", "heic"}, {"heim", "heic"},
+        {"heis", "heic"}, {"hevc", "heic"}, {"hevx", "heic"}, {"mif1", "heif"},
+        {"msf1", "heif"}, {"avif", "avif"}, {"avis", "avif"}, {"jp2 ", "jp2"},
+        {"jpx ", "jpx"},  {"jpm ", "jpm"},  {"mjp2", "mj2"},  {"crx ", "cr3"},
+        {"jxl ", "jxl"},
+    };
+    for (const auto& [text, extension] : named) {
+        if (std::memcmp(brand, text, 4) == 0) return extension;
+    }
+    if (brand[0] == '3' && brand[1] == 'g') return brand[2] == '2' ? "3g2" : "3gp";
+    return "mp4";
+}
+
+// The walk, and for a file the extension its major brand names.
+WalkResult WalkNamed(WalkReader& reader, Kind wanted) {
+    WalkResult result = WalkBoxes(reader, wanted);
+    std::uint8_t brand[4];
+    if (result.status != WalkStatus::DoesNotHold && reader.Read(8, brand, sizeof brand)) {
+        result.extension = BrandExtension(brand);
+    }
+    return result;
+}
+
 }  // namespace
 
 WalkResult WalkIsoMedia(WalkReader& reader) {
-    return WalkBoxes(reader, Kind::Any);
+    return WalkNamed(reader, Kind::Any);
 }
 WalkResult WalkMp4(WalkReader& reader) {
-    return WalkBoxes(reader, Kind::Mp4);
+    return WalkNamed(reader, Kind::Mp4);
 }
 WalkResult WalkM4a(WalkReader& reader) {
-    return WalkBoxes(reader, Kind::M4a);
+    return WalkNamed(reader, Kind::M4a);
 }
 WalkResult WalkMov(WalkReader& reader) {
-    return WalkBoxes(reader, Kind::Mov);
+    return WalkNamed(reader, Kind::Mov);
 }
 WalkResult Walk3gp(WalkReader& reader) {
-    return WalkBoxes(reader, Kind::ThreeGp);
+    return WalkNamed(reader, Kind::ThreeGp);
 }
 
 }  // namespace vantrelo

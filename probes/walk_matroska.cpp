@@ -6,7 +6,8 @@
 // on element by element while they are top-level elements, an unknown-size cluster block
 // by block while they are a cluster's elements, and the file ends before the first bytes
 // that are neither. The mkv and webm walks take one document type each, so that the rows
-// that share the signature never write the same file.
+// that share the signature never write the same file. A Matroska file whose tracks are all
+// sound is named mka.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -211,6 +212,47 @@ Walked WalkSegment(WalkReader& reader, std::uint64_t first, std::uint64_t end, b
     return {WalkStatus::Holds, at};
 }
 
+// Whether the segment's tracks, before its first cluster, are all sound (track type 2).
+bool SoundOnly(WalkReader& reader, std::uint64_t first, std::uint64_t end) {
+    constexpr std::uint32_t kTracks = 0x1654AE6B;
+    constexpr std::uint32_t kTrackEntry = 0xAE;
+    constexpr std::uint32_t kTrackType = 0x83;
+    // Tracks lie among the first elements, and hold a few each: a file that puts them
+    // further is not named by them.
+    constexpr int kMostElements = 4096;
+    int looked = 0;
+    bool sound = false;
+    for (std::uint64_t at = first; at < end && ++looked < kMostElements;) {
+        Element e;
+        if (ReadElement(reader, at, e) != Read::Element || e.unknown || e.id == kCluster) break;
+        const std::uint64_t data = at + e.header;
+        if (e.id == kTracks) {
+            const std::uint64_t tracksEnd = data + e.size;
+            for (std::uint64_t track = data; track < tracksEnd && ++looked < kMostElements;) {
+                Element t;
+                if (ReadElement(reader, track, t) != Read::Element || t.unknown) return false;
+                const std::uint64_t entryEnd = track + t.header + t.size;
+                for (std::uint64_t field = track + t.header;
+                     t.id == kTrackEntry && field < entryEnd && ++looked < kMostElements;) {
+                    Element f;
+                    if (ReadElement(reader, field, f) != Read::Element || f.unknown) return false;
+                    std::uint8_t type = 0;
+                    if (f.id == kTrackType) {
+                        if (f.size != 1 || !reader.Byte(field + f.header, type)) return false;
+                        if (type != 2) return false;
+                        sound = true;
+                    }
+                    field += f.header + f.size;
+                }
+                track = entryEnd;
+            }
+            return sound;
+        }
+        at = data + e.size;
+    }
+    return false;
+}
+
 WalkResult WalkEbml(WalkReader& reader, DocType wanted) {
     Element header;
     if (ReadElement(reader, 0, header) != Read::Element || header.id != kEbml || header.unknown ||
@@ -234,8 +276,15 @@ WalkResult WalkEbml(WalkReader& reader, DocType wanted) {
     const std::uint64_t data = at + segment.header;
     const Walked walked = WalkSegment(reader, data, data + segment.size, !segment.unknown);
     if (walked.status == WalkStatus::DoesNotHold) return WalkDoesNotHold();
-    if (walked.status == WalkStatus::CutAtEnd) return reader.RanOut();
-    return reader.EndsAt(walked.end);
+    WalkResult result =
+        walked.status == WalkStatus::CutAtEnd ? reader.RanOut() : reader.EndsAt(walked.end);
+    if (result.status == WalkStatus::DoesNotHold) return result;
+    if (std::strcmp(type, "webm") == 0) {
+        result.extension = "webm";
+    } else if (std::strcmp(type, "matroska") == 0) {
+        result.extension = SoundOnly(reader, data, walked.end) ? "mka" : "mkv";
+    }
+    return result;
 }
 
 }  // namespace

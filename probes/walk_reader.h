@@ -27,8 +27,8 @@ struct WalkResult {
     // Which of a walker's rules gave the size, where it has more than one (a static text).
     const char* note = nullptr;
     // The extension the file's own contents name (lower case: "docx" for a ZIP that holds a
-    // word-processing document), or nullptr for the row's own. Files are named from the row
-    // for now; this is what a walk found, for the naming to use.
+    // word-processing document), or nullptr for none found. A row whose catalogue section
+    // lists it (detected=) names the file by it; the reports always tell it.
     const char* extension = nullptr;
     // A file in two pieces: its first joinAt bytes lie at the hit, the rest from resumeAt
     // bytes after the hit on; size is the whole file's length. 0: one piece.

@@ -9,8 +9,8 @@
 //
 // An entry written to a pipe has no sizes in its header (flag bit 3); its data ends at the
 // first data descriptor whose compressed size is the distance walked, found by its
-// signature or by the next header behind it. The walk also reads the first entries' names
-// to tell which format the archive is, for the name of the file.
+// signature or by the next header behind it. The walk also reads the entries' names to tell
+// which format the archive is, for the name of the file.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -129,13 +129,17 @@ bool ReadZip64Extra(WalkReader& reader, std::uint64_t extra, std::uint32_t extra
     return !(wantUncompressed || wantCompressed || wantOffset);
 }
 
-// What the first entries' names say the archive is.
+// What the entries' names say the archive is: the media type a stored first entry
+// "mimetype" names (OpenDocument, EPUB), or the names that mark the others wherever they lie
+// (LibreOffice writes an Office Open XML file's [Content_Types].xml last, Word first).
 struct Family {
     bool first = true;
-    bool openXml = false;  // the first entry is [Content_Types].xml
     bool metaInf = false;  // the first entry lies in META-INF/
-    const char* extension = nullptr;
-    const char* found = nullptr;  // decided by a later entry
+    const char* mediaType = nullptr;
+    bool contentTypes = false;       // [Content_Types].xml
+    const char* officePart = nullptr;  // the first of word/, xl/, ppt/, visio/
+    bool android = false;            // AndroidManifest.xml
+    bool mozilla = false;            // a Mozilla add-on's signature or install manifest
 };
 
 bool StartsWith(const std::uint8_t* name, std::size_t length, const char* text) {
@@ -143,12 +147,17 @@ bool StartsWith(const std::uint8_t* name, std::size_t length, const char* text) 
     return length >= n && std::memcmp(name, text, n) == 0;
 }
 
+bool Is(const std::uint8_t* name, std::size_t length, const char* text) {
+    return length == std::strlen(text) && std::memcmp(name, text, length) == 0;
+}
+
+// name holds the entry name's first bytes (at most 64), length is the whole name's.
 void NoteEntry(WalkReader& reader, Family& family, const std::uint8_t* name, std::size_t length,
                std::uint32_t method, std::uint64_t data, std::uint64_t compressed) {
     if (family.first) {
         family.first = false;
-        if (length == 8 && std::memcmp(name, "mimetype", 8) == 0 && method == 0 &&
-            compressed < 96) {
+        family.metaInf = StartsWith(name, length, "META-INF/");
+        if (Is(name, length, "mimetype") && method == 0 && compressed < 96) {
             // OpenDocument and EPUB: a stored first entry names the media type.
             std::uint8_t type[96];
             const auto count = static_cast<std::size_t>(compressed);
@@ -159,30 +168,39 @@ void NoteEntry(WalkReader& reader, Family& family, const std::uint8_t* name, std
                 {"application/vnd.oasis.opendocument.spreadsheet", "ods"},
                 {"application/vnd.oasis.opendocument.presentation", "odp"},
                 {"application/vnd.oasis.opendocument.graphics", "odg"},
+                {"application/vnd.oasis.opendocument.text-template", "ott"},
+                {"application/vnd.oasis.opendocument.spreadsheet-template", "ots"},
+                {"application/vnd.oasis.opendocument.presentation-template", "otp"},
+                {"application/vnd.oasis.opendocument.graphics-template", "otg"},
+                {"application/vnd.oasis.opendocument.formula", "odf"},
+                {"application/vnd.oasis.opendocument.chart", "odc"},
+                {"application/vnd.oasis.opendocument.base", "odb"},
             };
             for (const auto& [text, extension] : types) {
-                if (count == std::strlen(text) && std::memcmp(type, text, count) == 0) {
-                    family.extension = extension;
-                }
+                if (Is(type, count, text)) family.mediaType = extension;
             }
             return;
         }
-        family.openXml = length == 19 && std::memcmp(name, "[Content_Types].xml", 19) == 0;
-        family.metaInf = StartsWith(name, length, "META-INF/");
     }
-    if (family.found != nullptr) return;
-    if (length == 19 && std::memcmp(name, "AndroidManifest.xml", 19) == 0) {
-        family.found = "apk";
-    } else if (family.openXml) {
-        if (StartsWith(name, length, "word/")) family.found = "docx";
-        if (StartsWith(name, length, "xl/")) family.found = "xlsx";
-        if (StartsWith(name, length, "ppt/")) family.found = "pptx";
+    if (Is(name, length, "[Content_Types].xml")) family.contentTypes = true;
+    if (Is(name, length, "AndroidManifest.xml")) family.android = true;
+    if (Is(name, length, "META-INF/mozilla.rsa") || Is(name, length, "META-INF/cose.sig") ||
+        Is(name, length, "install.rdf")) {
+        family.mozilla = true;
+    }
+    if (family.officePart == nullptr) {
+        if (StartsWith(name, length, "word/")) family.officePart = "docx";
+        if (StartsWith(name, length, "xl/")) family.officePart = "xlsx";
+        if (StartsWith(name, length, "ppt/")) family.officePart = "pptx";
+        if (StartsWith(name, length, "visio/")) family.officePart = "vsdx";
     }
 }
 
 const char* FamilyExtension(const Family& family) {
-    if (family.extension != nullptr) return family.extension;
-    if (family.found != nullptr) return family.found;
+    if (family.mediaType != nullptr) return family.mediaType;
+    if (family.android) return "apk";
+    if (family.contentTypes && family.officePart != nullptr) return family.officePart;
+    if (family.mozilla) return "xpi";
     return family.metaInf ? "jar" : nullptr;
 }
 

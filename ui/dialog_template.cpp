@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include "dialog/dialog_texts.h"
+
 namespace vantrelo {
 
 // Template order is also the tab order of the controls that are tab stops.
@@ -35,6 +37,13 @@ const DialogControl kDialogControls[kDialogControlCount] = {
      true,
      true,
      {308, 52, 70, 14}},
+    {IDC_BY_KIND,
+     "IDC_BY_KIND",
+     ControlKind::CheckBox,
+     kByKindLabel,
+     true,
+     true,
+     {39, 67, 260, 10}},
     {IDC_START,
      "IDC_START",
      ControlKind::PushButton,

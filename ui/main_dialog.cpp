@@ -1,5 +1,6 @@
 #include "ui/main_dialog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -64,6 +65,8 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             button->setAutoDefault(false);
             return button;
         }
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
         case ControlKind::Text:
             return new QLabel(text, parent);
         case ControlKind::Link:
@@ -324,6 +327,11 @@ void MainDialog::SetControlEnabled(int id, bool enabled) {
 
 void MainDialog::SetControlShown(int id, bool shown) {
     Control(id)->setVisible(shown);
+}
+
+bool MainDialog::IsControlChecked(int id) {
+    const auto* box = qobject_cast<QCheckBox*>(Control(id));
+    return box != nullptr && box->isChecked();
 }
 
 void MainDialog::SetFocusTo(int id) {

@@ -54,6 +54,7 @@ class FakeFace : public DialogFace {
     // What the logic asks of the window.
     void SetControlEnabled(int id, bool on) override { enabled[id] = on; }
     void SetControlShown(int id, bool on) override { shown[id] = on; }
+    bool IsControlChecked(int id) override { return checked[id]; }
     void SetFocusTo(int id) override { focus = id; }
     int FocusedControl() override { return focus; }
     void ShowPath(int id, const PathUnits& path, const char* prompt) override {
@@ -125,6 +126,7 @@ class FakeFace : public DialogFace {
     int pumps = 0;
     std::map<int, bool> enabled;
     std::map<int, bool> shown;
+    std::map<int, bool> checked;
     int focus = 0;
     std::map<int, PathUnits> paths;
     std::map<int, std::string> prompts;
