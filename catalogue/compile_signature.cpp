@@ -24,8 +24,8 @@ bool IsLetterOrDigit(char c) {
 std::string CompileDetected(const FormatDefinition& entry, SignaturePattern& pattern) {
     const std::string text = entry.detected;
     if (text.find_first_not_of(" \t") == std::string::npos) return {};
-    const std::string refusal = std::string("The kind [") + entry.extension + "] has detected=" +
-                                text + ": it needs a structure, and ";
+    const std::string refusal = std::string("The kind [") + entry.extension +
+                                "] has detected=" + text + ": it needs a structure, and ";
     if (pattern.structure[0] == '\0') return refusal + "names of 1 to 8 letters or digits.";
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t comma = text.find(',', start);

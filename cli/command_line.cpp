@@ -349,7 +349,8 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
             kind.sizeOffset = pattern.sizeOffset;
             kind.structure = pattern.structure;
             kind.names.push_back(pattern.extension);
-            for (int k = 0; k < pattern.detectedCount; ++k) kind.names.push_back(pattern.detected[k]);
+            for (int k = 0; k < pattern.detectedCount; ++k)
+                kind.names.push_back(pattern.detected[k]);
         }
         description.kinds.push_back(kind);
     }

@@ -36,8 +36,8 @@ const FileFacts* FactsOf(const HitView& view) {
 // A length in seconds, to the millisecond.
 void AppendSeconds(std::string& line, double seconds) {
     char digits[32];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, seconds,
-                                      std::chars_format::fixed, 3);
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, 3);
     line.append(digits, end);
 }
 
@@ -139,8 +139,8 @@ const HitField kFields[] = {
     {"format",
      [](std::string& line, const HitView& v) {
          if (!v.hit.written) return AppendNull(line);
-         AppendQuoted(line, v.hit.sizing.detected != nullptr ? v.hit.sizing.detected
-                                                             : v.hit.extension);
+         AppendQuoted(line,
+                      v.hit.sizing.detected != nullptr ? v.hit.sizing.detected : v.hit.extension);
      }},
     {"width",
      [](std::string& line, const HitView& v) {

@@ -18,7 +18,8 @@ inline constexpr const char* kOperationFinished = "Operation finished.\nFound: %
 // The completion message after Cancel, with the files written before the stop.
 inline constexpr const char* kOperationStopped = "Stopped.\nFound: %d file(s).";
 // The check box that puts each extension's files into a folder of its own.
-inline constexpr const char* kByKindLabel = "Sort the files into &folders by kind (jpg/File0001.jpg)";
+inline constexpr const char* kByKindLabel =
+    "Sort the files into &folders by kind (jpg/File0001.jpg)";
 // The completion message's second button, where a face offers one.
 inline constexpr const char* kOpenDestination = "&Open destination";
 

@@ -14,10 +14,9 @@
 namespace vantrelo {
 namespace {
 
-const int kLockedControls[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
-                               IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
-                               IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START,
-                               IDC_BY_KIND};
+const int kLockedControls[] = {
+    IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,  IDC_SELECT_NONE, IDC_GRAPHICS_ONLY,
+    IDC_AUDIO_ONLY,    IDC_VIDEO_ONLY,         IDC_FORMAT_LIST, IDC_START,       IDC_BY_KIND};
 
 // What the window asks for: the two paths (the buffers themselves, which the locked window
 // keeps as they are), the selected kinds, all in one read, and whether each kind's files go

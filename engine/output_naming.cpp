@@ -47,8 +47,8 @@ std::size_t AppendDestination(const char16_t* destinationPath, char16_t* path) {
     return used;
 }
 
-std::size_t FormOutputPath(const char16_t* destinationPath, int fileCounter,
-                           const char* extension, bool inFolder, char16_t* outputPath) {
+std::size_t FormOutputPath(const char16_t* destinationPath, int fileCounter, const char* extension,
+                           bool inFolder, char16_t* outputPath) {
     char name[64];
     std::snprintf(name, sizeof name, "File%04d.%s", fileCounter, extension);
     std::size_t used = AppendDestination(destinationPath, outputPath);

@@ -15,7 +15,14 @@ std::int64_t ResolveHitSize(const HitContext& hit);
 
 // How a hit's size was found, and why it gives no file when it gives none.
 enum class SizeRule { SizeField, BuiltInRule, Structure, RestOfSource };
-enum class NoFileReason { None, NotPositive, OverLimit, StructureDoesNotHold, Stopped, OutsideSizeRange };
+enum class NoFileReason {
+    None,
+    NotPositive,
+    OverLimit,
+    StructureDoesNotHold,
+    Stopped,
+    OutsideSizeRange
+};
 
 struct HitSizing {
     std::int64_t size = 0;

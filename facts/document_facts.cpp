@@ -93,7 +93,8 @@ void ZipFacts(FactReader& file, FileFacts& facts) {
         at = extraEnd + LoadLe16(h + 32);
     }
     if (newestUtc != 0) facts.date = DateFromUnixSeconds(newestUtc);
-    if (!facts.date.Known() && newestDos != 0) facts.date = DateFromDos(newestDos >> 16, newestDos & 0xFFFF);
+    if (!facts.date.Known() && newestDos != 0)
+        facts.date = DateFromDos(newestDos >> 16, newestDos & 0xFFFF);
     if (facts.date.Known()) facts.dateFrom = "ZIP entry time";
 }
 
@@ -139,8 +140,8 @@ bool PdfString(const std::string& text, std::size_t at, std::string& value) {
                 value += kTo[named - kFrom];
             } else if (e >= '0' && e <= '7') {
                 int code = e - '0';
-                for (int d = 0; d < 2 && k + 1 < text.size() && text[k + 1] >= '0' &&
-                                text[k + 1] <= '7';
+                for (int d = 0;
+                     d < 2 && k + 1 < text.size() && text[k + 1] >= '0' && text[k + 1] <= '7';
                      ++d) {
                     code = code * 8 + (text[++k] - '0');
                 }

@@ -75,8 +75,8 @@ std::string DateText(const FileDate& date) {
     if (!date.zoned) return shown;
     if (date.offsetMinutes == 0) return shown + "Z";
     const int offset = date.offsetMinutes < 0 ? -date.offsetMinutes : date.offsetMinutes;
-    std::snprintf(text, sizeof text, "%c%02d:%02d", date.offsetMinutes < 0 ? '-' : '+',
-                  offset / 60, offset % 60);
+    std::snprintf(text, sizeof text, "%c%02d:%02d", date.offsetMinutes < 0 ? '-' : '+', offset / 60,
+                  offset % 60);
     return shown + text;
 }
 
@@ -131,7 +131,8 @@ FileDate DateFromDos(std::uint32_t date, std::uint32_t time) {
 FileDate DateFromFileTime(std::uint64_t steps) {
     constexpr std::uint64_t kStepsFrom1601To1970 = 116444736000000000ULL;
     if (steps < kStepsFrom1601To1970) return {};
-    return DateFromUnixSeconds(static_cast<std::int64_t>((steps - kStepsFrom1601To1970) / 10000000));
+    return DateFromUnixSeconds(
+        static_cast<std::int64_t>((steps - kStepsFrom1601To1970) / 10000000));
 }
 
 FileDate DateFromPdfText(const std::string& text) {

@@ -72,12 +72,12 @@ std::string TextFromWindows1252(const std::uint8_t* bytes, std::size_t count) {
 std::string TextFromUtf16(const std::uint8_t* bytes, std::size_t count, bool bigEndian) {
     std::string text;
     for (std::size_t k = 0; k + 1 < count; k += 2) {
-        std::uint32_t unit = bigEndian ? (bytes[k] << 8 | bytes[k + 1])
-                                       : (bytes[k] | bytes[k + 1] << 8);
+        std::uint32_t unit =
+            bigEndian ? (bytes[k] << 8 | bytes[k + 1]) : (bytes[k] | bytes[k + 1] << 8);
         if (unit == 0) break;
         if (unit >= 0xD800 && unit < 0xDC00 && k + 3 < count) {
-            const std::uint32_t low = bigEndian ? (bytes[k + 2] << 8 | bytes[k + 3])
-                                                : (bytes[k + 2] | bytes[k + 3] << 8);
+            const std::uint32_t low =
+                bigEndian ? (bytes[k + 2] << 8 | bytes[k + 3]) : (bytes[k + 2] | bytes[k + 3] << 8);
             if (low >= 0xDC00 && low < 0xE000) {
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 k += 2;
@@ -93,11 +93,15 @@ std::string TextFromUtf8(const std::uint8_t* bytes, std::size_t count) {
     std::string text;
     for (std::size_t k = 0; k < count && bytes[k] != 0;) {
         const std::uint8_t b = bytes[k];
-        std::size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
-                                        : (b & 0xF8) == 0xF0   ? 4
-                                                               : 0;
-        std::uint32_t code = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F
-                                                                                    : b & 0x07;
+        std::size_t length = b < 0x80             ? 1
+                             : (b & 0xE0) == 0xC0 ? 2
+                             : (b & 0xF0) == 0xE0 ? 3
+                             : (b & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+        std::uint32_t code = length == 1   ? b
+                             : length == 2 ? b & 0x1F
+                             : length == 3 ? b & 0x0F
+                                           : b & 0x07;
         bool valid = length > 0 && k + length <= count;
         for (std::size_t c = 1; valid && c < length; ++c) {
             valid = (bytes[k + c] & 0xC0) == 0x80;

@@ -99,8 +99,8 @@ void IsoMediaFacts(FactReader& file, FileFacts& facts) {
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         if (FindBox(file, track, trackEnd, Type("tkhd"), tkhd, tkhdEnd) && tkhdEnd >= tkhd + 8 &&
-            file.U32Be(tkhdEnd - 8, width) && file.U32Be(tkhdEnd - 4, height) &&
-            width >> 16 != 0 && height >> 16 != 0) {
+            file.U32Be(tkhdEnd - 8, width) && file.U32Be(tkhdEnd - 4, height) && width >> 16 != 0 &&
+            height >> 16 != 0) {
             facts.width = width >> 16;
             facts.height = height >> 16;
             return;
@@ -196,7 +196,8 @@ void SegmentInformation(FactReader& file, const Element& info, int& budget, File
         }
         if (e.id == 0x7BA9 && e.size > 0) {
             std::uint8_t title[kMostOwnNameBytes];
-            const auto count = static_cast<std::size_t>(e.size < sizeof title ? e.size : sizeof title);
+            const auto count =
+                static_cast<std::size_t>(e.size < sizeof title ? e.size : sizeof title);
             if (file.Read(e.data, title, count)) facts.ownName = TextFromUtf8(title, count);
         }
         at = e.data + e.size;

@@ -67,8 +67,8 @@ struct Compound {
         std::uint32_t sector = first;
         for (int steps = 0; out.size() < size && steps < kMostSteps; ++steps) {
             if (sector > kLastRegular) return false;
-            const std::size_t take =
-                static_cast<std::size_t>(size - out.size() < sectorSize ? size - out.size() : sectorSize);
+            const std::size_t take = static_cast<std::size_t>(
+                size - out.size() < sectorSize ? size - out.size() : sectorSize);
             const std::size_t had = out.size();
             out.resize(had + take);
             if (!file.Read(SectorAt(sector), out.data() + had, take)) return false;
@@ -154,8 +154,9 @@ void ReadMiniStream(const Compound& ole, const DirectoryEntry& root, std::uint32
     std::uint32_t mini = first;
     for (int steps = 0; out.size() < size && steps < kMostSteps; ++steps) {
         if (mini > kLastRegular || mini / miniPerSector >= stream.size()) return;
-        const std::uint64_t at = ole.SectorAt(stream[mini / miniPerSector]) +
-                                 static_cast<std::uint64_t>(mini % miniPerSector) * ole.miniSectorSize;
+        const std::uint64_t at =
+            ole.SectorAt(stream[mini / miniPerSector]) +
+            static_cast<std::uint64_t>(mini % miniPerSector) * ole.miniSectorSize;
         const std::size_t take = static_cast<std::size_t>(
             size - out.size() < ole.miniSectorSize ? size - out.size() : ole.miniSectorSize);
         const std::size_t had = out.size();
@@ -163,8 +164,9 @@ void ReadMiniStream(const Compound& ole, const DirectoryEntry& root, std::uint32
         if (!ole.file.Read(at, out.data() + had, take)) return;
         if (out.size() == size) return;
         if (mini / entriesPerSector >= table.size() ||
-            !ole.file.U32Le(ole.SectorAt(table[mini / entriesPerSector]) + 4ull * (mini % entriesPerSector),
-                            mini)) {
+            !ole.file.U32Le(
+                ole.SectorAt(table[mini / entriesPerSector]) + 4ull * (mini % entriesPerSector),
+                mini)) {
             return;
         }
     }

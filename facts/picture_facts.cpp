@@ -18,8 +18,7 @@ std::uint32_t Le24(const std::uint8_t* b) {
 }
 
 bool IsStartOfFrame(std::uint32_t marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-           marker != 0xCC;
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 }  // namespace
@@ -125,8 +124,7 @@ void WebpFacts(FactReader& file, FileFacts& facts) {
     } else if (std::memcmp(chunk, "VP8L", 4) == 0 && b[0] == 0x2F) {
         const std::uint32_t bits = LoadLe32(b + 1);
         SetSize(facts, 1 + (bits & 0x3FFF), 1 + ((bits >> 14) & 0x3FFF));
-    } else if (std::memcmp(chunk, "VP8 ", 4) == 0 && b[3] == 0x9D && b[4] == 0x01 &&
-               b[5] == 0x2A) {
+    } else if (std::memcmp(chunk, "VP8 ", 4) == 0 && b[3] == 0x9D && b[4] == 0x01 && b[5] == 0x2A) {
         SetSize(facts, LoadLe16(b + 6) & 0x3FFF, LoadLe16(b + 8) & 0x3FFF);
     }
 }

@@ -68,8 +68,8 @@ void Mp3Facts(FactReader& file, FileFacts& facts) {
     std::uint8_t h[10];
     if (!file.Read(0, h, sizeof h)) return;
     if (std::memcmp(h, "ID3", 3) == 0) {
-        const std::uint64_t tag = (h[6] & 0x7Fu) << 21 | (h[7] & 0x7Fu) << 14 |
-                                  (h[8] & 0x7Fu) << 7 | (h[9] & 0x7Fu);
+        const std::uint64_t tag =
+            (h[6] & 0x7Fu) << 21 | (h[7] & 0x7Fu) << 14 | (h[8] & 0x7Fu) << 7 | (h[9] & 0x7Fu);
         at = 10 + tag + ((h[5] & 0x10) != 0 ? 10 : 0);
     }
     std::uint8_t f[4];
@@ -132,7 +132,11 @@ void OggFacts(FactReader& file, FileFacts& facts) {
     } else if (std::memcmp(p, "OpusHead", 8) == 0) {
         rate = 48000;  // Opus counts its granules at 48 kHz, whatever it was made from
         skip = LoadLe16(p + 10);
-    } else if (std::memcmp(p, "\x7F" "FLAC", 5) == 0 && std::memcmp(p + 9, "fLaC", 4) == 0) {
+    } else if (std::memcmp(p,
+                           "\x7F"
+                           "FLAC",
+                           5) == 0 &&
+               std::memcmp(p + 9, "fLaC", 4) == 0) {
         rate = static_cast<std::uint32_t>(p[27]) << 12 | p[28] << 4 | p[29] >> 4;
     } else if (std::memcmp(p, "Speex   ", 8) == 0) {
         if (!file.U32Le(packet + 36, rate)) return;
@@ -182,8 +186,8 @@ void AiffFacts(FactReader& file, FileFacts& facts) {
         if (std::memcmp(id, "COMM", 4) == 0) {
             std::uint8_t c[18];
             if (size < 18 || !file.Read(at + 8, c, sizeof c)) return;
-            const std::uint32_t frames = static_cast<std::uint32_t>(c[2]) << 24 | c[3] << 16 |
-                                         c[4] << 8 | c[5];
+            const std::uint32_t frames =
+                static_cast<std::uint32_t>(c[2]) << 24 | c[3] << 16 | c[4] << 8 | c[5];
             // The rate is an 80-bit extended float: sign and exponent, then a 64-bit mantissa.
             const int exponent = ((c[8] & 0x7F) << 8 | c[9]) - 16383 - 63;
             std::uint64_t mantissa = 0;
@@ -235,7 +239,8 @@ void AsfFacts(FactReader& file, FileFacts& facts) {
                 !file.U64Le(at + 80, preroll)) {
                 return;
             }
-            const double seconds = static_cast<double>(play) / 1e7 - static_cast<double>(preroll) / 1e3;
+            const double seconds =
+                static_cast<double>(play) / 1e7 - static_cast<double>(preroll) / 1e3;
             SetDuration(facts, seconds);
             facts.date = DateFromFileTime(created);
             if (facts.date.Known()) facts.dateFrom = "ASF creation date";

@@ -73,7 +73,8 @@ bool Text(const Tiff& tiff, std::uint64_t ifd, std::uint32_t tag, char* text, st
     Entry entry;
     if (!FindEntry(tiff, ifd, tag, entry) || entry.type != 2 || entry.count == 0) return false;
     std::size_t count = entry.count < size ? entry.count : size - 1;
-    if (entry.value + count > tiff.length || !tiff.file.Read(tiff.start + entry.value, text, count)) {
+    if (entry.value + count > tiff.length ||
+        !tiff.file.Read(tiff.start + entry.value, text, count)) {
         return false;
     }
     text[count] = '\0';

@@ -324,13 +324,12 @@ std::uint64_t MediaEnd(WalkReader& reader, std::uint64_t from, std::uint64_t to)
 // The extension a major brand names its files by.
 const char* BrandExtension(const std::uint8_t* brand) {
     const std::pair<const char*, const char*> named[] = {
-        {"M4V ", "m4v"}, {"M4VH", "m4v"}, {"M4VP", "m4v"}, {"M4A ", "m4a"}, {"M4B ", "m4b"},
-        {"M4P ", "m4p"}, {"F4V ", "f4v"}, {"F4A ", "f4a"}, {"F4B ", "f4b"}, {"F4P ", "f4p"},
-        {"qt  ", "mov"}, {"heic", "heic"}, {"heix", "heic"}, {"heim", "heic"},
-        {"heis", "heic"}, {"hevc", "heic"}, {"hevx", "heic"}, {"mif1", "heif"},
-        {"msf1", "heif"}, {"avif", "avif"}, {"avis", "avif"}, {"jp2 ", "jp2"},
-        {"jpx ", "jpx"},  {"jpm ", "jpm"},  {"mjp2", "mj2"},  {"crx ", "cr3"},
-        {"jxl ", "jxl"},
+        {"M4V ", "m4v"},  {"M4VH", "m4v"},  {"M4VP", "m4v"},  {"M4A ", "m4a"},  {"M4B ", "m4b"},
+        {"M4P ", "m4p"},  {"F4V ", "f4v"},  {"f4v ", "f4v"},  {"F4A ", "f4a"},  {"F4B ", "f4b"},
+        {"F4P ", "f4p"},  {"qt  ", "mov"},  {"heic", "heic"}, {"heix", "heic"}, {"heim", "heic"},
+        {"heis", "heic"}, {"hevc", "heic"}, {"hevx", "heic"}, {"mif1", "heif"}, {"msf1", "heif"},
+        {"avif", "avif"}, {"avis", "avif"}, {"jp2 ", "jp2"},  {"jpx ", "jpx"},  {"jpm ", "jpm"},
+        {"mjp2", "mj2"},  {"crx ", "cr3"},  {"jxl ", "jxl"},
     };
     for (const auto& [text, extension] : named) {
         if (std::memcmp(brand, text, 4) == 0) return extension;

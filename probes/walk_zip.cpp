@@ -136,10 +136,10 @@ struct Family {
     bool first = true;
     bool metaInf = false;  // the first entry lies in META-INF/
     const char* mediaType = nullptr;
-    bool contentTypes = false;       // [Content_Types].xml
+    bool contentTypes = false;         // [Content_Types].xml
     const char* officePart = nullptr;  // the first of word/, xl/, ppt/, visio/
-    bool android = false;            // AndroidManifest.xml
-    bool mozilla = false;            // a Mozilla add-on's signature or install manifest
+    bool android = false;              // AndroidManifest.xml
+    bool mozilla = false;              // a Mozilla add-on's signature or install manifest
 };
 
 bool StartsWith(const std::uint8_t* name, std::size_t length, const char* text) {

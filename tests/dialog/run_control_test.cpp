@@ -29,10 +29,9 @@ std::string Stopped(int count) {
 
 // The ten controls a search disables, named here so that one dropped from the product's
 // list fails the test.
-const int kSearchLocks[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
-                            IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
-                            IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START,
-                            IDC_BY_KIND};
+const int kSearchLocks[] = {
+    IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,  IDC_SELECT_NONE, IDC_GRAPHICS_ONLY,
+    IDC_AUDIO_ONLY,    IDC_VIDEO_ONLY,         IDC_FORMAT_LIST, IDC_START,       IDC_BY_KIND};
 
 // What holds while a search and its report last (locked) or once the window is idle.
 void ExpectLocked(const FakeFace& face, bool locked) {

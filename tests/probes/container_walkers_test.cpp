@@ -425,7 +425,8 @@ TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) 
                 return offsets[a.second] < offsets[b.second];
             });
             for (const auto& [group, name] : files) {
-                const std::string extension = std::filesystem::path(name).extension().string().substr(1);
+                const std::string extension =
+                    std::filesystem::path(name).extension().string().substr(1);
                 char output[32];
                 std::snprintf(output, sizeof output, "File%04zu.%s", ++written[extension],
                               extension.c_str());

@@ -166,13 +166,12 @@ class MainDialogTest : public QObject {
 
     void tabOrderIsTemplateOrder() {
         MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
-        const QStringList expected = {"IDC_SOURCE_PATH",   "IDC_DESTINATION_PATH",
-                                      "IDC_BROWSE_SOURCE", "IDC_BROWSE_DESTINATION",
-                                      "IDC_BY_KIND",       "IDC_START",
-                                      "IDC_FORMAT_LIST",
-                                      "IDC_SELECT_ALL",    "IDC_SELECT_NONE",
-                                      "IDC_GRAPHICS_ONLY", "IDC_AUDIO_ONLY",
-                                      "IDC_VIDEO_ONLY",    "IDC_CANCEL_SEARCH"};
+        const QStringList expected = {
+            "IDC_SOURCE_PATH",        "IDC_DESTINATION_PATH", "IDC_BROWSE_SOURCE",
+            "IDC_BROWSE_DESTINATION", "IDC_BY_KIND",          "IDC_START",
+            "IDC_FORMAT_LIST",        "IDC_SELECT_ALL",       "IDC_SELECT_NONE",
+            "IDC_GRAPHICS_ONLY",      "IDC_AUDIO_ONLY",       "IDC_VIDEO_ONLY",
+            "IDC_CANCEL_SEARCH"};
         QStringList order;
         QWidget* first = dialog.Control(IDC_SOURCE_PATH);
         QWidget* widget = first;

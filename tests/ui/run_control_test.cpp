@@ -43,10 +43,9 @@ void SelectRow(MainDialog& dialog, int row) {
 
 // The ten controls a search disables, named here so that one dropped from the product's
 // list fails the test.
-const int kSearchLocks[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
-                            IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
-                            IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START,
-                            IDC_BY_KIND};
+const int kSearchLocks[] = {
+    IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,  IDC_SELECT_NONE, IDC_GRAPHICS_ONLY,
+    IDC_AUDIO_ONLY,    IDC_VIDEO_ONLY,         IDC_FORMAT_LIST, IDC_START,       IDC_BY_KIND};
 
 // What must hold of the window while a search and its report last, or once it is idle.
 void VerifyLocked(MainDialog& dialog, bool locked) {
