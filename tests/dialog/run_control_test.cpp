@@ -241,6 +241,35 @@ TEST_F(RunControlTest, AFailingSearchSaysWhatFailed) {
     ExpectIdleAfterSearch(face);
 }
 
+// The check box puts each kind's files into a folder of its own; a file standing at a
+// folder's name refuses the search with the reason, and nothing is written.
+TEST_F(RunControlTest, TheByKindBoxSortsTheFilesIntoFoldersOrSaysWhyNot) {
+    UsePaths(kEngineFixtures / "sample.tar");
+    for (ListedRow& row : face.rows) row.selected = true;
+    face.checked[IDC_BY_KIND] = true;
+    StartSearching(face);
+    ASSERT_EQ(face.reports.size(), 1u);
+    EXPECT_EQ(ListNames(destination), (std::vector<std::string>{"bmp", "wav"}));
+    EXPECT_EQ(ListNames(destination / "bmp"),
+              (std::vector<std::string>{"File0001.bmp", "File0002.bmp"}));
+    EXPECT_EQ(ListNames(destination / "wav"), std::vector<std::string>{"File0001.wav"});
+    ExpectIdleAfterSearch(face);
+
+    std::filesystem::remove_all(destination);
+    std::filesystem::create_directory(destination);
+    WriteText(destination / "wav", "a file");
+    face.messages.clear();
+    StartSearching(face);
+    ASSERT_EQ(face.messages.size(), 1u);
+    EXPECT_EQ(face.messages[0].text,
+              "Couldn't make the folder for the wav files.\n\nThe folder '" +
+                  PathText(destination / "wav") +
+                  "' can't be used: something that is no folder stands at its name; move it "
+                  "away or choose another destination.");
+    EXPECT_EQ(ListNames(destination), std::vector<std::string>{"wav"});
+    ExpectIdleAfterSearch(face);
+}
+
 #ifndef _WIN32
 // A destination that fills up: the message names the destination and the partial file
 // left there, with the bytes it holds, as the command line does.
