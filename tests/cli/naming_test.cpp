@@ -34,32 +34,23 @@ struct Fixture {
     const char* name;
 };
 
-// Every member of the families the shipped catalogue names by type, and one plain file of
-// each of those rows.
+// Every member of the families the shipped catalogue names by type (OpenDocument and EPUB
+// also with their entries sorted, as Debian ships them; a language pack beside an add-on),
+// and one plain file of each of those rows.
 const Fixture kFamily[] = {
-    {"naming", "letter.docx"},
-    {"naming", "sheet.xlsx"},
-    {"naming", "slides.pptx"},
-    {"naming", "letter.odt"},
-    {"naming", "sheet.ods"},
-    {"naming", "slides.odp"},
-    {"naming", "drawing.odg"},
-    {"naming", "letter.epub"},
-    {"naming", "program.jar"},
-    {"walkers/zip", "signed.apk"},
-    {"naming", "addon.xpi"},
-    {"walkers/zip", "plain.zip"},
-    {"naming", "clip.m4v"},
-    {"naming", "clip.f4v"},
-    {"walkers/isobmff", "plain.mp4"},
-    {"naming", "book.m4b"},
-    {"walkers/isobmff", "tone.m4a"},
-    {"naming", "clip.3g2"},
-    {"walkers/isobmff", "clip.3gp"},
-    {"walkers/isobmff", "clip.mov"},
-    {"naming", "tone.mka"},
-    {"walkers/matroska", "clip.mkv"},
-    {"walkers/matroska", "clip.webm"},
+    {"naming", "letter.docx"},        {"naming", "sheet.xlsx"},
+    {"naming", "slides.pptx"},        {"naming", "letter.odt"},
+    {"naming", "sheet.ods"},          {"naming", "slides.odp"},
+    {"naming", "drawing.odg"},        {"naming", "letter.epub"},
+    {"naming", "sorted.odt"},         {"naming", "sorted.epub"},
+    {"naming", "langpack.xpi"},       {"naming", "program.jar"},
+    {"walkers/zip", "signed.apk"},    {"naming", "addon.xpi"},
+    {"walkers/zip", "plain.zip"},     {"naming", "clip.m4v"},
+    {"naming", "clip.f4v"},           {"walkers/isobmff", "plain.mp4"},
+    {"naming", "book.m4b"},           {"walkers/isobmff", "tone.m4a"},
+    {"naming", "clip.3g2"},           {"walkers/isobmff", "clip.3gp"},
+    {"walkers/isobmff", "clip.mov"},  {"naming", "tone.mka"},
+    {"walkers/matroska", "clip.mkv"}, {"walkers/matroska", "clip.webm"},
 };
 
 std::string ExtensionOf(const std::string& name) {
@@ -124,11 +115,16 @@ TEST_F(NamingTest, EachMemberOfAFamilyIsNamedByWhatItIsInBothModes) {
                                  destination.string()});
         ProgramResult run = Cli(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        // Each file under its own extension, the first of it: the office documents' pictures
-        // inside them are no kind searched here.
+        // Each file under its own extension, numbered in the order they lie: the office
+        // documents' pictures inside them are no kind searched here.
         std::map<std::string, Bytes> expected;
+        std::map<std::string, int> numbered;
         for (const Fixture& f : laid) {
-            expected["File0001." + ExtensionOf(f.name)] = FixtureBytes(f);
+            const std::string extension = ExtensionOf(f.name);
+            char name[32];
+            std::snprintf(name, sizeof name, "File%04d.%s", ++numbered[extension],
+                          extension.c_str());
+            expected[name] = FixtureBytes(f);
         }
         EXPECT_EQ(Written(), expected);
     }
