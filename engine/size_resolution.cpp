@@ -99,6 +99,8 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
             sizing.reason = NoFileReason::Stopped;
         } else if (walked.status == WalkStatus::DoesNotHold || walked.size == 0) {
             sizing.reason = NoFileReason::StructureDoesNotHold;
+            // Why, where the walk says (a compressed stream cut or damaged).
+            sizing.structureNote = walked.note;
         } else {
             // What can be read of the file: from the hit, or from both pieces.
             const std::uint64_t source = reader.SourceAvailable();

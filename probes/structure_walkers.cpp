@@ -24,6 +24,8 @@ const NamedWalker kWalkers[] = {
     {"matroska", WalkMatroska}, {"mkv", WalkMkv}, {"webm", WalkWebm},
     {"psd", WalkPsd},   {"ico", WalkIco}, {"it", WalkIt},     {"s3m", WalkS3m},
     {"mod", WalkMod},   {"sqlite", WalkSqlite}, {"7z", Walk7z},
+    {"gzip", WalkGzip}, {"zlib", WalkZlib}, {"bzip2", WalkBzip2}, {"xz", WalkXz},
+    {"lzma", WalkLzma}, {"zstd", WalkZstd}, {"lz4", WalkLz4},
 };
 
 }  // namespace

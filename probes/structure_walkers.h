@@ -50,6 +50,14 @@ WalkResult WalkIco(WalkReader& reader);  // ico and cur
 WalkResult WalkIt(WalkReader& reader);
 WalkResult WalkSqlite(WalkReader& reader);
 WalkResult Walk7z(WalkReader& reader);
+// Compressed streams, each decoded whole to find its end.
+WalkResult WalkGzip(WalkReader& reader);
+WalkResult WalkZlib(WalkReader& reader);
+WalkResult WalkBzip2(WalkReader& reader);
+WalkResult WalkXz(WalkReader& reader);
+WalkResult WalkLzma(WalkReader& reader);
+WalkResult WalkZstd(WalkReader& reader);
+WalkResult WalkLz4(WalkReader& reader);
 // From the file's first byte, though the tags these modules are known by lie inside them.
 WalkResult WalkS3m(WalkReader& reader);
 WalkResult WalkMod(WalkReader& reader);
