@@ -41,6 +41,13 @@ const char* const kCliUsage =
     "                     per hit: offset, kind, size, name (and a file's two pieces)\n"
     "  --no-rejoin        write a file whose walk stops holding as it is, without looking\n"
     "                     further on for its second piece\n"
+    "  --decompress       also search what the compressed streams found decode to (gzip,\n"
+    "                     bzip2, xz, lzma, zstd, lz4, zlib) and the compressed members of\n"
+    "                     ZIP files (jar, apk, docx, odt, epub, ...), and inside those\n"
+    "  --decompress-depth N  levels of decoding searched, 1 to 16 (default 3)\n"
+    "  --decompress-limit N  most bytes a file of the source decodes to, with all inside it\n"
+    "                     (K, M, G; default 1G)\n"
+    "  --decompress-ratio N  most times its own size a file decodes to (default 1000)\n"
     "  --report FILE      write a JSON Lines record of the search and of every hit to FILE\n"
     "                     ('-' for standard output)\n"
     "  --dfxml FILE       write the files found as DFXML, with their SHA-256, to FILE\n"
@@ -125,6 +132,12 @@ const CLI::Validator kNotZero(
     },
     "N", "not zero");
 
+const CLI::Validator kPositive(
+    [](std::string& value) {
+        return value == "0" ? std::string("takes a number above 0") : std::string();
+    },
+    "N", "above 0");
+
 // CLI11 takes "--report=" as "--report" and the next argument as its value, which could
 // make the SOURCE the report's file: an empty value after '=' is refused first.
 std::string EmptyValueAfterEquals(int argc, char** argv) {
@@ -165,6 +178,19 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
     values.threadsOption->excludes(perKind);
     app.add_flag("--dry-run", options.dryRun);
     app.add_flag("--no-rejoin", options.noRejoin);
+    CLI::Option* decompress = app.add_flag("--decompress", options.decompress);
+    app.add_option("--decompress-depth", options.decompressDepth)
+        ->check(CLI::Range(1, 16))
+        ->needs(decompress);
+    app.add_option("--decompress-limit", options.decompressLimit)
+        ->check(kNotNegative)
+        ->transform(CLI::AsSizeValue(false))
+        ->check(kPositive)
+        ->needs(decompress);
+    app.add_option("--decompress-ratio", options.decompressRatio)
+        ->check(kNotNegative)
+        ->check(kPositive)
+        ->needs(decompress);
     app.add_option("--report", options.reportPath)->check(kFileName);
     app.add_option("--dfxml", options.dfxmlPath)->check(kFileName);
     CLI::Option* quiet = app.add_flag("-q,--quiet", options.quiet);

@@ -259,6 +259,10 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
     request.readAheadWorkers = options.readAheadThreads;
     request.dryRun = options.dryRun;
     request.rejoin = !options.noRejoin;
+    request.decompress = options.decompress;
+    request.decompressDepth = options.decompressDepth;
+    request.decompressLimit = options.decompressLimit;
+    request.decompressRatio = options.decompressRatio;
     request.observer = outputs.fanOut.Empty() ? nullptr : &outputs.fanOut;
     request.rangeOffset = options.rangeOffset.value_or(0);
     // The range ends where the source's offsets do, however long it is asked to be.
@@ -282,6 +286,10 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
     description.commandLine = CommandLine(argc, argv);
     description.rangeOffset = options.rangeOffset;
     description.rangeLength = options.rangeLength;
+    description.decompress = options.decompress;
+    description.decompressDepth = options.decompressDepth;
+    description.decompressLimit = options.decompressLimit;
+    description.decompressRatio = options.decompressRatio;
     for (int row = 0; row < static_cast<int>(host.rows().size()); ++row) {
         ReportKind kind;
         kind.extension = FormatTable[row].extension;

@@ -14,7 +14,11 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
     // A file cut short by a stop is listed with the bytes it holds.
     const long long size = hit.written ? static_cast<long long>(hit.bytesWritten)
                                        : static_cast<long long>(hit.sizing.size);
-    std::fprintf(output_, "%llu\t%s\t%lld\t%s", static_cast<unsigned long long>(hit.offset),
+    // A hit in decoded data is listed by its place: each level's file, then its offset there.
+    const std::string offset = hit.inside != nullptr && !hit.inside->empty()
+                                   ? PlaceText(*hit.inside, hit.offset)
+                                   : std::to_string(hit.offset);
+    std::fprintf(output_, "%s\t%s\t%lld\t%s", TerminalSafe(offset).c_str(),
                  TerminalSafe(hit.extension).c_str(), size, TerminalSafe(what).c_str());
     // A file in two pieces: each one's offset and length in the source.
     if (hit.sizing.joinAt > 0) {

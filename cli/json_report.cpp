@@ -51,6 +51,23 @@ void AppendQuoted(std::string& line, const std::string& text) {
     line += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// The levels of decoded data a hit lies in: [{"offset":...,"kind":...,"member":...}, ...].
+void AppendInside(std::string& line, const InsideStep* steps, std::size_t count) {
+    line += ",\"inside\":[";
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0) line += ',';
+        AppendNumber(line, "{\"offset\":", steps[k].offset);
+        line += ",\"kind\":";
+        AppendQuoted(line, steps[k].kind);
+        if (!steps[k].member.empty()) {
+            line += ",\"member\":";
+            AppendQuoted(line, steps[k].member);
+        }
+        line += '}';
+    }
+    line += ']';
+}
+
 }  // namespace
 
 void JsonReport::Begin(const SearchDescription& search) {
@@ -68,6 +85,11 @@ void JsonReport::Begin(const SearchDescription& search) {
                  {"dry_run", search.dryRun}};
     if (search.rangeOffset) line["range_offset"] = *search.rangeOffset;
     if (search.rangeLength) line["range_length"] = *search.rangeLength;
+    if (search.decompress) {
+        line["decompress"] = {{"depth", search.decompressDepth},
+                              {"limit", search.decompressLimit},
+                              {"ratio", search.decompressRatio}};
+    }
     WriteLine(output_, line);
 }
 
@@ -79,6 +101,11 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     line.assign("{\"type\":\"hit\",\"kind\":");
     AppendQuoted(line, hit.extension);
     AppendNumber(line, ",\"offset\":", hit.offset);
+    if (hit.inside != nullptr && !hit.inside->empty()) {
+        AppendInside(line, hit.inside->data(), hit.inside->size());
+        line += ",\"place\":";
+        AppendQuoted(line, PlaceText(*hit.inside, hit.offset));
+    }
     line += ",\"rule\":\"";
     line += SizeRuleText(hit.sizing.rule);
     line += '"';
@@ -132,6 +159,30 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     std::fflush(output_);
 }
 
+// A file decoded to be searched inside: where it lies, its bytes and what they decoded to.
+void JsonReport::OnDecoded(const DecodedRecord& decoded) {
+    if (decoded.path == nullptr || decoded.path->empty()) return;
+    const InsidePath& path = *decoded.path;
+    const InsideStep& own = path.back();
+    std::string line("{\"type\":\"decoded\",\"kind\":");
+    AppendQuoted(line, own.kind);
+    AppendNumber(line, ",\"offset\":", own.offset);
+    if (path.size() > 1) AppendInside(line, path.data(), path.size() - 1);
+    if (!own.member.empty()) {
+        line += ",\"member\":";
+        AppendQuoted(line, own.member);
+    }
+    AppendNumber(line, ",\"compressed_bytes\":", decoded.compressedBytes);
+    AppendNumber(line, ",\"decoded_bytes\":", decoded.decodedBytes);
+    if (decoded.cap > 0) AppendNumber(line, ",\"cap\":", decoded.cap);
+    line += ",\"decoding\":";
+    AppendQuoted(line, DecodeEndText(decoded.end));
+    AppendFlag(line, ",\"cut_at_cap\":", decoded.end == DecodeEnd::Cap);
+    line += "}\n";
+    std::fwrite(line.data(), 1, line.size(), output_);
+    std::fflush(output_);
+}
+
 bool JsonReport::End(const SearchEnd& end, std::string& why) {
     const SearchResult& result = end.result;
     json readErrors = json::array();
@@ -159,6 +210,7 @@ bool JsonReport::End(const SearchEnd& end, std::string& why) {
             line["partial_file"] = partial;
         }
     }
+    if (search_.decompress) line["streams_cut_at_cap"] = result.streamsCut;
     line["files_written"] = result.filesWritten;
     line["bytes_written"] = result.bytesWritten;
     line["read_errors"] = readErrors;

@@ -18,6 +18,7 @@ class JsonReport : public SearchReport {
     void Begin(const SearchDescription& search) override;
     void OnHit(const HitRecord& hit, const std::string& sha256) override;
     bool WantsSha256() const override { return true; }
+    void OnDecoded(const DecodedRecord& decoded) override;
     bool End(const SearchEnd& end, std::string& why) override;
 
   private:

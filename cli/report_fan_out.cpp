@@ -28,6 +28,10 @@ void ReportFanOut::OnHit(const HitRecord& hit) {
     for (SearchReport* report : reports_) report->OnHit(hit, sha256);
 }
 
+void ReportFanOut::OnDecoded(const DecodedRecord& decoded) {
+    for (SearchReport* report : reports_) report->OnDecoded(decoded);
+}
+
 bool ReportFanOut::End(const SearchEnd& end, std::string& why) {
     bool all = true;
     for (SearchReport* report : reports_) {

@@ -52,6 +52,11 @@ FileHandle CreateForWriting(const char16_t* path);
 // CreateForWriting would, with nameTaken clear.
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken);
 
+// A file of no name for reading and writing, in directory (null: the system's temporary
+// directory), that the system removes once it is closed or the program ends, however it
+// ends: where decoded data that does not fit in memory is kept while it is searched.
+FileHandle CreateTemporaryFile(const char16_t* directory);
+
 // The size of an open file in bytes (a block device's size too).
 std::uint64_t GetFileSize64(FileHandle file);
 

@@ -56,6 +56,16 @@ struct KindScan {
 // and what has come of it so far.
 struct SearchContext {
     SearchObserver* observer = nullptr;
+    const SearchRequest* request = nullptr;
+    // The kinds of the read under way, and how many threads read ahead of it.
+    std::vector<KindScan>* kinds = nullptr;
+    int workers = 0;
+    // With decompress: the decoded data being searched (empty: the source), what the file of
+    // the source it lies in may still decode to, and whether that file holds unread bytes.
+    InsidePath inside;
+    std::uint64_t decodeBudget = 0;
+    bool insideUnread = false;
+    int streamsCut = 0;
     bool dryRun = false;
     const char16_t* destinationPath = nullptr;
     CopyBlock* copy = nullptr;

@@ -21,6 +21,7 @@
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
 #include "engine/hit_processing.h"
+#include "engine/inside_search.h"
 #include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
@@ -263,30 +264,14 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
     return searched.tooManyHits ? nullptr : &searched;
 }
 
-// Reads the request's stretch of the source once for the given kinds, window by window,
+// Reads the plan's stretch of an open source once for the given kinds, window by window,
 // and hands every hit to its kind; then writes the hits held for after the read. Each kind
 // keeps its own numbering, size-rule blocks and skip state, so that its files are what its
-// own pass would write. 0: the search may go on; 1: it must stop (reported).
-int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
-              SearchContext& context, int workers) {
-    ShowWhatIsSearched(dialog, kinds);
-    FileHandle source = OpenExistingForReading(request.sourcePath);
-    if (!source.IsOpen()) {
-        context.failedStep = FailedStep::OpenSource;
-        context.failedRow = kinds[0].row;
-        context.errorNumber = LastFileError();
-        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                           MessageOwner::Dialog);
-        return 1;
-    }
-    source.readErrors = &context.readErrors;
-    const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
-    if (plan.end == plan.first) {
-        CloseFile(source);
-        return 0;
-    }
-
-    ScanBuffers& buffers = ClearedScanBuffers();
+// own pass would write. A search inside decoded data (inner) leaves the progress to the
+// source's read. 0: the search may go on; 1: it must stop (reported).
+int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
+                   const WindowPlan& plan, ScanBuffers& buffers, const SearchRequest& request,
+                   SearchContext& context, int workers, bool inner) {
     context.copy = &buffers.copy;
     ScanWindow& window = buffers.window;
     window.start = plan.first;
@@ -310,7 +295,6 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     const auto finish = [&](int result) {
         readAhead.reset();
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
-        CloseFile(source);
         return result;
     };
 
@@ -318,8 +302,10 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     const std::uint64_t stretch = plan.end - plan.first;
     for (;;) {
         const std::uint64_t done = window.start - plan.first;
-        dialog.SetProgress(ProgressPercent(done, stretch));
-        dialog.SetReadProgress(done, stretch, kindCount);
+        if (!inner) {
+            dialog.SetProgress(ProgressPercent(done, stretch));
+            dialog.SetReadProgress(done, stretch, kindCount);
+        }
         PumpMessages(dialog);
         if (window.start + window.length > plan.end) {
             window.length = static_cast<std::uint32_t>(plan.end - window.start);
@@ -334,10 +320,36 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         if (dialog.StopRequested() == 1) return finish(0);
         window.start += window.length;
         if (window.start >= plan.end) {
-            dialog.SetReadProgress(stretch, stretch, kindCount);
+            if (!inner) dialog.SetReadProgress(stretch, stretch, kindCount);
             return finish(0);
         }
     }
+}
+
+// Reads the request's stretch of the source once for the given kinds (ScanOpenSource).
+int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
+              SearchContext& context, int workers) {
+    ShowWhatIsSearched(dialog, kinds);
+    FileHandle source = OpenExistingForReading(request.sourcePath);
+    if (!source.IsOpen()) {
+        context.failedStep = FailedStep::OpenSource;
+        context.failedRow = kinds[0].row;
+        context.errorNumber = LastFileError();
+        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                           MessageOwner::Dialog);
+        return 1;
+    }
+    source.readErrors = &context.readErrors;
+    const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
+    int result = 0;
+    if (plan.end > plan.first) {
+        context.kinds = &kinds;
+        context.workers = workers;
+        result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request,
+                                context, workers, false);
+    }
+    CloseFile(source);
+    return result;
 }
 
 // Each kind in a pass of its own, in row order.
@@ -388,6 +400,24 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
 
 }  // namespace
 
+int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
+                     SearchContext& context) {
+    WindowPlan plan;
+    plan.sourceSize = GetFileSize64(source);
+    plan.end = plan.sourceSize;
+    if (plan.end == 0) return 0;
+    // Buffers of its own: the search that found the file is in the middle of its window.
+    std::unique_ptr<ScanBuffers> buffers(new ScanBuffers());
+    CopyBlock* outerCopy = context.copy;
+    std::vector<KindScan>* outerKinds = context.kinds;
+    context.kinds = &kinds;
+    const int result = ScanOpenSource(dialog, kinds, source, plan, *buffers, *context.request,
+                                      context, context.workers, true);
+    context.kinds = outerKinds;
+    context.copy = outerCopy;
+    return result;
+}
+
 std::vector<int> SelectedRows(Host& dialog) {
     std::vector<int> rows;
     int count = dialog.ListRowCount();
@@ -403,6 +433,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     SearchResult result;
     SearchContext context;
     context.observer = request.observer;
+    context.request = &request;
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;
     // The files of each row whose extension a row passing over inner hits has.
@@ -434,6 +465,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     result.filesWritten = context.filesWritten;
     result.bytesWritten = context.bytesWritten;
     result.readErrors = context.readErrors.Ranges();
+    result.streamsCut = context.streamsCut;
     if (failed != 0) {
         result.outcome = SearchOutcome::Failed;
         result.message = dialog.lastMessage;
