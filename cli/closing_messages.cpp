@@ -87,3 +87,15 @@ void WarnOfCatalogueOverflow(const CatalogueOverflow& overflow, const std::strin
 }
 
 }  // namespace vantrelo
+
+namespace vantrelo {
+
+void WarnOfStreamsCut(int streams, bool reportAsked) {
+    if (streams == 0) return;
+    std::fprintf(stderr,
+                 "vantrelo-cli: warning: %d compressed file(s) decode to more than the cap "
+                 "(--decompress-limit, --decompress-ratio): what lies past it was not searched%s\n",
+                 streams, reportAsked ? " (the report lists them)" : "");
+}
+
+}  // namespace vantrelo

@@ -24,3 +24,11 @@ void WarnOfReadErrors(const std::vector<ByteRange>& ranges, bool reportAsked);
 void WarnOfCatalogueOverflow(const CatalogueOverflow& overflow, const std::string& catalogue);
 
 }  // namespace vantrelo
+
+namespace vantrelo {
+
+// With --decompress, when files decoded past their cap: how many, and that what lies past it
+// was not searched.
+void WarnOfStreamsCut(int streams, bool reportAsked);
+
+}  // namespace vantrelo

@@ -335,6 +335,7 @@ int FinishSearch(const SearchResult& result, double elapsed, const CliOptions& o
     bool reported = outputs.fanOut.End(end, why);
     if (result.outcome == SearchOutcome::Failed) ExplainFailure(result, options.source, catalogue);
     WarnOfReadErrors(result.readErrors, outputs.reportFile != nullptr);
+    WarnOfStreamsCut(result.streamsCut, outputs.reportFile != nullptr);
     if (!reported) {
         std::fprintf(stderr, "vantrelo-cli: the report could not be written: %s\n", why.c_str());
     }
