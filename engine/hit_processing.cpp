@@ -120,7 +120,8 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
             if (files->Contains(offset)) return 0;
         }
     }
-    const HitSizing sizing = sized != nullptr ? *sized : SizeHit(hit, kind.walker);
+    const HitSizing sizing =
+        sized != nullptr && !sized->unfinished ? *sized : SizeHit(hit, kind.walker);
     if (sizing.reason == NoFileReason::StructureDoesNotHold ||
         sizing.reason == NoFileReason::Stopped) {
         // Nothing of the destination is touched for a hit that is not a file, and no name

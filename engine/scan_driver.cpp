@@ -225,8 +225,11 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
         }
     }
     // A walk depends on the source's bytes alone; one that may fall inside an earlier file of
-    // its kind waits for the scan to know whether it does.
-    if (kind.walker == nullptr || kind.pattern.skipInnerHits) return {};
+    // its kind waits for the scan to know whether it does, unless it is cheap to walk anyway.
+    if (kind.walker == nullptr ||
+        (kind.pattern.skipInnerHits && !WalkedAheadOfInnerHits(kind.walker))) {
+        return {};
+    }
     return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin};
 }
 

@@ -229,6 +229,7 @@ void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
     hit.windowHeld = window.held;
     hit.buffers = worker.buffers.get();
     hit.stop = stop_;
+    hit.ahead = true;
     for (std::size_t k = 0; k < kinds_.size(); ++k) {
         if (kinds_[k].walker == nullptr) continue;
         hit.extension = kinds_[k].extension;

@@ -1,5 +1,7 @@
 #include "probes/decode_walk.h"
 
+#include <memory>
+
 namespace vantrelo {
 namespace {
 
@@ -116,10 +118,29 @@ WalkResult StreamRefused(const WalkReader& reader, const DecodedStream& stream, 
 
 namespace vantrelo {
 
+namespace {
+
+// Each thread keeps its inflate decoders from hit to hit: setting zlib up costs more than
+// refusing most hits with it.
+StreamDecoder* DecoderFor(Codec codec, std::unique_ptr<StreamDecoder>& own) {
+    if (codec == Codec::Gzip || codec == Codec::Zlib) {
+        thread_local std::unique_ptr<StreamDecoder> kept[2];
+        std::unique_ptr<StreamDecoder>& slot = kept[codec == Codec::Gzip ? 0 : 1];
+        if (slot != nullptr && slot->Restart()) return slot.get();
+        slot = MakeDecoder(codec);
+        return slot.get();
+    }
+    own = MakeDecoder(codec);
+    return own.get();
+}
+
+}  // namespace
+
 WalkResult WalkStreams(WalkReader& reader, Codec codec, StreamHead head, bool many) {
     std::uint64_t skip = 0;
     if (!head(reader, 0, skip) || skip != 0) return WalkDoesNotHold();
-    std::unique_ptr<StreamDecoder> decoder = MakeDecoder(codec);
+    std::unique_ptr<StreamDecoder> own;
+    StreamDecoder* decoder = DecoderFor(codec, own);
     if (decoder == nullptr) {
         DecodedStream none;
         none.outcome = CanDecode(codec) ? Decoded::TooLarge : Decoded::Unsupported;
@@ -136,7 +157,15 @@ WalkResult WalkStreams(WalkReader& reader, Codec codec, StreamHead head, bool ma
         }
         end = stream.end;
         ++streams;
-        if (!many || !head(reader, end, skip) || !decoder->Restart()) break;
+        if (!many || !head(reader, end, skip)) break;
+        if (reader.Hit().ahead) {
+            // The scan walks the rest: a thread that walked on would walk the file again for
+            // each of its members' hits.
+            WalkResult first = reader.EndsAt(end);
+            first.more = true;
+            return first;
+        }
+        if (!decoder->Restart()) break;
         at = end + skip;
     }
     WalkResult result = reader.EndsAt(end);

@@ -30,6 +30,10 @@ const NamedWalker kWalkers[] = {
 
 }  // namespace
 
+bool WalkedAheadOfInnerHits(StructureWalker walker) {
+    return walker == WalkGzip;
+}
+
 const char* StructureName(std::size_t index) {
     return index < sizeof kWalkers / sizeof kWalkers[0] ? kWalkers[index].name : nullptr;
 }

@@ -62,6 +62,11 @@ WalkResult WalkLz4(WalkReader& reader);
 WalkResult WalkS3m(WalkReader& reader);
 WalkResult WalkMod(WalkReader& reader);
 
+// Whether a kind of walker's hits may be sized ahead of the scan even where the kind passes
+// over hits inside its own files: gzip's, whose stray hits inside a stream are refused in a
+// few bytes and whose decoder takes little memory, and which walks one member ahead.
+bool WalkedAheadOfInnerHits(StructureWalker walker);
+
 // The walker of that name (lower case, as the catalogue writes it), or nullptr.
 StructureWalker FindStructureWalker(const char* name);
 

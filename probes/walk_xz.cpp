@@ -49,7 +49,8 @@ bool LzmaHead(WalkReader& reader, std::uint64_t at, std::uint64_t& skip) {
     // The length: unknown (all ones), or one below 256 GiB; then the range coder's first
     // byte, always 0.
     const std::uint64_t length = LoadLe64(h + 5);
-    return (length == ~std::uint64_t{0} || length < (1ull << 38)) && h[13] == 0;
+    // An empty one (a stated length of 0) is in real data by chance and holds nothing.
+    return (length == ~std::uint64_t{0} || (length > 0 && length < (1ull << 38))) && h[13] == 0;
 }
 
 }  // namespace
@@ -59,7 +60,10 @@ WalkResult WalkXz(WalkReader& reader) {
 }
 
 WalkResult WalkLzma(WalkReader& reader) {
-    return WalkStreams(reader, Codec::Lzma, LzmaHead, false);
+    const WalkResult result = WalkStreams(reader, Codec::Lzma, LzmaHead, false);
+    // Its header and the range coder's first bytes, and nothing after them: no file.
+    if (result.status == WalkStatus::Holds && result.size <= 18) return WalkDoesNotHold();
+    return result;
 }
 
 }  // namespace vantrelo
