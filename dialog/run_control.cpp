@@ -49,6 +49,14 @@ void UnlockAfterSearch(DialogFace& face) {
     face.StopRequested() = 0;
 }
 
+namespace {
+bool searchInsideCompressed = false;
+}  // namespace
+
+void SetSearchInsideCompressed(bool on) {
+    searchInsideCompressed = on;
+}
+
 void StartSearching(DialogFace& face) {
     if (g_sourcePath[0] == 0 || g_destinationPath[0] == 0) {
         face.ShowMessage(kBrowseFirst, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
@@ -64,6 +72,7 @@ void StartSearching(DialogFace& face) {
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(face);
     request.mode = SearchMode::OneRead;
+    request.decompress = searchInsideCompressed;
     const SearchResult result = RunSearch(face, request);
     if (result.outcome != SearchOutcome::Failed) {
         // Shown while the window is still locked, with the last status and progress.

@@ -13,6 +13,10 @@ extern const int kLockedControls[kLockedControlCount];
 // Start: checks that there is something to do, then runs the whole search here, on the
 // window's thread, in one read of the source, and reports what it wrote.
 void StartSearching(DialogFace& face);
+// Whether Start also searches inside compressed data (--decompress): off unless the
+// program was started with it.
+void SetSearchInsideCompressed(bool on);
+
 // Cancel: the engine stops at its next look at the flag.
 void CancelSearching(DialogFace& face);
 // The link label: the project's web address in the desktop's browser.
