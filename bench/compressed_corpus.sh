@@ -90,4 +90,4 @@ hyperfine -w 1 -r 5 -N \
   "$cli --all --dry-run -q streams.tar out" \
   "$cli --all --dry-run -q --decompress streams.tar out"
 hyperfine -w 1 -r 5 \
-  "sh -c 'cat streams/*.gz | zcat > /dev/null; for f in streams/*.bz2; do bzcat \$f; done > /dev/null; for f in streams/*.xz; do xzcat \$f; done > /dev/null; for f in streams/*.lzma; do xzcat --format=lzma \$f; done > /dev/null; for f in streams/*.zst; do zstdcat \$f; done > /dev/null; for f in streams/*.lz4; do lz4cat \$f; done > /dev/null'"
+  "sh -c 'cat streams/*.gz | zcat > /dev/null; for f in streams/*.bz2; do bzcat \$f; done > /dev/null; for f in streams/*.xz; do xzcat \$f; done > /dev/null; for f in streams/*.lzma; do xzcat --format=lzma \$f; done > /dev/null; for f in streams/*.zst; do zstdcat -q \$f; done > /dev/null; for f in streams/*.lz4; do lz4cat -q \$f; done > /dev/null'"

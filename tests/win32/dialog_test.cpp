@@ -679,7 +679,7 @@ TEST_F(ProgramTest, TheCatalogueNamedOnTheCommandLineIsRead) {
     process = Start(program, L" --what");
     HWND box = WaitForDialog(process.dwProcessId, L"Vantrelo");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(MessageBoxText(box), L"Usage: vantrelo [--catalogue FILE]");
+    EXPECT_EQ(MessageBoxText(box), L"Usage: vantrelo [--catalogue FILE] [--decompress]");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(Ended(process), 2u);
 }
