@@ -12,6 +12,7 @@
 #include "core/read_errors.h"
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
+#include "engine/multi_signature_search.h"
 #include "engine/search_observer.h"
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
@@ -60,6 +61,8 @@ struct SearchContext {
     // The kinds of the read under way, and how many threads read ahead of it.
     std::vector<KindScan>* kinds = nullptr;
     int workers = 0;
+    // The read's compiled signatures, which a search inside decoded data searches with.
+    const MultiSignatureSearch* prepared = nullptr;
     // With decompress: the decoded data being searched (empty: the source), what the file of
     // the source it lies in may still decode to, and whether that file holds unread bytes.
     InsidePath inside;

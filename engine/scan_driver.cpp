@@ -288,7 +288,14 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
         searches.push_back(&kind.search);
     }
     MultiSignatureSearch search;
-    search.Prepare(searches);
+    // Inside decoded data, the read's own compiled signatures: compiling them anew for each
+    // stream cost milliseconds a stream.
+    if (inner && context.prepared != nullptr) {
+        search.PrepareAsCopyOf(*context.prepared);
+    } else {
+        search.Prepare(searches);
+        context.prepared = &search;
+    }
     // Ended before the source is closed: its workers read from it.
     std::unique_ptr<WindowReadAhead> readAhead =
         StartReadAhead(source, plan, search, workers, ahead, dialog);
@@ -350,6 +357,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         context.workers = workers;
         result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request,
                                 context, workers, false);
+        context.prepared = nullptr;
     }
     CloseFile(source);
     return result;
@@ -409,13 +417,24 @@ int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle sour
     plan.sourceSize = GetFileSize64(source);
     plan.end = plan.sourceSize;
     if (plan.end == 0) return 0;
-    // Buffers of its own: the search that found the file is in the middle of its window.
-    std::unique_ptr<ScanBuffers> buffers(new ScanBuffers());
+    // Buffers of its own for each level: the search that found the file is in the middle of
+    // its window. Kept from stream to stream, and cleared as a kind's scan clears its own.
+    static std::vector<std::unique_ptr<ScanBuffers>> levels;
+    const std::size_t level = context.inside.size();
+    if (levels.size() <= level) levels.resize(level + 1);
+    if (levels[level] == nullptr) levels[level].reset(new ScanBuffers());
+    ScanBuffers& buffers = *levels[level];
+    std::memset(buffers.window.data, 0, sizeof buffers.window.data);
+    std::memset(&buffers.probes, 0, sizeof buffers.probes);
     CopyBlock* outerCopy = context.copy;
     std::vector<KindScan>* outerKinds = context.kinds;
     context.kinds = &kinds;
-    const int result = ScanOpenSource(dialog, kinds, source, plan, *buffers, *context.request,
-                                      context, context.workers, true);
+    // Threads read ahead only in much decoded data: starting them costs more than a few
+    // windows take.
+    constexpr std::uint64_t kReadAheadFrom = 4u << 20;
+    const int workers = plan.sourceSize >= kReadAheadFrom ? context.workers : 0;
+    const int result = ScanOpenSource(dialog, kinds, source, plan, buffers, *context.request,
+                                      context, workers, true);
     context.kinds = outerKinds;
     context.copy = outerCopy;
     return result;
