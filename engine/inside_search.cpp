@@ -67,10 +67,11 @@ std::uint64_t CapFor(const SearchRequest& request, std::uint64_t compressed) {
     return std::min(request.decompressLimit, byRatio);
 }
 
-// Decodes count bytes of source from offset on, one stream after another of the codec, into
-// store, up to cap bytes. Gives how it ended.
+// Decodes count bytes of source from offset on, one stream after another of the codec (or
+// one alone: a ZIP member's, whose data descriptor may follow it), into store, up to cap
+// bytes. Gives how it ended.
 DecodeEnd Decode(Host& dialog, FileHandle source, std::uint64_t offset, std::uint64_t count,
-                 Codec codec, std::uint64_t cap, DecodedStore& store) {
+                 Codec codec, bool oneStream, std::uint64_t cap, DecodedStore& store) {
     if (!CanDecode(codec)) return DecodeEnd::Unsupported;
     std::unique_ptr<StreamDecoder> decoder = MakeDecoder(codec);
     if (decoder == nullptr) return DecodeEnd::TooLarge;
@@ -120,8 +121,7 @@ DecodeEnd Decode(Host& dialog, FileHandle source, std::uint64_t offset, std::uin
         switch (status) {
             case DecodeStatus::End:
                 ended = true;
-                // A ZIP member's deflate data is one stream, whatever follows it.
-                if (codec == Codec::Deflate) return DecodeEnd::Whole;
+                if (oneStream) return DecodeEnd::Whole;
                 break;
             case DecodeStatus::More:
                 if (consumed == 0 && produced == 0 && held > 0) {
@@ -181,7 +181,7 @@ int SearchStore(Host& dialog, DecodedStore& store, SearchContext& context) {
 // Decodes one stream (or member) of the file at the last step of context.inside and searches
 // what it gives.
 int DecodeAndSearch(Host& dialog, FileHandle source, std::uint64_t offset, std::uint64_t count,
-                    Codec codec, SearchContext& context) {
+                    Codec codec, bool oneStream, SearchContext& context) {
     const SearchRequest& request = *context.request;
     if (static_cast<int>(context.inside.size()) > request.decompressDepth) {
         TellDecoded(context, count, 0, DecodeEnd::Depth, 0);
@@ -189,7 +189,7 @@ int DecodeAndSearch(Host& dialog, FileHandle source, std::uint64_t offset, std::
     }
     const std::uint64_t cap = std::min(CapFor(request, count), context.decodeBudget);
     DecodedStore store(context.dryRun ? nullptr : context.destinationPath, kMemoryPerLevel);
-    const DecodeEnd end = Decode(dialog, source, offset, count, codec, cap, store);
+    const DecodeEnd end = Decode(dialog, source, offset, count, codec, oneStream, cap, store);
     context.decodeBudget -= store.Size();
     // A file whose decoding stopped at the whole file's budget is cut at the cap too.
     TellDecoded(context, count, store.Size(), end, cap);
@@ -218,7 +218,7 @@ int SearchInside(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint64
     Codec codec;
     if (StreamCodec(kind, codec)) {
         context.inside.push_back(step);
-        result = DecodeAndSearch(dialog, source, offset, size, codec, context);
+        result = DecodeAndSearch(dialog, source, offset, size, codec, false, context);
         context.inside.pop_back();
         return result;
     }
@@ -243,7 +243,7 @@ int SearchInside(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint64
             TellDecoded(context, member.end - member.data, 0, DecodeEnd::Unsupported, 0);
         } else {
             result = DecodeAndSearch(dialog, source, offset + member.data,
-                                     member.end - member.data, memberCodec, context);
+                                     member.end - member.data, memberCodec, true, context);
         }
         context.inside.pop_back();
     }
