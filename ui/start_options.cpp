@@ -15,8 +15,7 @@ void DeclareOptions(QCommandLineParser& parser) {
         QStringLiteral("FILE")));
     parser.addOption(QCommandLineOption(
         QStringLiteral("decompress"),
-        QStringLiteral("Also search inside compressed streams and the compressed members of ZIP "
-                       "files, as vantrelo-cli --decompress does.")));
+        QStringLiteral("Open the window with \"Search inside compressed files\" ticked.")));
     parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and end.")));
     parser.addOption(
