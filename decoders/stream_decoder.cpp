@@ -43,7 +43,8 @@ bool CanDecode(Codec codec) {
     return false;
 }
 
-std::unique_ptr<StreamDecoder> MakeDecoder(Codec codec, [[maybe_unused]] std::uint64_t memoryLimit) {
+std::unique_ptr<StreamDecoder> MakeDecoder(Codec codec,
+                                           [[maybe_unused]] std::uint64_t memoryLimit) {
     if (!CanDecode(codec)) return nullptr;
     switch (codec) {
 #ifdef VANTRELO_HAVE_ZLIB

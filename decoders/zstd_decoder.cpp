@@ -24,9 +24,8 @@ class ZstdDecoder : public StreamDecoder {
 
     bool Start() {
         context_ = ZSTD_createDCtx();
-        return context_ != nullptr &&
-               !ZSTD_isError(
-                   ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, WindowLogFor(limit_)));
+        return context_ != nullptr && !ZSTD_isError(ZSTD_DCtx_setParameter(
+                                          context_, ZSTD_d_windowLogMax, WindowLogFor(limit_)));
     }
 
     DecodeStatus Decode(const std::uint8_t* input, std::size_t inCount, std::size_t& consumed,

@@ -79,8 +79,7 @@ std::size_t DecodedStore::ReadAt(std::uint64_t offset, void* buffer, std::size_t
     while (done < count) {
         const std::uint64_t at = offset + done;
         const std::size_t inChunk = static_cast<std::size_t>(at % kChunk);
-        const std::size_t take =
-            count - done < kChunk - inChunk ? count - done : kChunk - inChunk;
+        const std::size_t take = count - done < kChunk - inChunk ? count - done : kChunk - inChunk;
         std::memcpy(out + done, chunks_[static_cast<std::size_t>(at / kChunk)].get() + inChunk,
                     take);
         done += take;

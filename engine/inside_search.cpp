@@ -23,9 +23,8 @@ constexpr std::size_t kOutput = 65536;
 bool StreamCodec(const KindScan& kind, Codec& codec) {
     const char* structure = kind.pattern.structure;
     const std::pair<const char*, Codec> codecs[] = {
-        {"gzip", Codec::Gzip}, {"zlib", Codec::Zlib}, {"bzip2", Codec::Bzip2},
-        {"xz", Codec::Xz},     {"lzma", Codec::Lzma}, {"zstd", Codec::Zstd},
-        {"lz4", Codec::Lz4},
+        {"gzip", Codec::Gzip}, {"zlib", Codec::Zlib}, {"bzip2", Codec::Bzip2}, {"xz", Codec::Xz},
+        {"lzma", Codec::Lzma}, {"zstd", Codec::Zstd}, {"lz4", Codec::Lz4},
     };
     for (const auto& [name, value] : codecs) {
         if (std::strcmp(structure, name) == 0) {
@@ -131,8 +130,7 @@ DecodeEnd Decode(Host& dialog, FileHandle source, std::uint64_t offset, std::uin
                     position = 0;
                     const std::uint64_t rest = count - next;
                     const std::size_t room2 = kInput - held;
-                    const std::size_t want =
-                        rest < room2 ? static_cast<std::size_t>(rest) : room2;
+                    const std::size_t want = rest < room2 ? static_cast<std::size_t>(rest) : room2;
                     if (want == 0) return DecodeEnd::Corrupt;
                     std::size_t got = ReadFileAt(source, offset + next, input.get() + held, want);
                     if (got < want) std::memset(input.get() + held + got, 0, want - got);
@@ -242,8 +240,8 @@ int SearchInside(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint64
         if (member.encrypted || !MemberCodec(member.method, memberCodec)) {
             TellDecoded(context, member.end - member.data, 0, DecodeEnd::Unsupported, 0);
         } else {
-            result = DecodeAndSearch(dialog, source, offset + member.data,
-                                     member.end - member.data, memberCodec, true, context);
+            result = DecodeAndSearch(dialog, source, offset + member.data, member.end - member.data,
+                                     memberCodec, true, context);
         }
         context.inside.pop_back();
     }

@@ -29,8 +29,7 @@ bool XzHead(WalkReader& reader, std::uint64_t at, std::uint64_t& skip) {
     skip = 0;
     if (XzHeadHere(reader, at)) return true;
     std::uint8_t zeros[4];
-    while (skip < kMostPadding && reader.Read(at + skip, zeros, 4) &&
-           LoadLe32(zeros) == 0) {
+    while (skip < kMostPadding && reader.Read(at + skip, zeros, 4) && LoadLe32(zeros) == 0) {
         skip += 4;
         if (XzHeadHere(reader, at + skip)) return true;
     }

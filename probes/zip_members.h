@@ -11,7 +11,7 @@
 namespace vantrelo {
 
 struct ZipMember {
-    std::string name;  // as the entry writes it
+    std::string name;          // as the entry writes it
     std::uint32_t method = 0;  // 0 stored, 8 deflated, ...
     bool encrypted = false;
     // Where its data lies, from the archive's first byte: from data up to end (its data

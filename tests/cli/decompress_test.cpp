@@ -79,7 +79,9 @@ TEST_F(DecompressTest, PicturesInsideATarGzAreFoundWithTheirPlace) {
         EXPECT_EQ(hit["inside"], json::parse(R"([{"offset":0,"kind":"gz"}])"));
         kinds.insert(hit["kind"].get<std::string>());
         const std::string kind = hit["kind"];
-        ExpectFile(hit, kind == "jpg" ? "baseline.jpg" : kind == "png" ? "palette.png" : "picture.bmp");
+        ExpectFile(hit, kind == "jpg"   ? "baseline.jpg"
+                        : kind == "png" ? "palette.png"
+                                        : "picture.bmp");
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"bmp", "jpg", "png"}));
     const auto decoded = Decoded(lines);
@@ -101,11 +103,11 @@ TEST_F(DecompressTest, TheMembersOfADeflatedZipAndADocxAreSearchedByName) {
         const char* kind;
         std::set<std::string> members;
     };
-    for (const Case& c : {Case{"pictures.zip", "zip",
-                               {"pictures/baseline.jpg", "pictures/palette.png",
-                                "pictures/picture.bmp"}},
-                          Case{"picture.docx", "zip",
-                               {"docProps/thumbnail.jpeg", "word/media/image1.png"}}}) {
+    for (const Case& c :
+         {Case{"pictures.zip",
+               "zip",
+               {"pictures/baseline.jpg", "pictures/palette.png", "pictures/picture.bmp"}},
+          Case{"picture.docx", "zip", {"docProps/thumbnail.jpeg", "word/media/image1.png"}}}) {
         SCOPED_TRACE(c.archive);
         std::filesystem::remove_all(out());
         const auto inside = Inside(Run(kFixtures / c.archive, {"--decompress"}));
@@ -212,13 +214,41 @@ TEST_F(DecompressTest, NestedAndOverlappingZipsAreBounded) {
 
 TEST_F(DecompressTest, ADryRunListsThePlacesAndWritesNothing) {
     const std::filesystem::path source = kFixtures / "zip_in.tar.gz";
-    const ProgramResult run = RunProgram(
-        VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--all", "--dry-run",
-                       "--decompress", source.string(), out().string()});
+    const ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--all", "--dry-run",
+                                  "--decompress", source.string(), out().string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("0:gz/512:zip:pictures/palette.png/0\tpng\t"), std::string::npos)
         << run.out;
     EXPECT_FALSE(std::filesystem::exists(out()));
+}
+
+TEST_F(DecompressTest, AFileOfManyMembersIsOneFileHoweverItsHitsAreSized) {
+    // Forty gzip members over several windows: the threads reading ahead size each member's
+    // hit alone, and the scan the whole file; without them, or kind by kind, the same.
+    Bytes members;
+    for (int k = 0; k < 40; ++k) {
+        const Bytes member = ReadBytes(kFixtures / (k % 2 == 0 ? "best.gz" : "fast.gz"));
+        members.insert(members.end(), member.begin(), member.end());
+    }
+    WriteBytes(dir / "source.bin", Concat({Junk(1000, 4), members, Junk(70000, 5), members}));
+    std::string first;
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"--threads", "3"}, {"--threads", "0"}, {"--per-kind"}}) {
+        std::vector<std::string> args = {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", "gz",
+                                         "--dry-run"};
+        args.insert(args.end(), how.begin(), how.end());
+        args.push_back((dir / "source.bin").string());
+        args.push_back(out().string());
+        const ProgramResult run = RunProgram(VANTRELO_CLI, args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (first.empty()) first = run.out;
+        EXPECT_EQ(run.out, first) << how[0];
+    }
+    const std::string size = std::to_string(members.size());
+    EXPECT_EQ(first, "1000\tgz\t" + size + "\tFile0001.gz\n" +
+                         std::to_string(1000 + members.size() + 70000) + "\tgz\t" + size +
+                         "\tFile0002.gz\nOperation finished.\nFound: 2 file(s).\n");
 }
 
 TEST_F(DecompressTest, TheOptionsAreChecked) {

@@ -22,21 +22,22 @@ struct Stream {
 };
 
 const Stream kStreams[] = {
-    {"best.gz", WalkGzip, Codec::Gzip},        {"fast.gz", WalkGzip, Codec::Gzip},
-    {"named.gz", WalkGzip, Codec::Gzip},       {"fields.gz", WalkGzip, Codec::Gzip},
-    {"members.gz", WalkGzip, Codec::Gzip},     {"default.zlib", WalkZlib, Codec::Zlib},
-    {"best.zlib", WalkZlib, Codec::Zlib},      {"fast.zlib", WalkZlib, Codec::Zlib},
-    {"fast.bz2", WalkBzip2, Codec::Bzip2},     {"best.bz2", WalkBzip2, Codec::Bzip2},
-    {"streams.bz2", WalkBzip2, Codec::Bzip2},  {"blocks.xz", WalkXz, Codec::Xz},
-    {"sha256.xz", WalkXz, Codec::Xz},          {"streams.xz", WalkXz, Codec::Xz},
-    {"plain.lzma", WalkLzma, Codec::Lzma},     {"checked.zst", WalkZstd, Codec::Zstd},
-    {"bare.zst", WalkZstd, Codec::Zstd},       {"frames.zst", WalkZstd, Codec::Zstd},
-    {"plain.lz4", WalkLz4, Codec::Lz4},        {"checked.lz4", WalkLz4, Codec::Lz4},
+    {"best.gz", WalkGzip, Codec::Gzip},       {"fast.gz", WalkGzip, Codec::Gzip},
+    {"named.gz", WalkGzip, Codec::Gzip},      {"fields.gz", WalkGzip, Codec::Gzip},
+    {"members.gz", WalkGzip, Codec::Gzip},    {"default.zlib", WalkZlib, Codec::Zlib},
+    {"best.zlib", WalkZlib, Codec::Zlib},     {"fast.zlib", WalkZlib, Codec::Zlib},
+    {"fast.bz2", WalkBzip2, Codec::Bzip2},    {"best.bz2", WalkBzip2, Codec::Bzip2},
+    {"streams.bz2", WalkBzip2, Codec::Bzip2}, {"blocks.xz", WalkXz, Codec::Xz},
+    {"sha256.xz", WalkXz, Codec::Xz},         {"streams.xz", WalkXz, Codec::Xz},
+    {"plain.lzma", WalkLzma, Codec::Lzma},    {"checked.zst", WalkZstd, Codec::Zstd},
+    {"bare.zst", WalkZstd, Codec::Zstd},      {"frames.zst", WalkZstd, Codec::Zstd},
+    {"plain.lz4", WalkLz4, Codec::Lz4},       {"checked.lz4", WalkLz4, Codec::Lz4},
     {"frames.lz4", WalkLz4, Codec::Lz4},
 };
 
 bool ManyStreams(const char* file) {
-    for (const char* many : {"members.gz", "streams.bz2", "streams.xz", "frames.zst", "frames.lz4"}) {
+    for (const char* many :
+         {"members.gz", "streams.bz2", "streams.xz", "frames.zst", "frames.lz4"}) {
         if (std::strcmp(file, many) == 0) return true;
     }
     return false;
@@ -95,8 +96,8 @@ TEST_F(CompressedWalkersTest, CutAndDamagedStreamsGiveNoFileAndTheirReason) {
         const Bytes file = Stream(s.file);
         // Cut by the end of the source: no file, whatever part of it is there.
         for (std::size_t kept : {file.size() / 2, file.size() - 1}) {
-            const Bytes source =
-                Concat({Junk(3000, 3), Bytes(file.begin(), file.begin() + static_cast<long>(kept))});
+            const Bytes source = Concat(
+                {Junk(3000, 3), Bytes(file.begin(), file.begin() + static_cast<long>(kept))});
             const WalkResult walked = Walk(source, 3000, s.walker);
             if (walked.status == WalkStatus::Holds) {
                 // Several streams: the whole ones before the cut one are the file.
@@ -123,17 +124,17 @@ TEST_F(CompressedWalkersTest, CutAndDamagedStreamsGiveNoFileAndTheirReason) {
 }
 
 TEST_F(CompressedWalkersTest, StraySignaturesInRandomBytesAreNoStream) {
-    ExpectStraysRefused({{{0x1F, 0x8B, 0x08, 0x00}, WalkGzip},
-                         {{0x78, 0x9C}, WalkZlib},
-                         {{0x78, 0x01}, WalkZlib},
-                         {{0x78, 0xDA}, WalkZlib},
-                         {{'B', 'Z', 'h', '9', 0x31, 0x41, 0x59, 0x26, 0x53, 0x59}, WalkBzip2},
-                         {{0xFD, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x01, 0x69, 0x22, 0xDE, 0x36},
-                          WalkXz},
-                         {{0x5D, 0x00, 0x00, 0x80, 0x00}, WalkLzma},
-                         {{0x28, 0xB5, 0x2F, 0xFD}, WalkZstd},
-                         {{0x04, 0x22, 0x4D, 0x18, 0x64, 0x40}, WalkLz4}},
-                        40);
+    ExpectStraysRefused(
+        {{{0x1F, 0x8B, 0x08, 0x00}, WalkGzip},
+         {{0x78, 0x9C}, WalkZlib},
+         {{0x78, 0x01}, WalkZlib},
+         {{0x78, 0xDA}, WalkZlib},
+         {{'B', 'Z', 'h', '9', 0x31, 0x41, 0x59, 0x26, 0x53, 0x59}, WalkBzip2},
+         {{0xFD, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x01, 0x69, 0x22, 0xDE, 0x36}, WalkXz},
+         {{0x5D, 0x00, 0x00, 0x80, 0x00}, WalkLzma},
+         {{0x28, 0xB5, 0x2F, 0xFD}, WalkZstd},
+         {{0x04, 0x22, 0x4D, 0x18, 0x64, 0x40}, WalkLz4}},
+        40);
 }
 
 TEST_F(CompressedWalkersTest, AZlibStreamOfNothingIsNoFile) {
