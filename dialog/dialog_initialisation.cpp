@@ -4,8 +4,8 @@
 
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
-#include "dialog/dialog_texts.h"
 #include "dialog/control_ids.h"
+#include "dialog/dialog_texts.h"
 #include "dialog/path_entry.h"
 #include "dialog/run_control.h"
 

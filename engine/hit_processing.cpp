@@ -81,12 +81,11 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
         const std::uint64_t first = std::min(record.bytesWritten, sizing.FirstPieceLength());
         // Decoded data holds what its file held: the source's unread bytes are that file's.
         record.holdsUnreadBytes =
-            context.inside.empty()
-                ? context.readErrors.Overlaps(offset, first) ||
-                      (record.bytesWritten > first &&
-                       context.readErrors.Overlaps(offset + sizing.resumeAt,
-                                                   record.bytesWritten - first))
-                : context.insideUnread;
+            context.inside.empty() ? context.readErrors.Overlaps(offset, first) ||
+                                         (record.bytesWritten > first &&
+                                          context.readErrors.Overlaps(offset + sizing.resumeAt,
+                                                                      record.bytesWritten - first))
+                                   : context.insideUnread;
         ++context.filesWritten;
         context.bytesWritten += record.bytesWritten;
     }

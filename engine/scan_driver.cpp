@@ -355,8 +355,8 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     if (plan.end > plan.first) {
         context.kinds = &kinds;
         context.workers = workers;
-        result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request,
-                                context, workers, false);
+        result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request, context,
+                                workers, false);
         context.prepared = nullptr;
     }
     CloseFile(source);
