@@ -30,13 +30,27 @@ class InflateDecoder : public StreamDecoder {
         // zlib counts in 32 bits: a caller's larger buffers are taken a part at a time.
         const auto in = static_cast<uInt>(inCount < UINT_MAX ? inCount : UINT_MAX);
         const auto out = static_cast<uInt>(room < UINT_MAX ? room : UINT_MAX);
+        // Bare deflate data starts with its first block, where inflate does not stop.
+        if (spans_ != nullptr && atStart_ && codec_ == Codec::Deflate) {
+            NoteStoredBlock(input, in, 0);
+        }
+        atStart_ = false;
         stream_.next_in = const_cast<Bytef*>(input);
         stream_.avail_in = in;
         stream_.next_out = output;
         stream_.avail_out = out;
-        const int status = inflate(&stream_, Z_NO_FLUSH);
+        // Following stored blocks: inflate stops at each block's start, where the next
+        // block's header is looked at.
+        const int status = inflate(&stream_, spans_ != nullptr ? Z_BLOCK : Z_NO_FLUSH);
         consumed = in - stream_.avail_in;
         produced = out - stream_.avail_out;
+        decoded_ += produced;
+        encoded_ += consumed;
+        if (spans_ != nullptr && status == Z_OK && consumed > 0 &&
+            (stream_.data_type & 128) != 0 && (stream_.data_type & 64) == 0) {
+            NoteStoredBlock(input + consumed, in - consumed,
+                            static_cast<unsigned>(stream_.data_type) & 7);
+        }
         switch (status) {
             case Z_OK:
             case Z_BUF_ERROR:  // no progress without more input or room
@@ -50,12 +64,37 @@ class InflateDecoder : public StreamDecoder {
         }
     }
 
-    bool Restart() override { return inflateReset(&stream_) == Z_OK; }
+    bool Restart() override {
+        atStart_ = true;
+        return inflateReset(&stream_) == Z_OK;
+    }
+
+    void FollowStoredBlocks(std::vector<StoredSpan>* spans) override { spans_ = spans; }
 
   private:
+    // At a block's start: its header's first bits are the unused high bits of the last byte
+    // taken (data_type's low three bits count them), then next's bytes. A stored block (type
+    // 0) skips to the next byte and gives its length there.
+    void NoteStoredBlock(const std::uint8_t* next, std::size_t rest, unsigned unused) {
+        if (rest < 5) return;  // a header across the input's end: not followed
+        const unsigned bits = unused > 0 ? (static_cast<unsigned>(next[-1]) >> (8 - unused)) |
+                                               (static_cast<unsigned>(next[0]) << unused)
+                                         : next[0];
+        if (((bits >> 1) & 3) != 0) return;
+        const std::uint8_t* length = unused >= 3 ? next : next + 1;
+        const unsigned count = length[0] | (static_cast<unsigned>(length[1]) << 8);
+        // Its bytes follow the length and the length's complement.
+        const std::uint64_t at = encoded_ + static_cast<std::uint64_t>(length - next) + 4;
+        if (count > 0) spans_->push_back({decoded_, at, count});
+    }
+
     Codec codec_;
     z_stream stream_{};
     bool ready_ = false;
+    std::vector<StoredSpan>* spans_ = nullptr;
+    std::uint64_t decoded_ = 0;  // every byte out, across restarts
+    std::uint64_t encoded_ = 0;  // every byte taken in
+    bool atStart_ = true;
 };
 
 }  // namespace

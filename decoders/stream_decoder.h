@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vantrelo {
 
@@ -22,6 +23,15 @@ enum class DecodeStatus {
     Unsupported,  // this build has no decoder for the format
 };
 
+// Decoded bytes that lie as they are in the stream's own bytes: a deflate block stored
+// without compression, from decodedOffset (counted from the decoder's first byte out) on,
+// and from encodedOffset of the bytes it was given (counted from the first) on.
+struct StoredSpan {
+    std::uint64_t decodedOffset = 0;
+    std::uint64_t encodedOffset = 0;
+    std::uint64_t length = 0;
+};
+
 class StreamDecoder {
   public:
     virtual ~StreamDecoder() = default;
@@ -33,6 +43,9 @@ class StreamDecoder {
                                 std::size_t& produced) = 0;
     // Starts again for a stream of the same format right after the one that ended.
     virtual bool Restart() = 0;
+    // From now on adds each stored block it decodes to spans, where the format has them
+    // (deflate); the others add none.
+    virtual void FollowStoredBlocks(std::vector<StoredSpan>* /*spans*/) {}
 };
 
 // Most memory one decoder may take for its window or dictionary: what the largest common

@@ -138,6 +138,12 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
             kind.files->Add(second, second + sizing.SecondPieceLength());
         }
     }
+    if (sizing.size > 0 && LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
+        HitSizing above = sizing;
+        above.reason = NoFileReason::StoredAsItIs;
+        Tell(context, RecordOf(kind, offset, above, context));
+        return 0;
+    }
     if (kind.held) {
         kind.heldHits.push_back({offset, sizing});
         return 0;

@@ -70,10 +70,12 @@ std::uint64_t CapFor(const SearchRequest& request, std::uint64_t compressed) {
 // one alone: a ZIP member's, whose data descriptor may follow it), into store, up to cap
 // bytes. Gives how it ended.
 DecodeEnd Decode(Host& dialog, FileHandle source, std::uint64_t offset, std::uint64_t count,
-                 Codec codec, bool oneStream, std::uint64_t cap, DecodedStore& store) {
+                 Codec codec, bool oneStream, std::uint64_t cap, DecodedStore& store,
+                 std::vector<StoredSpan>& stored) {
     if (!CanDecode(codec)) return DecodeEnd::Unsupported;
     std::unique_ptr<StreamDecoder> decoder = MakeDecoder(codec);
     if (decoder == nullptr) return DecodeEnd::TooLarge;
+    decoder->FollowStoredBlocks(&stored);
     std::unique_ptr<std::uint8_t[]> input(new std::uint8_t[kInput]);
     std::unique_ptr<std::uint8_t[]> output(new std::uint8_t[kOutput]);
     std::uint64_t next = 0;  // of the count bytes, the first not yet read
@@ -163,14 +165,21 @@ void TellDecoded(SearchContext& context, std::uint64_t compressed, std::uint64_t
 
 // Searches store (what the step's file decoded to) with copies of the search's kinds, their
 // numbering carried on and brought back.
-int SearchStore(Host& dialog, DecodedStore& store, SearchContext& context) {
+int SearchStore(Host& dialog, DecodedStore& store, const std::vector<StoredSpan>& stored,
+                std::uint64_t base, SearchContext& context) {
     std::vector<KindScan>& outer = *context.kinds;
     std::vector<KindScan> inner = outer;
     // What files of each extension were written, in the decoded data's own offsets.
     std::map<int, SearchContext::RowFiles> written;
     for (const auto& [row, files] : context.written) written[row].extension = files.extension;
     std::swap(written, context.written);
+    const std::vector<StoredSpan>* outerStored = context.stored;
+    const std::uint64_t outerBase = context.storedBase;
+    context.stored = &stored;
+    context.storedBase = base;
     const int result = ScanInsideSource(dialog, inner, store.Handle(), context);
+    context.stored = outerStored;
+    context.storedBase = outerBase;
     std::swap(written, context.written);
     for (std::size_t k = 0; k < outer.size(); ++k) outer[k].fileCounter = inner[k].fileCounter;
     return result;
@@ -187,15 +196,34 @@ int DecodeAndSearch(Host& dialog, FileHandle source, std::uint64_t offset, std::
     }
     const std::uint64_t cap = std::min(CapFor(request, count), context.decodeBudget);
     DecodedStore store(context.dryRun ? nullptr : context.destinationPath, kMemoryPerLevel);
-    const DecodeEnd end = Decode(dialog, source, offset, count, codec, oneStream, cap, store);
+    std::vector<StoredSpan> stored;
+    const DecodeEnd end =
+        Decode(dialog, source, offset, count, codec, oneStream, cap, store, stored);
     context.decodeBudget -= store.Size();
     // A file whose decoding stopped at the whole file's budget is cut at the cap too.
     TellDecoded(context, count, store.Size(), end, cap);
     if (end == DecodeEnd::Stopped || store.Size() == 0) return 0;
-    return SearchStore(dialog, store, context);
+    return SearchStore(dialog, store, stored, offset, context);
 }
 
 }  // namespace
+
+bool LiesAsItIsAbove(const SearchContext& context, std::uint64_t offset, std::uint64_t size) {
+    if (context.stored == nullptr || size == 0) return false;
+    const std::vector<StoredSpan>& spans = *context.stored;
+    // The last span that starts at or before offset.
+    auto after = std::upper_bound(
+        spans.begin(), spans.end(), offset,
+        [](std::uint64_t at, const StoredSpan& span) { return at < span.decodedOffset; });
+    if (after == spans.begin()) return false;
+    const StoredSpan& span = *(after - 1);
+    if (offset + size > span.decodedOffset + span.length) return false;
+    // In the source, the search above saw it only where it searched.
+    if (context.inside.size() != 1) return true;
+    const std::uint64_t above = context.storedBase + span.encodedOffset + (offset - span.decodedOffset);
+    const SearchRequest& request = *context.request;
+    return above >= request.rangeOffset && above - request.rangeOffset < request.rangeLength;
+}
 
 bool DecodesInside(const KindScan& kind) {
     Codec codec;

@@ -13,6 +13,10 @@
 
 namespace vantrelo {
 
+// Whether a file found in decoded data at offset, of size bytes, lies whole in a block its
+// stream stored as it is: the search of the data above found it where it lies there.
+bool LiesAsItIsAbove(const SearchContext& context, std::uint64_t offset, std::uint64_t size);
+
 // Whether the search decodes kind's files to search inside them.
 bool DecodesInside(const KindScan& kind);
 

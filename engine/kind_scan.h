@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/signature_pattern.h"
+#include "decoders/stream_decoder.h"
 #include "core/read_errors.h"
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
@@ -66,6 +67,10 @@ struct SearchContext {
     // With decompress: the decoded data being searched (empty: the source), what the file of
     // the source it lies in may still decode to, and whether that file holds unread bytes.
     InsidePath inside;
+    // The stretches of that data its stream stored as they are (deflate's stored blocks).
+    const std::vector<StoredSpan>* stored = nullptr;
+    // Where the stream's own bytes start in the data above (the source, at the first level).
+    std::uint64_t storedBase = 0;
     std::uint64_t decodeBudget = 0;
     bool insideUnread = false;
     int streamsCut = 0;

@@ -15,7 +15,16 @@ std::int64_t ResolveHitSize(const HitContext& hit);
 
 // How a hit's size was found, and why it gives no file when it gives none.
 enum class SizeRule { SizeField, BuiltInRule, Structure, RestOfSource };
-enum class NoFileReason { None, NotPositive, OverLimit, StructureDoesNotHold, Stopped };
+enum class NoFileReason {
+    None,
+    NotPositive,
+    OverLimit,
+    StructureDoesNotHold,
+    Stopped,
+    // Found in decoded data where its stream stored it as it is: the same file was found in
+    // the bytes that hold the stream (with --decompress).
+    StoredAsItIs,
+};
 
 struct HitSizing {
     std::int64_t size = 0;

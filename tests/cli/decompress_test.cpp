@@ -97,53 +97,98 @@ TEST_F(DecompressTest, WithoutDecompressOnlyTheStreamIsFound) {
     EXPECT_EQ(ReadBytes(out() / "File0001.gz"), ReadBytes(kFixtures / "pictures.tar.gz"));
 }
 
+// The hits of one kind in decoded data that gave no file because their stream stored them as
+// they are, by place.
+std::set<std::string> StoredAsTheyAre(const std::vector<json>& lines) {
+    std::set<std::string> places;
+    for (const json& line : lines) {
+        if (line["type"] == "hit" && line.contains("place") &&
+            line.value("reason", "") == "lies as it is in the data above") {
+            places.insert(line["place"].get<std::string>());
+        }
+    }
+    return places;
+}
+
+// How many written files hold exactly these bytes.
+std::size_t Copies(const std::filesystem::path& folder, const Bytes& bytes) {
+    std::size_t copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (ReadBytes(entry.path()) == bytes) ++copies;
+    }
+    return copies;
+}
+
 TEST_F(DecompressTest, TheMembersOfADeflatedZipAndADocxAreSearchedByName) {
+    // The members deflate made smaller are found inside, by name; a PNG that deflate stored
+    // as it is was found where it lies in the archive, and its hit inside gives no second
+    // copy.
     struct Case {
         const char* archive;
-        const char* kind;
-        std::set<std::string> members;
+        std::set<std::string> inside;
+        std::set<std::string> stored;
+        std::vector<std::string> pictures;
     };
     for (const Case& c :
          {Case{"pictures.zip",
-               "zip",
-               {"pictures/baseline.jpg", "pictures/palette.png", "pictures/picture.bmp"}},
-          Case{"picture.docx", "zip", {"docProps/thumbnail.jpeg", "word/media/image1.png"}}}) {
+               {"0:zip:pictures/baseline.jpg/0", "0:zip:pictures/picture.bmp/0"},
+               {"0:zip:pictures/palette.png/0"},
+               {"baseline.jpg", "picture.bmp", "palette.png"}},
+          Case{"picture.docx",
+               {"0:zip:docProps/thumbnail.jpeg/0"},
+               {"0:zip:word/media/image1.png/0"},
+               {"palette.png"}}}) {
         SCOPED_TRACE(c.archive);
         std::filesystem::remove_all(out());
-        const auto inside = Inside(Run(kFixtures / c.archive, {"--decompress"}));
-        std::set<std::string> members;
-        for (const auto& [place, hit] : inside) {
+        const std::vector<json> lines = Run(kFixtures / c.archive, {"--decompress"});
+        std::set<std::string> inside;
+        for (const auto& [place, hit] : Inside(lines)) {
+            if (hit["kind"] == "zip") continue;
             ASSERT_EQ(hit["inside"].size(), 1u);
             EXPECT_EQ(hit["inside"][0]["offset"], 0);
-            EXPECT_EQ(hit["inside"][0]["kind"], c.kind);
-            const std::string member = hit["inside"][0]["member"];
-            // Each picture lies at the start of its member's data, whole.
-            EXPECT_EQ(hit["offset"], 0) << place;
-            EXPECT_EQ(place, "0:zip:" + member + "/0");
-            members.insert(member);
-            const std::string name = member.substr(member.rfind('/') + 1);
-            if (name == "thumbnail.jpeg") continue;  // python3-docx's template's own
-            ExpectFile(hit, name == "image1.png" ? "palette.png" : name.c_str());
+            EXPECT_EQ(hit["inside"][0]["kind"], "zip");
+            EXPECT_EQ(place, "0:zip:" + hit["inside"][0]["member"].get<std::string>() + "/0");
+            inside.insert(place);
         }
-        EXPECT_EQ(members, c.members);
+        EXPECT_EQ(inside, c.inside);
+        EXPECT_EQ(StoredAsTheyAre(lines), c.stored);
+        for (const std::string& picture : c.pictures) {
+            EXPECT_EQ(Copies(out(), ReadBytes(kMedia / picture)), 1u) << picture;
+        }
     }
+}
+
+TEST_F(DecompressTest, AStoredPictureOutsideTheRangeSearchedComesFromItsMember) {
+    // The docx's picture lies 34,278 bytes in; a search of its first 1,000 bytes does not
+    // find it there, so its member gives it.
+    const std::vector<json> lines =
+        Run(kFixtures / "picture.docx", {"--decompress", "--length", "1000"});
+    EXPECT_TRUE(StoredAsTheyAre(lines).empty());
+    EXPECT_EQ(Inside(lines).count("0:zip:word/media/image1.png/0"), 1u);
+    EXPECT_EQ(Copies(out(), ReadBytes(kMedia / "palette.png")), 1u);
 }
 
 TEST_F(DecompressTest, AZipInATarGzIsTwoLevelsDownAndTheDepthStopsThere) {
     const std::vector<json> lines = Run(kFixtures / "zip_in.tar.gz", {"--decompress"});
     const auto inside = Inside(lines);
-    // The zip in the tar, and its three pictures in its members. (A member that does not
-    // deflate smaller lies in its deflate data as it is, and so is found in the tar too.)
+    // The zip in the tar, two of its pictures in its members, the third (stored as it is)
+    // where it lies in the tar.
     EXPECT_EQ(inside.at("0:gz/512")["kind"], "zip");
-    std::size_t inMembers = 0;
+    std::set<std::string> inMembers;
     for (const auto& [place, hit] : inside) {
         if (hit["inside"].size() < 2) continue;
         ASSERT_EQ(hit["inside"].size(), 2u) << place;
         EXPECT_EQ(hit["inside"][1]["offset"], 512);
         EXPECT_EQ(hit["inside"][1]["kind"], "zip");
-        ++inMembers;
+        inMembers.insert(place);
     }
-    EXPECT_EQ(inMembers, 3u);
+    EXPECT_EQ(inMembers, (std::set<std::string>{"0:gz/512:zip:pictures/baseline.jpg/0",
+                                                "0:gz/512:zip:pictures/picture.bmp/0"}));
+    EXPECT_EQ(StoredAsTheyAre(lines),
+              std::set<std::string>{"0:gz/512:zip:pictures/palette.png/0"});
+    for (const char* picture : {"baseline.jpg", "picture.bmp", "palette.png"}) {
+        EXPECT_EQ(Copies(out(), ReadBytes(kMedia / picture)), 1u) << picture;
+    }
     // With one level, the zip is found in the tar but its members are not decoded.
     std::filesystem::remove_all(out());
     const std::vector<json> shallow =
@@ -218,7 +263,8 @@ TEST_F(DecompressTest, ADryRunListsThePlacesAndWritesNothing) {
         RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--all", "--dry-run",
                                   "--decompress", source.string(), out().string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("0:gz/512:zip:pictures/palette.png/0\tpng\t"), std::string::npos)
+    EXPECT_NE(run.out.find("0:gz/512:zip:pictures/baseline.jpg/0\tjpg\t1042\tFile0001.jpg"),
+              std::string::npos)
         << run.out;
     EXPECT_FALSE(std::filesystem::exists(out()));
 }
