@@ -12,6 +12,9 @@ constexpr std::size_t kOutput = 32768;
 
 }  // namespace
 
+const char* const kNoteCannotDecode = "this build cannot decode the format";
+const char* const kNoteTooLarge = "stream needs more memory to decode than allowed";
+
 DecodedStream DecodeThrough(WalkReader& reader, std::uint64_t at, StreamDecoder& decoder) {
     std::uint8_t input[kInput];
     std::uint8_t output[kOutput];
@@ -102,7 +105,7 @@ WalkResult StreamRefused(const WalkReader& reader, const DecodedStream& stream, 
             if (stream.bytes >= kOnceAStream) result.note = "stream does not decode";
             break;
         case Decoded::TooLarge:
-            result.note = "stream needs more memory to decode than allowed";
+            result.note = kNoteTooLarge;
             break;
         case Decoded::Unsupported:
             result.note = "stream of a kind this build cannot decode";
@@ -110,7 +113,7 @@ WalkResult StreamRefused(const WalkReader& reader, const DecodedStream& stream, 
         default:
             break;
     }
-    if (!CanDecode(codec)) result.note = "this build cannot decode the format";
+    if (!CanDecode(codec)) result.note = kNoteCannotDecode;
     return result;
 }
 

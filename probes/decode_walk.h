@@ -27,6 +27,11 @@ struct DecodedStream {
 // Decodes the stream that starts at distance at, its output thrown away.
 DecodedStream DecodeThrough(WalkReader& reader, std::uint64_t at, StreamDecoder& decoder);
 
+// The notes of a stream this build cannot decode, and of one its decoder would need more
+// memory for than it may take.
+extern const char* const kNoteCannotDecode;
+extern const char* const kNoteTooLarge;
+
 // The walk's result for a stream that did not end whole, with the reason as its note where
 // it was a stream for a while (most hits are none, and their decoder refuses them at once).
 WalkResult StreamRefused(const WalkReader& reader, const DecodedStream& stream, Codec codec);

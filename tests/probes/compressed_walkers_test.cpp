@@ -35,6 +35,11 @@ const Stream kStreams[] = {
     {"frames.lz4", WalkLz4, Codec::Lz4},
 };
 
+std::uint32_t LoadLe32At(const Bytes& bytes, std::size_t at) {
+    return bytes[at] | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16) |
+           (std::uint32_t{bytes[at + 3]} << 24);
+}
+
 bool ManyStreams(const char* file) {
     for (const char* many :
          {"members.gz", "streams.bz2", "streams.xz", "frames.zst", "frames.lz4"}) {
@@ -50,6 +55,12 @@ Bytes Stream(const char* file) {
 TEST_F(CompressedWalkersTest, RealStreamsWalkToTheirExactLength) {
     for (const auto& s : kStreams) {
         SCOPED_TRACE(s.file);
+        if (!CanDecode(s.codec) && s.codec == Codec::Xz) {
+            // Without liblzma an xz stream is sized by its structure.
+            const WalkResult walked = ExpectExact(Stream(s.file), s.walker);
+            ASSERT_NE(walked.note, nullptr);
+            continue;
+        }
         if (!CanDecode(s.codec)) {
             // A build without the library says so, and gives no file.
             const WalkResult walked = WalkAmongJunk(Stream(s.file), s.walker);
@@ -135,6 +146,36 @@ TEST_F(CompressedWalkersTest, StraySignaturesInRandomBytesAreNoStream) {
          {{0x28, 0xB5, 0x2F, 0xFD}, WalkZstd},
          {{0x04, 0x22, 0x4D, 0x18, 0x64, 0x40}, WalkLz4}},
         40);
+}
+
+TEST_F(CompressedWalkersTest, AnXzStreamTooLargeToDecodeIsSizedByItsStructure) {
+    // xz -9's 64 MiB dictionary is more than a decoder may take: the blocks' headers and
+    // LZMA2 chunks, the index and the footer give the stream's end, each checked.
+    for (const char* file : {"nine.xz", "nine_blocks.xz"}) {
+        SCOPED_TRACE(file);
+        const Bytes xz = Stream(file);
+        const WalkResult walked = ExpectExact(xz, WalkXz);
+        ASSERT_NE(walked.note, nullptr);
+        EXPECT_STREQ(walked.note, "sized by its structure, not decoded");
+        const Bytes two = Concat({xz, Bytes(4, 0), Stream("nine.xz")});
+        EXPECT_EQ(WalkAmongJunk(two, WalkXz).size, two.size());
+        // Cut anywhere: no file, and why.
+        for (std::size_t kept : {std::size_t{20}, xz.size() / 2, xz.size() - 1}) {
+            const Bytes cut(xz.begin(), xz.begin() + static_cast<long>(kept));
+            const WalkResult refused = Walk(Concat({Junk(3000, 3), cut}), 3000, WalkXz);
+            EXPECT_EQ(refused.status, WalkStatus::DoesNotHold) << kept;
+            ASSERT_NE(refused.note, nullptr) << kept;
+            EXPECT_STREQ(refused.note, "stream cut by the end of the source");
+        }
+        // A block header, a chunk's size, the index or the footer changed: no file.
+        const std::size_t indexAt = xz.size() - 12 - 4 * (LoadLe32At(xz, xz.size() - 8) + 1);
+        for (std::size_t at : {std::size_t{13}, std::size_t{13} + xz[12] * 4u + 4u + 2u,
+                               indexAt + 1, xz.size() - 6}) {
+            Bytes damaged = xz;
+            damaged[at] ^= 0x10;
+            EXPECT_EQ(WalkAmongJunk(damaged, WalkXz).status, WalkStatus::DoesNotHold) << at;
+        }
+    }
 }
 
 TEST_F(CompressedWalkersTest, AZlibStreamOfNothingIsNoFile) {
