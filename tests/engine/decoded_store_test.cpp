@@ -39,8 +39,11 @@ TEST(DecodedStoreTest, KeepsWhatItIsGivenInMemoryThenInANamelessFile) {
             EXPECT_TRUE(std::equal(back.begin(), back.begin() + static_cast<long>(got),
                                    data.begin() + static_cast<long>(at)));
         }
-        // Nothing with a name stands in the directory while the file is in use.
+#ifndef _WIN32
+        // Nothing with a name stands in the directory while the file is in use (on Windows
+        // it has one until it closes, when the system deletes it).
         EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+#endif
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
