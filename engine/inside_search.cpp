@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t kMemoryPerLevel = 2u << 20;
 constexpr std::size_t kInput = 65536;
 constexpr std::size_t kOutput = 65536;
+constexpr std::uint64_t kPumpEvery = 1u << 20;
 
 // The codec of a kind's files, by the walker that sizes them; false for a ZIP or none.
 bool StreamCodec(const KindScan& kind, Codec& codec) {
@@ -82,6 +83,7 @@ DecodeEnd Decode(Host& dialog, FileHandle source, std::uint64_t offset, std::uin
     std::size_t held = 0;
     std::size_t position = 0;
     bool ended = false;  // a stream ended, and the next one has not started
+    std::uint64_t sincePump = 0;
     for (;;) {
         if (held == 0) {
             if (next >= count) return ended ? DecodeEnd::Whole : DecodeEnd::Corrupt;
@@ -113,6 +115,13 @@ DecodeEnd Decode(Host& dialog, FileHandle source, std::uint64_t offset, std::uin
                                                     output.get(), kOutput, produced);
         position += consumed;
         held -= consumed;
+        // A stream that decodes to much from little is stopped within a MiB of its output.
+        sincePump += produced;
+        if (sincePump >= kPumpEvery) {
+            sincePump = 0;
+            PumpMessages(dialog);
+            if (dialog.StopRequested() != 0) return DecodeEnd::Stopped;
+        }
         const std::uint64_t room = cap - store.Size();
         const std::size_t keep = produced < room ? produced : static_cast<std::size_t>(room);
         if (!store.Append(output.get(), keep)) return DecodeEnd::NoRoom;
