@@ -68,6 +68,10 @@ std::string PlaceText(const InsidePath& inside, std::uint64_t offset) {
     return text + std::to_string(offset);
 }
 
+std::uint64_t SourceOffset(const HitRecord& hit) {
+    return hit.inside != nullptr && !hit.inside->empty() ? hit.inside->front().offset : hit.offset;
+}
+
 const char* ModeText(SearchMode mode) {
     return mode == SearchMode::OneRead ? "one-read" : "per-kind";
 }

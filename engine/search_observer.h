@@ -76,6 +76,10 @@ class SearchObserver {
     // For each file the search decodes (with --decompress), before the hits found inside it,
     // or in their place when it could not be decoded.
     virtual void OnDecoded(const DecodedRecord& /*decoded*/) {}
+    // Every hit that starts before offset has been told, but for the rows held for after the
+    // read (those that share their extension with an earlier row), which are told once it is
+    // over; a report may now write what it holds before offset in the order of the source.
+    virtual void OnSourceDoneTo(std::uint64_t /*offset*/) {}
 };
 
 }  // namespace vantrelo

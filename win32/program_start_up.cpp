@@ -90,7 +90,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     }
     EnterProgramDirectory();
     SetSearchInsideCompressed(decompress);
-    g_osMajorVersion = QueryOsMajorVersion();
     const std::string catalogue =
         FindCatalogue(named ? Utf8FromWide(*named) : std::string(), kCatalogueFileName);
     DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc,

@@ -46,7 +46,7 @@ class DecompressTest : public ::testing::Test {
     static std::map<std::string, json> Inside(const std::vector<json>& lines) {
         std::map<std::string, json> found;
         for (const json& line : lines) {
-            if (line["type"] == "hit" && line["written"] == true && line.contains("place")) {
+            if (line["type"] == "hit" && line["written"] == true && line["place"].is_string()) {
                 found[line["place"].get<std::string>()] = line;
             }
         }
@@ -76,7 +76,7 @@ TEST_F(DecompressTest, PicturesInsideATarGzAreFoundWithTheirPlace) {
     std::set<std::string> kinds;
     for (const auto& [place, hit] : inside) {
         EXPECT_EQ(place.rfind("0:gz/", 0), 0u) << place;
-        EXPECT_EQ(hit["inside"], json::parse(R"([{"offset":0,"kind":"gz"}])"));
+        EXPECT_EQ(hit["inside"], json::parse(R"([{"offset":0,"kind":"gz","member":null}])"));
         kinds.insert(hit["kind"].get<std::string>());
         const std::string kind = hit["kind"];
         ExpectFile(hit, kind == "jpg"   ? "baseline.jpg"
@@ -88,6 +88,12 @@ TEST_F(DecompressTest, PicturesInsideATarGzAreFoundWithTheirPlace) {
     ASSERT_EQ(decoded.size(), 1u);
     EXPECT_EQ(decoded[0]["decoding"], "whole");
     EXPECT_EQ(decoded[0]["cut_at_cap"], false);
+    // In the order of the source: the stream's own line, what it decoded to, the files found
+    // in it.
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[1]["kind"], "gz");
+    EXPECT_EQ(lines[2]["type"], "decoded");
+    for (std::size_t k = 3; k < 6; ++k) EXPECT_TRUE(lines[k]["place"].is_string()) << k;
 }
 
 TEST_F(DecompressTest, WithoutDecompressOnlyTheStreamIsFound) {
@@ -102,8 +108,8 @@ TEST_F(DecompressTest, WithoutDecompressOnlyTheStreamIsFound) {
 std::set<std::string> StoredAsTheyAre(const std::vector<json>& lines) {
     std::set<std::string> places;
     for (const json& line : lines) {
-        if (line["type"] == "hit" && line.contains("place") &&
-            line.value("reason", "") == "lies as it is in the data above") {
+        if (line["type"] == "hit" && line["place"].is_string() &&
+            line["reason"] == "lies as it is in the data above") {
             places.insert(line["place"].get<std::string>());
         }
     }
@@ -140,7 +146,8 @@ TEST_F(DecompressTest, TheMembersOfADeflatedZipAndADocxAreSearchedByName) {
                {"palette.png"}}}) {
         SCOPED_TRACE(c.archive);
         std::filesystem::remove_all(out());
-        const std::vector<json> lines = Run(kFixtures / c.archive, {"--decompress"});
+        const std::vector<json> lines =
+            Run(kFixtures / c.archive, {"--decompress", "--report-refused"});
         std::set<std::string> inside;
         for (const auto& [place, hit] : Inside(lines)) {
             if (hit["kind"] == "zip") continue;
@@ -161,15 +168,16 @@ TEST_F(DecompressTest, TheMembersOfADeflatedZipAndADocxAreSearchedByName) {
 TEST_F(DecompressTest, AStoredPictureOutsideTheRangeSearchedComesFromItsMember) {
     // The docx's picture lies 34,278 bytes in; a search of its first 1,000 bytes does not
     // find it there, so its member gives it.
-    const std::vector<json> lines =
-        Run(kFixtures / "picture.docx", {"--decompress", "--length", "1000"});
+    const std::vector<json> lines = Run(kFixtures / "picture.docx",
+                                        {"--decompress", "--report-refused", "--length", "1000"});
     EXPECT_TRUE(StoredAsTheyAre(lines).empty());
     EXPECT_EQ(Inside(lines).count("0:zip:word/media/image1.png/0"), 1u);
     EXPECT_EQ(Copies(out(), ReadBytes(kMedia / "palette.png")), 1u);
 }
 
 TEST_F(DecompressTest, AZipInATarGzIsTwoLevelsDownAndTheDepthStopsThere) {
-    const std::vector<json> lines = Run(kFixtures / "zip_in.tar.gz", {"--decompress"});
+    const std::vector<json> lines =
+        Run(kFixtures / "zip_in.tar.gz", {"--decompress", "--report-refused"});
     const auto inside = Inside(lines);
     // The zip in the tar, two of its pictures in its members, the third (stored as it is)
     // where it lies in the tar.
@@ -246,7 +254,7 @@ TEST_F(DecompressTest, NestedAndOverlappingZipsAreBounded) {
     std::size_t deepest = 0;
     std::size_t depthRefused = 0;
     for (const json& d : Decoded(lines)) {
-        deepest = std::max<std::size_t>(deepest, d.contains("inside") ? d["inside"].size() : 0);
+        deepest = std::max<std::size_t>(deepest, d["inside"].is_array() ? d["inside"].size() : 0);
         if (d["decoding"] == "not decoded: as deep as the search goes") ++depthRefused;
     }
     EXPECT_EQ(deepest, 3u);
