@@ -176,7 +176,9 @@ void TellDecoded(SearchContext& context, std::uint64_t compressed, std::uint64_t
 // numbering carried on and brought back.
 int SearchStore(Host& dialog, DecodedStore& store, const std::vector<StoredSpan>& stored,
                 std::uint64_t base, SearchContext& context) {
-    std::vector<KindScan>& outer = *context.kinds;
+    std::vector<KindScan>& outer = context.inside.size() == 1 && context.insideKinds != nullptr
+                                       ? *context.insideKinds
+                                       : *context.kinds;
     std::vector<KindScan> inner = outer;
     // What files of each extension were written, in the decoded data's own offsets.
     std::map<int, SearchContext::RowFiles> written;

@@ -64,6 +64,9 @@ struct SearchContext {
     int workers = 0;
     // The read's compiled signatures, which a search inside decoded data searches with.
     const MultiSignatureSearch* prepared = nullptr;
+    // Per kind, the kinds the search of a stream's decoded data looks for: every selected
+    // one (in one read, the read's own).
+    std::vector<KindScan>* insideKinds = nullptr;
     // With decompress: the decoded data being searched (empty: the source), what the file of
     // the source it lies in may still decode to, and whether that file holds unread bytes.
     InsidePath inside;

@@ -299,7 +299,7 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
     MultiSignatureSearch search;
     // Inside decoded data, the read's own compiled signatures: compiling them anew for each
     // stream cost milliseconds a stream.
-    if (inner && context.prepared != nullptr) {
+    if (inner && context.prepared != nullptr && context.prepared->KindCount() == kinds.size()) {
         search.PrepareAsCopyOf(*context.prepared);
     } else {
         search.Prepare(searches);
@@ -389,6 +389,16 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
 
 // Each kind in a pass of its own, in row order.
 int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& context) {
+    // What a pass finds inside compressed data is every selected kind's, found in the pass of
+    // the kind of the stream that holds it.
+    std::vector<KindScan> everyKind;
+    if (request.decompress) {
+        for (int row : request.rows) {
+            KindScan kind;
+            if (PrepareKind(row, kind).empty()) everyKind.push_back(std::move(kind));
+        }
+        context.insideKinds = &everyKind;
+    }
     for (int row : request.rows) {
         if (dialog.StopRequested() != 0) break;
         std::vector<KindScan> kinds(1);
@@ -397,8 +407,12 @@ int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& con
             Refuse(dialog, refusal, row, context);
             return 1;
         }
-        if (ScanKinds(dialog, kinds, request, context, 0) != 0) return 1;
+        if (ScanKinds(dialog, kinds, request, context, 0) != 0) {
+            context.insideKinds = nullptr;
+            return 1;
+        }
     }
+    context.insideKinds = nullptr;
     return 0;
 }
 

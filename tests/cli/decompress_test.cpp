@@ -305,6 +305,30 @@ TEST_F(DecompressTest, AFileOfManyMembersIsOneFileHoweverItsHitsAreSized) {
                          "\tFile0002.gz\nOperation finished.\nFound: 2 file(s).\n");
 }
 
+TEST_F(DecompressTest, KindByKindFindsWhatOneReadFinds) {
+    // Each pass finds every selected kind inside the streams of its own kind.
+    const auto listing = [&](const char* mode) {
+        std::vector<std::string> args = {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--all",
+                                         "--dry-run", "--decompress"};
+        if (mode != nullptr) args.push_back(mode);
+        args.push_back((kFixtures / "zip_in.tar.gz").string());
+        args.push_back(out().string());
+        const ProgramResult run = RunProgram(VANTRELO_CLI, args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::set<std::string> found;  // place, kind and size of each line
+        std::size_t at = 0;
+        for (std::size_t end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = run.out.substr(at, end - at);
+            const std::size_t third = line.find('\t', line.find('\t', line.find('\t') + 1) + 1);
+            if (third != std::string::npos) found.insert(line.substr(0, third));
+        }
+        return found;
+    };
+    const std::set<std::string> oneRead = listing(nullptr);
+    EXPECT_EQ(oneRead.size(), 6u);
+    EXPECT_EQ(listing("--per-kind"), oneRead);
+}
+
 TEST_F(DecompressTest, TheOptionsAreChecked) {
     for (const std::vector<std::string>& wrong :
          {std::vector<std::string>{"--decompress-depth", "2"},
