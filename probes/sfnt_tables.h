@@ -1,0 +1,22 @@
+// The table directory of a TrueType or OpenType font, which a font file and each font of a
+// collection start with: where its tables end.
+#pragma once
+
+#include <cstdint>
+
+#include "probes/walk_part.h"
+
+namespace vantrelo {
+
+// The directory at distance at: its version (TrueType 00010000 or "true", CFF "OTTO"), a
+// count of 1 to 255 tables with the search fields that count gives, each table's tag
+// printable, its offset four-byte aligned and past the directory, and a "head" (or bitmap
+// "bhed") table whose magic number holds. end receives the end of the furthest table
+// (distances from the hit, as the offsets are); the fonts of a collection share tables.
+Part WalkSfntDirectory(WalkReader& reader, std::uint64_t at, std::uint64_t& end);
+
+// The end of a font whose last table ends at end: padded with zeros to four bytes, as the
+// format asks and most writers do, when the bytes there are zeros.
+std::uint64_t PaddedFontEnd(WalkReader& reader, std::uint64_t end);
+
+}  // namespace vantrelo

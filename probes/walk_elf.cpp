@@ -1,0 +1,160 @@
+// ELF (executables, shared objects, relocatable objects, core dumps; 32 and 64 bits, either
+// byte order): the identification bytes (class, data, version 1, zero padding), a header
+// whose sizes are the class's own, a known file type and a machine, and the file's end: the
+// furthest of the program header table, the section header table, each segment's bytes in
+// the file and each section's (those that take room in it). The section header table, when
+// there is one, must start with the null section and name its string table, which must be
+// a string table whose first byte is zero: the "\x7FELF" that programs keep as a text, and
+// headers that a loader or a linker holds in memory, give no file.
+//
+// The file's type, for its name: "o" for a relocatable object, "so" for a shared object
+// without a program interpreter, "elf" for an executable (one of fixed addresses, or one
+// that is position independent and names its interpreter), "core" for a core dump.
+//
+// Left out: bytes after the last section and segment (a self-extracting program's payload,
+// a signature appended to a kernel module); more than 65,535 sections or headers in
+// extended numbering are read as far as 65,535.
+#include <algorithm>
+#include <cstring>
+
+#include "probes/structure_walkers.h"
+#include "probes/walk_bytes.h"
+
+namespace vantrelo {
+namespace {
+
+constexpr std::uint32_t kNullType = 0;
+constexpr std::uint32_t kStringTable = 3;
+constexpr std::uint32_t kNoBits = 8;
+constexpr std::uint32_t kLoadableInterpreter = 3;  // PT_INTERP
+constexpr std::uint32_t kExtendedIndex = 0xFFFF;
+// A file of more than this is no program anyone stores in one piece.
+constexpr std::uint64_t kMaxFile = std::uint64_t{1} << 36;
+constexpr std::uint32_t kMaxHeaders = 65535;
+
+struct Elf {
+    bool wide = false;  // 64 bits
+    bool big = false;   // big-endian
+    std::uint32_t U16(const std::uint8_t* b) const { return big ? LoadBe16(b) : LoadLe16(b); }
+    std::uint32_t U32(const std::uint8_t* b) const { return big ? LoadBe32(b) : LoadLe32(b); }
+    std::uint64_t U64(const std::uint8_t* b) const {
+        return big ? (static_cast<std::uint64_t>(LoadBe32(b)) << 32) | LoadBe32(b + 4)
+                   : LoadLe64(b);
+    }
+    // An address or offset field: 4 bytes wide, or 8.
+    std::uint64_t Word(const std::uint8_t* b) const { return wide ? U64(b) : U32(b); }
+};
+
+}  // namespace
+
+WalkResult WalkElf(WalkReader& reader) {
+    std::uint8_t h[64];
+    if (!reader.Read(0, h, 52)) return WalkDoesNotHold();
+    if (std::memcmp(h, "\x7F" "ELF", 4) != 0 || (h[4] != 1 && h[4] != 2) ||
+        (h[5] != 1 && h[5] != 2) || h[6] != 1) {
+        return WalkDoesNotHold();
+    }
+    for (int k = 9; k < 16; ++k) {
+        if (h[k] != 0) return WalkDoesNotHold();
+    }
+    Elf elf;
+    elf.wide = h[4] == 2;
+    elf.big = h[5] == 2;
+    if (elf.wide && !reader.Read(0, h, 64)) return WalkDoesNotHold();
+    const std::uint32_t type = elf.U16(h + 16);
+    const std::uint32_t machine = elf.U16(h + 18);
+    if (type < 1 || type > 4 || machine == 0 || elf.U32(h + 20) != 1) return WalkDoesNotHold();
+    // The offsets of the tables, then the sizes, after the entry point.
+    const std::uint8_t* after = h + (elf.wide ? 32 : 28);
+    const std::uint64_t phoff = elf.Word(after);
+    const std::uint64_t shoff = elf.Word(after + (elf.wide ? 8 : 4));
+    const std::uint8_t* sizes = after + (elf.wide ? 20 : 12);
+    const std::uint32_t ehsize = elf.U16(sizes);
+    const std::uint32_t phentsize = elf.U16(sizes + 2);
+    std::uint32_t phnum = elf.U16(sizes + 4);
+    const std::uint32_t shentsize = elf.U16(sizes + 6);
+    std::uint32_t shnum = elf.U16(sizes + 8);
+    std::uint32_t shstrndx = elf.U16(sizes + 10);
+    const std::uint32_t header = elf.wide ? 64 : 52;
+    const std::uint32_t programEntry = elf.wide ? 56 : 32;
+    const std::uint32_t sectionEntry = elf.wide ? 64 : 40;
+    if (ehsize != header || phoff >= kMaxFile || shoff >= kMaxFile) return WalkDoesNotHold();
+    if ((phnum != 0 && (phentsize != programEntry || phoff < header)) ||
+        (phnum == 0 && phoff != 0)) {
+        return WalkDoesNotHold();
+    }
+    if (shoff == 0 ? (shnum != 0 || shstrndx != 0)
+                   : (shentsize != sectionEntry || shoff < header)) {
+        return WalkDoesNotHold();
+    }
+    // A type that needs its tables: an object its sections, a program its segments.
+    if ((type == 1 && shoff == 0) || ((type == 2 || type == 4) && phnum == 0)) {
+        return WalkDoesNotHold();
+    }
+
+    std::uint64_t end = header;
+    std::uint8_t entry[64];
+    // The null section first; in extended numbering it holds the counts that did not fit.
+    if (shoff != 0) {
+        if (!reader.Read(shoff, entry, sectionEntry)) return reader.RanOut();
+        if (shnum == 0) shnum = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                            elf.Word(entry + (elf.wide ? 32 : 20)), kMaxHeaders));
+        if (shstrndx == kExtendedIndex) shstrndx = elf.U32(entry + (elf.wide ? 40 : 24));
+        if (phnum == kExtendedIndex) phnum = elf.U32(entry + (elf.wide ? 44 : 28));
+        if (shnum == 0 || shstrndx >= shnum || elf.U32(entry + 4) != kNullType) {
+            return WalkDoesNotHold();
+        }
+        for (std::uint32_t k = 0; k < sectionEntry; ++k) {
+            // Only its size, link and info fields may be set.
+            const bool counts = elf.wide ? (k >= 32 && k < 48) : (k >= 20 && k < 32);
+            if (!counts && entry[k] != 0) return WalkDoesNotHold();
+        }
+        end = std::max(end, shoff + static_cast<std::uint64_t>(shnum) * sectionEntry);
+    }
+    if (phnum > kMaxHeaders) return WalkDoesNotHold();
+    if (phnum != 0) end = std::max(end, phoff + static_cast<std::uint64_t>(phnum) * programEntry);
+    if (end > kMaxFile) return WalkDoesNotHold();
+
+    bool interpreter = false;
+    for (std::uint32_t k = 0; k < phnum; ++k) {
+        if (!reader.Read(phoff + static_cast<std::uint64_t>(k) * programEntry, entry,
+                         programEntry)) {
+            return reader.RanOut();
+        }
+        const std::uint32_t kind = elf.U32(entry);
+        const std::uint64_t offset = elf.Word(entry + (elf.wide ? 8 : 4));
+        const std::uint64_t filesz = elf.Word(entry + (elf.wide ? 32 : 16));
+        if (offset >= kMaxFile || filesz >= kMaxFile) return WalkDoesNotHold();
+        if (kind == kLoadableInterpreter) interpreter = true;
+        if (filesz != 0) end = std::max(end, offset + filesz);
+    }
+    for (std::uint32_t k = 1; k < shnum; ++k) {
+        if (!reader.Read(shoff + static_cast<std::uint64_t>(k) * sectionEntry, entry,
+                         sectionEntry)) {
+            return reader.RanOut();
+        }
+        const std::uint32_t kind = elf.U32(entry + 4);
+        const std::uint64_t offset = elf.Word(entry + (elf.wide ? 24 : 16));
+        const std::uint64_t size = elf.Word(entry + (elf.wide ? 32 : 20));
+        if (offset >= kMaxFile || size >= kMaxFile) return WalkDoesNotHold();
+        if (k == shstrndx) {
+            std::uint8_t first = 1;
+            if (kind != kStringTable || size == 0) return WalkDoesNotHold();
+            if (!reader.Byte(offset, first)) return reader.RanOut();
+            if (first != 0) return WalkDoesNotHold();
+        }
+        if (kind != kNoBits && kind != kNullType && size != 0) end = std::max(end, offset + size);
+    }
+    if (end > kMaxFile) return WalkDoesNotHold();
+
+    WalkResult result = reader.EndsAt(end);
+    switch (type) {
+        case 1: result.extension = "o"; break;
+        case 3: result.extension = interpreter ? "elf" : "so"; break;
+        case 4: result.extension = "core"; break;
+        default: result.extension = "elf"; break;
+    }
+    return result;
+}
+
+}  // namespace vantrelo
