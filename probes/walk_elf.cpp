@@ -63,7 +63,10 @@ WalkResult WalkElf(WalkReader& reader) {
     if (elf.wide && !reader.Read(0, h, 64)) return WalkDoesNotHold();
     const std::uint32_t type = elf.U16(h + 16);
     const std::uint32_t machine = elf.U16(h + 18);
-    if (type < 1 || type > 4 || machine == 0 || elf.U32(h + 20) != 1) return WalkDoesNotHold();
+    // objcopy's generic targets write objects of no machine.
+    if (type < 1 || type > 4 || (machine == 0 && type != 1) || elf.U32(h + 20) != 1) {
+        return WalkDoesNotHold();
+    }
     // The offsets of the tables, then the sizes, after the entry point.
     const std::uint8_t* after = h + (elf.wide ? 32 : 28);
     const std::uint64_t phoff = elf.Word(after);

@@ -158,8 +158,9 @@ WalkResult WalkPe(WalkReader& reader) {
             if (size != 0 && at != 0) end = std::max<std::uint64_t>(end, std::uint64_t{at} + size);
         }
     }
-    // The COFF symbols and the string table after them, whose first four bytes are its size.
-    if (symbolTable != 0 && symbols != 0) {
+    // The COFF symbols and the string table after them, whose first four bytes are its size
+    // (a stripped library may keep the table alone, for its long section names).
+    if (symbolTable != 0) {
         const std::uint64_t strings = std::uint64_t{symbolTable} + std::uint64_t{symbols} * 18;
         std::uint32_t stringsSize = 0;
         if (strings > kMaxFile) return WalkDoesNotHold();

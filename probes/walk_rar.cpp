@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::uint8_t kSignature[6] = {'R', 'a', 'r', '!', 0x1A, 0x07};
 constexpr std::uint64_t kMaxData = std::uint64_t{1} << 40;
+// The archive header holds a few fields (and in old archives a comment): a longer one is junk.
+constexpr std::uint32_t kMaxMainHeader = 4096;
 // RAR 4 blocks.
 constexpr std::uint32_t kMainHeader = 0x73;
 constexpr std::uint32_t kFileHeader = 0x74;
@@ -51,24 +53,27 @@ bool CrcOf(WalkReader& reader, std::uint64_t at, std::uint64_t count, std::uint3
 
 WalkResult WalkRar4(WalkReader& reader) {
     std::uint64_t at = 7;
-    std::uint64_t lastEnd = 0;
+    bool files = false;
     for (bool first = true;; first = false) {
         std::uint8_t h[36];
         if (!reader.Read(at, h, 7)) {
-            return first || reader.Stopped() || at > reader.Available() ? reader.RanOut()
-                                                                        : reader.EndsAt(at);
+            if (first || reader.Stopped() || at > reader.Available()) return reader.RanOut();
+            return files ? reader.EndsAt(at) : WalkDoesNotHold();
         }
         const std::uint32_t type = h[2];
         const std::uint32_t flags = LoadLe16(h + 3);
         const std::uint32_t size = LoadLe16(h + 5);
-        std::uint32_t crc = 0;
         const bool plausible = type >= 0x72 && type <= kEndOfArchive && size >= 7 &&
-                               (!first || (type == kMainHeader && size >= 13));
-        if (!plausible) return first ? WalkDoesNotHold() : reader.EndsAt(lastEnd);
-        if (!CrcOf(reader, at + 2, size - 2, crc)) return reader.RanOut();
-        if ((crc & 0xFFFF) != LoadLe16(h)) {
-            return first ? WalkDoesNotHold() : reader.EndsAt(lastEnd);
+                               (!first || (type == kMainHeader && size >= 13 &&
+                                           size <= kMaxMainHeader));
+        // After the blocks that held, bytes that are no block: an archive without an end
+        // block ends there.
+        if (!plausible) return files ? reader.EndsAt(at) : WalkDoesNotHold();
+        std::uint32_t crc = 0;
+        if (!CrcOf(reader, at + 2, size - 2, crc)) {
+            return first ? WalkDoesNotHold() : reader.RanOut();
         }
+        if ((crc & 0xFFFF) != LoadLe16(h)) return files ? reader.EndsAt(at) : WalkDoesNotHold();
         if (first && (flags & kEncryptedHeaders) != 0) return WalkDoesNotHold();
         std::uint64_t data = 0;
         if (type == kFileHeader || type == kNewSubHeader || (flags & kLongBlock) != 0) {
@@ -83,7 +88,7 @@ WalkResult WalkRar4(WalkReader& reader) {
         if (data > kMaxData) return WalkDoesNotHold();
         at += size + data;
         if (type == kEndOfArchive) return reader.EndsAt(at);
-        lastEnd = at;
+        if (type == kFileHeader) files = true;
     }
 }
 
@@ -105,15 +110,20 @@ WalkResult WalkRar5(WalkReader& reader) {
         std::uint8_t h[4 + 3 + 3 * 10];
         const std::uint64_t rest = reader.Available() > at ? reader.Available() - at : 0;
         const std::size_t got = rest < sizeof h ? static_cast<std::size_t>(rest) : sizeof h;
-        if (got < 7 || !reader.Read(at, h, got)) return reader.RanOut();
+        if (got < 7 || !reader.Read(at, h, got)) {
+            return first && !reader.Stopped() ? WalkDoesNotHold() : reader.RanOut();
+        }
         std::size_t field = 4;
         std::uint64_t headerSize = 0;
-        if (!Vint(h, got, field, headerSize) || headerSize < 2 || headerSize > kMaxHeader5) {
+        if (!Vint(h, got, field, headerSize) || headerSize < 2 || headerSize > kMaxHeader5 ||
+            (first && headerSize > kMaxMainHeader)) {
             return WalkDoesNotHold();
         }
         const std::uint64_t headerEnd = at + field + headerSize;
         std::uint32_t crc = 0;
-        if (!CrcOf(reader, at + 4, field - 4 + headerSize, crc)) return reader.RanOut();
+        if (!CrcOf(reader, at + 4, field - 4 + headerSize, crc)) {
+            return first ? WalkDoesNotHold() : reader.RanOut();
+        }
         if (crc != LoadLe32(h)) return WalkDoesNotHold();
         std::uint64_t type = 0;
         std::uint64_t flags = 0;

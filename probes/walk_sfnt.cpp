@@ -12,11 +12,12 @@
 namespace vantrelo {
 
 WalkResult WalkSfnt(WalkReader& reader) {
+    // A directory the source cuts before its table count cannot be checked.
+    std::uint32_t version = 0;
+    if (!reader.U32Be(8, version) || !reader.U32Be(0, version)) return WalkDoesNotHold();
     std::uint64_t end = 0;
     const Part part = WalkSfntDirectory(reader, 0, end);
     if (part != Part::Holds) return PartFailed(reader, part);
-    std::uint32_t version = 0;
-    if (!reader.U32Be(0, version)) return WalkDoesNotHold();
     WalkResult result = reader.EndsAt(end);
     if (result.status == WalkStatus::Holds) result = reader.EndsAt(PaddedFontEnd(reader, end));
     result.extension = version == 0x4F54544F ? "otf" : "ttf";

@@ -28,11 +28,16 @@ WalkResult WalkTtc(WalkReader& reader) {
         return WalkDoesNotHold();
     }
     const std::uint64_t offsets = 12;
-    std::uint64_t end = offsets + 4 * std::uint64_t{fonts} + (major == 2 ? 12 : 0);
+    const std::uint64_t header = offsets + 4 * std::uint64_t{fonts} + (major == 2 ? 12 : 0);
+    std::uint64_t end = header;
+    // The fonts' directories in the order they are listed, the first right after the header,
+    // as writers lay them out.
+    std::uint64_t previous = 0;
     for (std::uint32_t k = 0; k < fonts; ++k) {
         std::uint32_t at = 0;
-        if (!reader.U32Be(offsets + 4 * k, at)) return reader.RanOut();
-        if (at < offsets + 4 * std::uint64_t{fonts} || at % 4 != 0) return WalkDoesNotHold();
+        if (!reader.U32Be(offsets + 4 * k, at)) return k == 0 ? WalkDoesNotHold() : reader.RanOut();
+        if ((k == 0 ? at != header : at <= previous) || at % 4 != 0) return WalkDoesNotHold();
+        previous = at;
         const Part part = WalkSfntDirectory(reader, at, end);
         if (part != Part::Holds) return PartFailed(reader, part);
     }
