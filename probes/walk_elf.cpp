@@ -3,9 +3,9 @@
 // whose sizes are the class's own, a known file type and a machine, and the file's end: the
 // furthest of the program header table, the section header table, each segment's bytes in
 // the file and each section's (those that take room in it). The section header table, when
-// there is one, must start with the null section and name its string table, which must be
-// a string table whose first byte is zero: the "\x7FELF" that programs keep as a text, and
-// headers that a loader or a linker holds in memory, give no file.
+// there is one, must start with the null section and name its section of names, which must
+// be a string table: the "\x7FELF" that programs keep as a text, and headers that a loader or
+// a linker holds in memory, give no file.
 //
 // The file's type, for its name: "o" for a relocatable object, "so" for a shared object
 // without a program interpreter, "elf" for an executable (one of fixed addresses, or one
@@ -19,6 +19,7 @@
 
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
+#include "probes/walk_part.h"
 
 namespace vantrelo {
 namespace {
@@ -44,6 +45,28 @@ struct Elf {
     // An address or offset field: 4 bytes wide, or 8.
     std::uint64_t Word(const std::uint8_t* b) const { return wide ? U64(b) : U32(b); }
 };
+
+// The program headers: the furthest of their segments' bytes in the file, and whether one
+// names a program interpreter.
+Part WalkSegments(WalkReader& reader, const Elf& elf, std::uint64_t phoff, std::uint32_t phnum,
+                  std::uint64_t& end, bool& interpreter) {
+    const std::uint32_t programEntry = elf.wide ? 56 : 32;
+    end = std::max(end, phoff + static_cast<std::uint64_t>(phnum) * programEntry);
+    if (end > kMaxFile) return Part::DoesNotHold;
+    std::uint8_t entry[56];
+    for (std::uint32_t k = 0; k < phnum; ++k) {
+        if (!reader.Read(phoff + static_cast<std::uint64_t>(k) * programEntry, entry,
+                         programEntry)) {
+            return Part::RanOut;
+        }
+        const std::uint64_t offset = elf.Word(entry + (elf.wide ? 8 : 4));
+        const std::uint64_t filesz = elf.Word(entry + (elf.wide ? 32 : 16));
+        if (offset >= kMaxFile || filesz >= kMaxFile) return Part::DoesNotHold;
+        if (elf.U32(entry) == kLoadableInterpreter) interpreter = true;
+        if (filesz != 0) end = std::max(end, offset + filesz);
+    }
+    return Part::Holds;
+}
 
 }  // namespace
 
@@ -97,13 +120,22 @@ WalkResult WalkElf(WalkReader& reader) {
 
     std::uint64_t end = header;
     std::uint8_t entry[64];
-    // The null section first; in extended numbering it holds the counts that did not fit.
+    // The program headers first, while the bytes the search holds serve them; then the
+    // section headers in one block of their own.
+    if (phnum > kMaxHeaders) return WalkDoesNotHold();
+    bool interpreter = false;
+    if (phnum != kExtendedIndex) {
+        const Part part = WalkSegments(reader, elf, phoff, phnum, end, interpreter);
+        if (part != Part::Holds) return PartFailed(reader, part);
+    }
     if (shoff != 0) {
+        // The null section first; in extended numbering it holds the counts that did not fit.
         if (!reader.Read(shoff, entry, sectionEntry)) return reader.RanOut();
-        if (shnum == 0) shnum = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                            elf.Word(entry + (elf.wide ? 32 : 20)), kMaxHeaders));
+        if (shnum == 0) {
+            shnum = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(elf.Word(entry + (elf.wide ? 32 : 20)), kMaxHeaders));
+        }
         if (shstrndx == kExtendedIndex) shstrndx = elf.U32(entry + (elf.wide ? 40 : 24));
-        if (phnum == kExtendedIndex) phnum = elf.U32(entry + (elf.wide ? 44 : 28));
         if (shnum == 0 || shstrndx >= shnum || elf.U32(entry + 4) != kNullType) {
             return WalkDoesNotHold();
         }
@@ -112,41 +144,27 @@ WalkResult WalkElf(WalkReader& reader) {
             const bool counts = elf.wide ? (k >= 32 && k < 48) : (k >= 20 && k < 32);
             if (!counts && entry[k] != 0) return WalkDoesNotHold();
         }
+        if (phnum == kExtendedIndex) {
+            phnum = std::min(elf.U32(entry + (elf.wide ? 44 : 28)), kMaxHeaders);
+            const Part part = WalkSegments(reader, elf, phoff, phnum, end, interpreter);
+            if (part != Part::Holds) return PartFailed(reader, part);
+        }
         end = std::max(end, shoff + static_cast<std::uint64_t>(shnum) * sectionEntry);
-    }
-    if (phnum > kMaxHeaders) return WalkDoesNotHold();
-    if (phnum != 0) end = std::max(end, phoff + static_cast<std::uint64_t>(phnum) * programEntry);
-    if (end > kMaxFile) return WalkDoesNotHold();
-
-    bool interpreter = false;
-    for (std::uint32_t k = 0; k < phnum; ++k) {
-        if (!reader.Read(phoff + static_cast<std::uint64_t>(k) * programEntry, entry,
-                         programEntry)) {
-            return reader.RanOut();
+        if (end > kMaxFile) return WalkDoesNotHold();
+        for (std::uint32_t k = 1; k < shnum; ++k) {
+            if (!reader.Read(shoff + static_cast<std::uint64_t>(k) * sectionEntry, entry,
+                             sectionEntry)) {
+                return reader.RanOut();
+            }
+            const std::uint32_t kind = elf.U32(entry + 4);
+            const std::uint64_t offset = elf.Word(entry + (elf.wide ? 24 : 16));
+            const std::uint64_t size = elf.Word(entry + (elf.wide ? 32 : 20));
+            if (offset >= kMaxFile || size >= kMaxFile) return WalkDoesNotHold();
+            if (k == shstrndx && (kind != kStringTable || size == 0)) return WalkDoesNotHold();
+            if (kind != kNoBits && kind != kNullType && size != 0) {
+                end = std::max(end, offset + size);
+            }
         }
-        const std::uint32_t kind = elf.U32(entry);
-        const std::uint64_t offset = elf.Word(entry + (elf.wide ? 8 : 4));
-        const std::uint64_t filesz = elf.Word(entry + (elf.wide ? 32 : 16));
-        if (offset >= kMaxFile || filesz >= kMaxFile) return WalkDoesNotHold();
-        if (kind == kLoadableInterpreter) interpreter = true;
-        if (filesz != 0) end = std::max(end, offset + filesz);
-    }
-    for (std::uint32_t k = 1; k < shnum; ++k) {
-        if (!reader.Read(shoff + static_cast<std::uint64_t>(k) * sectionEntry, entry,
-                         sectionEntry)) {
-            return reader.RanOut();
-        }
-        const std::uint32_t kind = elf.U32(entry + 4);
-        const std::uint64_t offset = elf.Word(entry + (elf.wide ? 24 : 16));
-        const std::uint64_t size = elf.Word(entry + (elf.wide ? 32 : 20));
-        if (offset >= kMaxFile || size >= kMaxFile) return WalkDoesNotHold();
-        if (k == shstrndx) {
-            std::uint8_t first = 1;
-            if (kind != kStringTable || size == 0) return WalkDoesNotHold();
-            if (!reader.Byte(offset, first)) return reader.RanOut();
-            if (first != 0) return WalkDoesNotHold();
-        }
-        if (kind != kNoBits && kind != kNullType && size != 0) end = std::max(end, offset + size);
     }
     if (end > kMaxFile) return WalkDoesNotHold();
 

@@ -142,6 +142,8 @@ TEST_F(IconLinkWalkersTest, StraySignaturesInRandomBytesAndRealBinariesGiveNoFil
     const Bytes link = Fixture("full.lnk");
     ExpectStraysGiveNoFile({
         {"icns", {{0, {'i', 'c', 'n', 's', 0, 0, 0x10, 0}}}, WalkIcns},
+        // As a program's text holds it: printable "elements" of huge sizes after it.
+        {"icns and text", {{0, Text("icns 0.8.1 is32 s8mk il32 l8mk ih32")}}, WalkIcns},
         {"lnk", {{0, Bytes(link.begin(), link.begin() + 20)}}, WalkLnk},
     });
     for (const std::filesystem::path& binary : RealBinaries()) {
