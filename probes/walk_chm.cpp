@@ -59,8 +59,7 @@ WalkResult WalkChm(WalkReader& reader) {
         if (content < least) return WalkDoesNotHold();
         least = content;
     }
-    if (LoadLe32(s) != 0x01FE || itsp != 0x50535449 /* ITSP */ || size < least ||
-        size > kMaxFile) {
+    if (LoadLe32(s) != 0x01FE || itsp != 0x50535449 /* ITSP */ || size < least || size > kMaxFile) {
         return WalkDoesNotHold();
     }
     return reader.EndsAt(size);

@@ -24,6 +24,7 @@
 namespace vantrelo {
 namespace {
 
+constexpr std::uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
 constexpr std::uint32_t kNullType = 0;
 constexpr std::uint32_t kStringTable = 3;
 constexpr std::uint32_t kNoBits = 8;
@@ -73,7 +74,7 @@ Part WalkSegments(WalkReader& reader, const Elf& elf, std::uint64_t phoff, std::
 WalkResult WalkElf(WalkReader& reader) {
     std::uint8_t h[64];
     if (!reader.Read(0, h, 52)) return WalkDoesNotHold();
-    if (std::memcmp(h, "\x7F" "ELF", 4) != 0 || (h[4] != 1 && h[4] != 2) ||
+    if (std::memcmp(h, kMagic, sizeof kMagic) != 0 || (h[4] != 1 && h[4] != 2) ||
         (h[5] != 1 && h[5] != 2) || h[6] != 1) {
         return WalkDoesNotHold();
     }
@@ -170,10 +171,18 @@ WalkResult WalkElf(WalkReader& reader) {
 
     WalkResult result = reader.EndsAt(end);
     switch (type) {
-        case 1: result.extension = "o"; break;
-        case 3: result.extension = interpreter ? "elf" : "so"; break;
-        case 4: result.extension = "core"; break;
-        default: result.extension = "elf"; break;
+        case 1:
+            result.extension = "o";
+            break;
+        case 3:
+            result.extension = interpreter ? "elf" : "so";
+            break;
+        case 4:
+            result.extension = "core";
+            break;
+        default:
+            result.extension = "elf";
+            break;
     }
     return result;
 }

@@ -108,8 +108,8 @@ const char* FormatOfStream(const std::uint8_t* entry) {
 }
 
 // The directory entry of stream id: its sector found along the directory's chain.
-Part DirectoryEntry(WalkReader& reader, const Layout& layout, std::uint32_t first,
-                    std::uint32_t id, std::uint8_t* entry) {
+Part DirectoryEntry(WalkReader& reader, const Layout& layout, std::uint32_t first, std::uint32_t id,
+                    std::uint8_t* entry) {
     const std::uint32_t perSector = static_cast<std::uint32_t>(layout.sectorSize / kDirectoryEntry);
     std::uint32_t sector = first;
     for (std::uint32_t hop = 0; hop < id / perSector; ++hop) {

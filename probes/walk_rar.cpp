@@ -63,9 +63,9 @@ WalkResult WalkRar4(WalkReader& reader) {
         const std::uint32_t type = h[2];
         const std::uint32_t flags = LoadLe16(h + 3);
         const std::uint32_t size = LoadLe16(h + 5);
-        const bool plausible = type >= 0x72 && type <= kEndOfArchive && size >= 7 &&
-                               (!first || (type == kMainHeader && size >= 13 &&
-                                           size <= kMaxMainHeader));
+        const bool plausible =
+            type >= 0x72 && type <= kEndOfArchive && size >= 7 &&
+            (!first || (type == kMainHeader && size >= 13 && size <= kMaxMainHeader));
         // After the blocks that held, bytes that are no block: an archive without an end
         // block ends there.
         if (!plausible) return files ? reader.EndsAt(at) : WalkDoesNotHold();

@@ -73,8 +73,7 @@ WalkResult WalkWoff2(WalkReader& reader) {
         Part part = Base128(reader, at, value);
         if (part != Part::Holds) return PartFailed(reader, part);
         // glyf and loca are transformed at version 0, the others at versions 1 to 3.
-        const bool transformed =
-            (tag == kGlyf || tag == kLoca) ? transform == 0 : transform != 0;
+        const bool transformed = (tag == kGlyf || tag == kLoca) ? transform == 0 : transform != 0;
         if ((transformed && tag != kHmtx && tag != kGlyf && tag != kLoca) ||
             ((tag == kGlyf || tag == kLoca) && transform != 0 && transform != 3) ||
             (tag == kHmtx && transform > 1)) {

@@ -17,9 +17,9 @@ struct Typed {
 };
 
 const std::vector<Typed> kTyped = {
-    {"sans.ttf", WalkSfnt, "ttf"},   {"serif.ttf", WalkSfnt, "ttf"},
-    {"unpadded.ttf", WalkSfnt, "ttf"}, {"mono.otf", WalkSfnt, "otf"},
-    {"pair.ttc", WalkTtc, "ttc"},    {"sans.woff", WalkWoff, "woff"},
+    {"sans.ttf", WalkSfnt, "ttf"},      {"serif.ttf", WalkSfnt, "ttf"},
+    {"unpadded.ttf", WalkSfnt, "ttf"},  {"mono.otf", WalkSfnt, "otf"},
+    {"pair.ttc", WalkTtc, "ttc"},       {"sans.woff", WalkWoff, "woff"},
     {"sans.woff2", WalkWoff2, "woff2"},
 };
 
@@ -114,7 +114,8 @@ TEST_F(FontWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestAndACutHeaderNoth
     ExpectCutFilesGiveTheRest(
         {{"sans.ttf", WalkSfnt}, {"mono.otf", WalkSfnt}, {"pair.ttc", WalkTtc}}, 10);
     // A web font's header counts its length: the rest of the source when it runs past it.
-    for (const Walked& w : std::vector<Walked>{{"sans.woff", WalkWoff}, {"sans.woff2", WalkWoff2}}) {
+    for (const Walked& w :
+         std::vector<Walked>{{"sans.woff", WalkWoff}, {"sans.woff2", WalkWoff2}}) {
         SCOPED_TRACE(w.fixture);
         Bytes file = Fixture(w.fixture);
         file.resize(file.size() * 2 / 3);

@@ -15,7 +15,7 @@ struct Typed {
 };
 
 const std::vector<Typed> kTyped = {
-    {"letter.doc", "doc"},  {"sheet.xls", "xls"},     {"slides.ppt", "ppt"},
+    {"letter.doc", "doc"},    {"sheet.xls", "xls"},   {"slides.ppt", "ppt"},
     {"installer.msi", "msi"}, {"message.msg", "msg"}, {"sectors4k.doc", "doc"},
     {"difat.xls", "xls"},
 };
@@ -71,11 +71,15 @@ TEST_F(OfficeWalkersTest, BrokenHeadersAndFatsGiveNoFile) {
         {"a mini stream cutoff of 8,192", "letter.doc", {{57, 0x20}}, WalkOle},
         {"a reserved byte set", "letter.doc", {{36, 1}}, WalkOle},
         {"no FAT sector", "letter.doc", {{44, 0}}, WalkOle},
-        {"a FAT sector listed past the count", "letter.doc", {{80, 3}, {81, 0}, {82, 0}, {83, 0}},
+        {"a FAT sector listed past the count",
+         "letter.doc",
+         {{80, 3}, {81, 0}, {82, 0}, {83, 0}},
          WalkOle},
         {"the FAT does not mark its own sector", "letter.doc", {{ownEntry, 0xFE}}, WalkOle},
-        {"the DIFAT sector not marked as one", "difat.xls",
-         {{(std::size_t{Fixture("difat.xls")[76]} + 1) * 512 + 4 * 111, 0xFE}}, WalkOle},
+        {"the DIFAT sector not marked as one",
+         "difat.xls",
+         {{(std::size_t{Fixture("difat.xls")[76]} + 1) * 512 + 4 * 111, 0xFE}},
+         WalkOle},
         {"no root storage first", "letter.doc", {{directory + 66, 1}}, WalkOle},
         {"the root misnamed", "letter.doc", {{directory, 'r'}}, WalkOle},
     });

@@ -12,12 +12,11 @@ namespace vantrelo::testing {
 namespace {
 
 const std::vector<Walked> kPacks = {
-    {"two.rar", WalkRar},   {"old.rar", WalkRar},     {"two5.rar", WalkRar},
-    {"stored.cab", WalkCab}, {"mszip.cab", WalkCab},  {"one.chm", WalkChm},
-    {"two.chm", WalkChm},
+    {"two.rar", WalkRar},   {"old.rar", WalkRar}, {"two5.rar", WalkRar}, {"stored.cab", WalkCab},
+    {"mszip.cab", WalkCab}, {"one.chm", WalkChm}, {"two.chm", WalkChm},
 };
 const std::vector<Walked> kIconsAndLinks = {
-    {"one.icns", WalkIcns}, {"four.icns", WalkIcns}, {"full.lnk", WalkLnk},
+    {"one.icns", WalkIcns},    {"four.icns", WalkIcns}, {"full.lnk", WalkLnk},
     {"relative.lnk", WalkLnk}, {"ansi.lnk", WalkLnk},
 };
 
@@ -36,7 +35,8 @@ std::vector<std::pair<std::size_t, std::uint8_t>> RarHeaderChange(const Bytes& a
         changes.push_back({8, static_cast<std::uint8_t>(crc >> 8)});
     } else {  // RAR 5: the CRC over the size (one byte here) and the header
         const std::uint32_t crc = Crc32(changed.data() + 12, 1 + changed[12]);
-        for (int k = 0; k < 4; ++k) changes.push_back({8 + k, static_cast<std::uint8_t>(crc >> (8 * k))});
+        for (int k = 0; k < 4; ++k)
+            changes.push_back({8 + k, static_cast<std::uint8_t>(crc >> (8 * k))});
     }
     return changes;
 }
@@ -79,7 +79,9 @@ TEST_F(PackWalkersTest, BrokenHeadersGiveNoFile) {
     const std::size_t folder = 36;
     ExpectBrokenGiveNoFile({
         {"rar: signature byte 7 of neither version", "two.rar", {{6, 2}}, WalkRar},
-        {"rar: the archive header's CRC off", "two.rar", {{7, static_cast<std::uint8_t>(two[7] ^ 1)}},
+        {"rar: the archive header's CRC off",
+         "two.rar",
+         {{7, static_cast<std::uint8_t>(two[7] ^ 1)}},
          WalkRar},
         {"rar: no archive header first", "two.rar", RarHeaderChange(two, 9, 0x74), WalkRar},
         {"rar: headers encrypted", "two.rar", RarHeaderChange(two, 10, 0x80), WalkRar},
@@ -91,8 +93,10 @@ TEST_F(PackWalkersTest, BrokenHeadersGiveNoFile) {
         {"cab: no folder", "stored.cab", {{26, 0}}, WalkCab},
         {"cab: an unknown flag", "stored.cab", {{30, 0x08}}, WalkCab},
         {"cab: compression 5", "stored.cab", {{folder + 6, 5}}, WalkCab},
-        {"cab: a data block past the cabinet", "stored.cab",
-         {{static_cast<std::size_t>(cab[folder] | (cab[folder + 1] << 8)) + 5, 0x7F}}, WalkCab},
+        {"cab: a data block past the cabinet",
+         "stored.cab",
+         {{static_cast<std::size_t>(cab[folder] | (cab[folder + 1] << 8)) + 5, 0x7F}},
+         WalkCab},
         {"chm: version 4", "one.chm", {{4, 4}}, WalkChm},
         {"chm: another class id", "one.chm", {{0x1A, 0}}, WalkChm},
         {"chm: no directory header where the table puts it", "one.chm", {{0x78, 'X'}}, WalkChm},
@@ -102,14 +106,18 @@ TEST_F(PackWalkersTest, BrokenHeadersGiveNoFile) {
 
 TEST_F(IconLinkWalkersTest, BrokenHeadersGiveNoFile) {
     ExpectBrokenGiveNoFile({
-        {"icns: a length one less", "four.icns", {{7, static_cast<std::uint8_t>(Fixture("four.icns")[7] - 1)}},
+        {"icns: a length one less",
+         "four.icns",
+         {{7, static_cast<std::uint8_t>(Fixture("four.icns")[7] - 1)}},
          WalkIcns},
         {"icns: an element type of control bytes", "four.icns", {{8, 0x01}}, WalkIcns},
         {"icns: an element that runs past the file", "four.icns", {{12, 0x7F}}, WalkIcns},
         {"lnk: another header size", "full.lnk", {{0, 0x4D}}, WalkLnk},
         {"lnk: show command 2", "full.lnk", {{60, 2}}, WalkLnk},
         {"lnk: a reserved field set", "full.lnk", {{70, 1}}, WalkLnk},
-        {"lnk: an ID list one byte longer", "full.lnk", {{76, static_cast<std::uint8_t>(Fixture("full.lnk")[76] + 1)}},
+        {"lnk: an ID list one byte longer",
+         "full.lnk",
+         {{76, static_cast<std::uint8_t>(Fixture("full.lnk")[76] + 1)}},
          WalkLnk},
         {"lnk: an extra block of no known signature", "relative.lnk", {{112, 8}}, WalkLnk},
     });
@@ -165,9 +173,9 @@ TEST(PackCarvingTest, EveryFixtureInATarComesBackByteForByte) {
                         {{"rar", {"old.rar", "two.rar", "two5.rar"}},
                          {"cab", {"mszip.cab", "stored.cab"}},
                          {"chm", {"one.chm", "two.chm"}}});
-    ExpectCarvedFromTar("icns_lnk", "icns_lnk.tar", "icns,lnk",
-                        {{"icns", {"four.icns", "one.icns"}},
-                         {"lnk", {"ansi.lnk", "full.lnk", "relative.lnk"}}});
+    ExpectCarvedFromTar(
+        "icns_lnk", "icns_lnk.tar", "icns,lnk",
+        {{"icns", {"four.icns", "one.icns"}}, {"lnk", {"ansi.lnk", "full.lnk", "relative.lnk"}}});
 }
 
 }  // namespace

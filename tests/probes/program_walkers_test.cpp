@@ -65,7 +65,10 @@ TEST_F(ProgramWalkersTest, EachRealFileIsWalkedToItsLastByteAndNamedByItsType) {
 TEST_F(ProgramWalkersTest, RealBinariesWalkToTheirLengthAndTheSignaturesInsideThemGiveNoFile) {
     for (const std::filesystem::path& binary : RealBinaries()) {
         SCOPED_TRACE(binary.string());
-        const std::vector<std::uint64_t> found = FilesAtTags(binary, "\x7F" "ELF", 0, WalkElf);
+        const std::vector<std::uint64_t> found = FilesAtTags(binary,
+                                                             "\x7F"
+                                                             "ELF",
+                                                             0, WalkElf);
         ASSERT_EQ(found, std::vector<std::uint64_t>{0});
         const Bytes bytes = ReadBytes(binary);
         const WalkResult whole = Walk(Between(100, bytes, 100), 100, WalkElf);
@@ -102,8 +105,10 @@ TEST_F(ProgramWalkersTest, BrokenHeadersGiveNoFile) {
         {"pe: not an executable image", "console.exe", {{pe + 22, 0}}, WalkPe},
         {"pe: optional header magic 0x30B", "console.exe", {{optional + 1, 3}}, WalkPe},
         {"pe: a file alignment of 0x300", "console.exe", {{optional + 37, 3}}, WalkPe},
-        {"pe: section alignment under the file's", "console.exe",
-         {{optional + 32, 0}, {optional + 33, 1}, {optional + 34, 0}}, WalkPe},
+        {"pe: section alignment under the file's",
+         "console.exe",
+         {{optional + 32, 0}, {optional + 33, 1}, {optional + 34, 0}},
+         WalkPe},
         {"pe: a section name of control bytes", "console.exe", {{sections, 0x01}}, WalkPe},
     });
 }
