@@ -49,7 +49,8 @@ Part WalkSfntDirectory(WalkReader& reader, std::uint64_t at, std::uint64_t& end)
         const std::uint64_t offset = LoadBe32(t + 8);
         const std::uint64_t length = LoadBe32(t + 12);
         // Offsets count from the file's start, which is the hit: a collection's fonts too.
-        if (!PrintableTag(t) || offset % 4 != 0 || offset < 12 || length >= kMaxTable) {
+        // They should be four-byte aligned, but a real collection (WenQuanYi Micro Hei) is not.
+        if (!PrintableTag(t) || offset < 12 || length >= kMaxTable) {
             return Part::DoesNotHold;
         }
         if ((LoadBe32(t) == 0x68656164 /* head */ || LoadBe32(t) == 0x62686564 /* bhed */) &&

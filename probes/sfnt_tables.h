@@ -10,7 +10,7 @@ namespace vantrelo {
 
 // The directory at distance at: its version (TrueType 00010000 or "true", CFF "OTTO"), a
 // count of 1 to 255 tables with the search fields that count gives, each table's tag
-// printable, its offset four-byte aligned and past the directory, and a "head" (or bitmap
+// printable and its offset past the collection's header, and a "head" (or bitmap
 // "bhed") table whose magic number holds. end receives the end of the furthest table
 // (distances from the hit, as the offsets are); the fonts of a collection share tables.
 Part WalkSfntDirectory(WalkReader& reader, std::uint64_t at, std::uint64_t& end);

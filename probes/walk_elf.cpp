@@ -7,9 +7,11 @@
 // be a string table: the "\x7FELF" that programs keep as a text, and headers that a loader or
 // a linker holds in memory, give no file.
 //
-// The file's type, for its name: "o" for a relocatable object, "so" for a shared object
-// without a program interpreter, "elf" for an executable (one of fixed addresses, or one
-// that is position independent and names its interpreter), "core" for a core dump.
+// The file's type, for its name: "o" for a relocatable object, "elf" for an executable (one
+// of fixed addresses, or a shared object that names a program interpreter and whose dynamic
+// section marks it position independent, or gives it no library name), "so" for the other
+// shared objects (a C library that can also be run names an interpreter and a library
+// name), "core" for a core dump.
 //
 // Left out: bytes after the last section and segment (a self-extracting program's payload,
 // a signature appended to a kernel module); more than 65,535 sections or headers in
@@ -28,7 +30,12 @@ constexpr std::uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
 constexpr std::uint32_t kNullType = 0;
 constexpr std::uint32_t kStringTable = 3;
 constexpr std::uint32_t kNoBits = 8;
-constexpr std::uint32_t kLoadableInterpreter = 3;  // PT_INTERP
+constexpr std::uint32_t kDynamic = 2;                       // PT_DYNAMIC
+constexpr std::uint32_t kLoadableInterpreter = 3;           // PT_INTERP
+constexpr std::uint64_t kLibraryName = 14;                  // DT_SONAME
+constexpr std::uint64_t kFlags1 = 0x6FFFFFFB;               // DT_FLAGS_1
+constexpr std::uint64_t kPositionIndependent = 0x08000000;  // DF_1_PIE
+constexpr std::uint32_t kMaxDynamicEntries = 512;
 constexpr std::uint32_t kExtendedIndex = 0xFFFF;
 // A file of more than this is no program anyone stores in one piece.
 constexpr std::uint64_t kMaxFile = std::uint64_t{1} << 36;
@@ -47,10 +54,16 @@ struct Elf {
     std::uint64_t Word(const std::uint8_t* b) const { return wide ? U64(b) : U32(b); }
 };
 
-// The program headers: the furthest of their segments' bytes in the file, and whether one
-// names a program interpreter.
+struct Segments {
+    bool interpreter = false;
+    std::uint64_t dynamic = 0;  // where the dynamic section lies, and its size
+    std::uint64_t dynamicSize = 0;
+};
+
+// The program headers: the furthest of their segments' bytes in the file, whether one names
+// a program interpreter, and where the dynamic section is.
 Part WalkSegments(WalkReader& reader, const Elf& elf, std::uint64_t phoff, std::uint32_t phnum,
-                  std::uint64_t& end, bool& interpreter) {
+                  std::uint64_t& end, Segments& segments) {
     const std::uint32_t programEntry = elf.wide ? 56 : 32;
     end = std::max(end, phoff + static_cast<std::uint64_t>(phnum) * programEntry);
     if (end > kMaxFile) return Part::DoesNotHold;
@@ -63,10 +76,33 @@ Part WalkSegments(WalkReader& reader, const Elf& elf, std::uint64_t phoff, std::
         const std::uint64_t offset = elf.Word(entry + (elf.wide ? 8 : 4));
         const std::uint64_t filesz = elf.Word(entry + (elf.wide ? 32 : 16));
         if (offset >= kMaxFile || filesz >= kMaxFile) return Part::DoesNotHold;
-        if (elf.U32(entry) == kLoadableInterpreter) interpreter = true;
+        if (elf.U32(entry) == kLoadableInterpreter) segments.interpreter = true;
+        if (elf.U32(entry) == kDynamic) {
+            segments.dynamic = offset;
+            segments.dynamicSize = filesz;
+        }
         if (filesz != 0) end = std::max(end, offset + filesz);
     }
     return Part::Holds;
+}
+
+// Whether a shared object that names an interpreter is a program: its dynamic section marks
+// it position independent, or names no library.
+bool RunsAsProgram(WalkReader& reader, const Elf& elf, const Segments& segments) {
+    const std::uint64_t entrySize = elf.wide ? 16 : 8;
+    const std::uint64_t entries =
+        std::min<std::uint64_t>(segments.dynamicSize / entrySize, kMaxDynamicEntries);
+    bool named = false;
+    for (std::uint64_t k = 0; k < entries; ++k) {
+        std::uint8_t entry[16];
+        if (!reader.Read(segments.dynamic + k * entrySize, entry, entrySize)) break;
+        const std::uint64_t tag = elf.Word(entry);
+        const std::uint64_t value = elf.Word(entry + entrySize / 2);
+        if (tag == 0) break;
+        if (tag == kFlags1 && (value & kPositionIndependent) != 0) return true;
+        if (tag == kLibraryName) named = true;
+    }
+    return !named;
 }
 
 }  // namespace
@@ -124,9 +160,9 @@ WalkResult WalkElf(WalkReader& reader) {
     // The program headers first, while the bytes the search holds serve them; then the
     // section headers in one block of their own.
     if (phnum > kMaxHeaders) return WalkDoesNotHold();
-    bool interpreter = false;
+    Segments segments;
     if (phnum != kExtendedIndex) {
-        const Part part = WalkSegments(reader, elf, phoff, phnum, end, interpreter);
+        const Part part = WalkSegments(reader, elf, phoff, phnum, end, segments);
         if (part != Part::Holds) return PartFailed(reader, part);
     }
     if (shoff != 0) {
@@ -147,7 +183,7 @@ WalkResult WalkElf(WalkReader& reader) {
         }
         if (phnum == kExtendedIndex) {
             phnum = std::min(elf.U32(entry + (elf.wide ? 44 : 28)), kMaxHeaders);
-            const Part part = WalkSegments(reader, elf, phoff, phnum, end, interpreter);
+            const Part part = WalkSegments(reader, elf, phoff, phnum, end, segments);
             if (part != Part::Holds) return PartFailed(reader, part);
         }
         end = std::max(end, shoff + static_cast<std::uint64_t>(shnum) * sectionEntry);
@@ -175,7 +211,8 @@ WalkResult WalkElf(WalkReader& reader) {
             result.extension = "o";
             break;
         case 3:
-            result.extension = interpreter ? "elf" : "so";
+            result.extension =
+                segments.interpreter && RunsAsProgram(reader, elf, segments) ? "elf" : "so";
             break;
         case 4:
             result.extension = "core";

@@ -227,11 +227,13 @@ WalkResult WalkOle(WalkReader& reader) {
         if (!reader.U32Le(SectorAt(layout, difat) + 4 * perDifat, difat)) return reader.RanOut();
     }
 
-    // The directory starts with the root storage, whose name says so.
+    // The directory starts with the root storage (its name is not checked: some writers call
+    // it "R").
     std::uint8_t root[kDirectoryEntry];
     const Part part = DirectoryEntry(reader, layout, firstDirectory, 0, root);
     if (part != Part::Holds) return PartFailed(reader, part);
-    if (root[66] != 5 || !NameIs(root, "Root Entry")) return WalkDoesNotHold();
+    const std::uint32_t nameLength = LoadLe16(root + 64);
+    if (root[66] != 5 || nameLength > 64 || nameLength % 2 != 0) return WalkDoesNotHold();
 
     WalkResult result = reader.EndsAt(SectorAt(layout, last + 1));
     if (result.status != WalkStatus::DoesNotHold) {

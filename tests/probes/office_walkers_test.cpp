@@ -81,7 +81,7 @@ TEST_F(OfficeWalkersTest, BrokenHeadersAndFatsGiveNoFile) {
          {{(std::size_t{Fixture("difat.xls")[76]} + 1) * 512 + 4 * 111, 0xFE}},
          WalkOle},
         {"no root storage first", "letter.doc", {{directory + 66, 1}}, WalkOle},
-        {"the root misnamed", "letter.doc", {{directory, 'r'}}, WalkOle},
+        {"a root name longer than its field", "letter.doc", {{directory + 64, 0x50}}, WalkOle},
     });
 }
 

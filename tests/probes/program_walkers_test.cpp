@@ -78,6 +78,22 @@ TEST_F(ProgramWalkersTest, RealBinariesWalkToTheirLengthAndTheSignaturesInsideTh
     }
 }
 
+// The C library names an interpreter, as a program does, since it can be run; its library
+// name says what it is.
+TEST_F(ProgramWalkersTest, ALibraryThatCanBeRunIsNamedALibrary) {
+    int libraries = 0;
+    for (const char* path :
+         {"/lib/x86_64-linux-gnu/libc.so.6", "/lib/aarch64-linux-gnu/libc.so.6"}) {
+        if (!std::filesystem::exists(path)) continue;
+        const WalkResult result = Walk(Between(10, ReadBytes(path), 10), 10, WalkElf);
+        EXPECT_EQ(result.status, WalkStatus::Holds);
+        ASSERT_NE(result.extension, nullptr);
+        EXPECT_STREQ(result.extension, "so");
+        ++libraries;
+    }
+    if (libraries == 0) GTEST_SKIP() << "no C library where it was looked for";
+}
+
 TEST_F(ProgramWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes exe = Fixture("console.exe");
     const std::size_t pe = Le32(exe, 0x3C);
