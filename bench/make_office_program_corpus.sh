@@ -203,7 +203,7 @@ mv "$out/doc/cfb_difat.difat" "$out/doc/cfb_difat.xls"
 # --- RAR, cabinets, help, icons, links -----------------------------------------------
 docs=("$made"/texts/*.txt)
 for k in $(seq 1 12); do
-  files=("${docs[@]:0:$(( (k % 6) + 1 ))}")
+  files=("${docs[@]:$((k % 8)):$((k % 5 + 1))}")
   case $((k % 3)) in
     0) python3 "$fixtures/packs/rar_writer.py" "$out/rar/written_$k.rar" rar4 "${files[@]}" ;;
     1) python3 "$fixtures/packs/rar_writer.py" "$out/rar/written_$k.rar" rar5 "${files[@]}" ;;
@@ -211,7 +211,7 @@ for k in $(seq 1 12); do
   esac
 done
 for k in $(seq 1 12); do
-  files=("${docs[@]:0:$(( (k % 7) + 1 ))}")
+  files=("${docs[@]:$((k % 7)):$((k % 6 + 1))}")
   if [ $((k % 2)) = 0 ]; then
     ( cd "$made/texts" && gcab -c -z "$out/cab/gcab_$k.cab" $(basename -a "${files[@]}") )
   else

@@ -25,7 +25,7 @@ bool PrintableTag(const std::uint8_t* tag) {
 
 }  // namespace
 
-Part WalkSfntDirectory(WalkReader& reader, std::uint64_t at, std::uint64_t& end) {
+Part WalkSfntDirectory(WalkReader& reader, std::uint64_t at, std::uint64_t& end, bool& aligned) {
     std::uint8_t h[12];
     if (!reader.Read(at, h, sizeof h)) return Part::RanOut;
     const std::uint32_t tables = LoadBe16(h + 4);
@@ -53,6 +53,7 @@ Part WalkSfntDirectory(WalkReader& reader, std::uint64_t at, std::uint64_t& end)
         if (!PrintableTag(t) || offset < 12 || length >= kMaxTable) {
             return Part::DoesNotHold;
         }
+        if (offset % 4 != 0) aligned = false;
         if ((LoadBe32(t) == 0x68656164 /* head */ || LoadBe32(t) == 0x62686564 /* bhed */) &&
             length >= 54) {
             head = offset;
@@ -65,9 +66,9 @@ Part WalkSfntDirectory(WalkReader& reader, std::uint64_t at, std::uint64_t& end)
     return magic == kHeadMagic ? Part::Holds : Part::DoesNotHold;
 }
 
-std::uint64_t PaddedFontEnd(WalkReader& reader, std::uint64_t end) {
+std::uint64_t PaddedFontEnd(WalkReader& reader, std::uint64_t end, bool aligned) {
     const std::uint64_t padded = (end + 3) / 4 * 4;
-    return padded != end && reader.AllZeros(end, padded) ? padded : end;
+    return aligned && padded != end && reader.AllZeros(end, padded) ? padded : end;
 }
 
 }  // namespace vantrelo

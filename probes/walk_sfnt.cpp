@@ -16,10 +16,12 @@ WalkResult WalkSfnt(WalkReader& reader) {
     std::uint32_t version = 0;
     if (!reader.U32Be(8, version) || !reader.U32Be(0, version)) return WalkDoesNotHold();
     std::uint64_t end = 0;
-    const Part part = WalkSfntDirectory(reader, 0, end);
+    bool aligned = true;
+    const Part part = WalkSfntDirectory(reader, 0, end, aligned);
     if (part != Part::Holds) return PartFailed(reader, part);
     WalkResult result = reader.EndsAt(end);
-    if (result.status == WalkStatus::Holds) result = reader.EndsAt(PaddedFontEnd(reader, end));
+    if (result.status == WalkStatus::Holds)
+        result = reader.EndsAt(PaddedFontEnd(reader, end, aligned));
     result.extension = version == 0x4F54544F ? "otf" : "ttf";
     return result;
 }

@@ -30,6 +30,7 @@ WalkResult WalkTtc(WalkReader& reader) {
     const std::uint64_t offsets = 12;
     const std::uint64_t header = offsets + 4 * std::uint64_t{fonts} + (major == 2 ? 12 : 0);
     std::uint64_t end = header;
+    bool aligned = true;
     // The fonts' directories in the order they are listed, the first right after the header,
     // as writers lay them out.
     std::uint64_t previous = 0;
@@ -38,7 +39,7 @@ WalkResult WalkTtc(WalkReader& reader) {
         if (!reader.U32Be(offsets + 4 * k, at)) return k == 0 ? WalkDoesNotHold() : reader.RanOut();
         if ((k == 0 ? at != header : at <= previous) || at % 4 != 0) return WalkDoesNotHold();
         previous = at;
-        const Part part = WalkSfntDirectory(reader, at, end);
+        const Part part = WalkSfntDirectory(reader, at, end, aligned);
         if (part != Part::Holds) return PartFailed(reader, part);
     }
     if (major == 2) {
@@ -52,7 +53,8 @@ WalkResult WalkTtc(WalkReader& reader) {
         }
     }
     WalkResult result = reader.EndsAt(end);
-    if (result.status == WalkStatus::Holds) result = reader.EndsAt(PaddedFontEnd(reader, end));
+    if (result.status == WalkStatus::Holds)
+        result = reader.EndsAt(PaddedFontEnd(reader, end, aligned));
     result.extension = "ttc";
     return result;
 }

@@ -58,6 +58,31 @@ TEST_F(FontWalkersTest, TheLastTablesPaddingIsTheFontsOnlyWhenItIsZeros) {
     }
 }
 
+// A writer that does not align its tables (WenQuanYi Micro Hei's collection) pads none
+// either: its font ends with its last table, zeros after it or not.
+TEST_F(FontWalkersTest, AFontOfUnalignedTablesIsNotPadded) {
+    Bytes font = Fixture("sans.ttf");
+    const std::size_t tables = (std::size_t{font[4]} << 8) | font[5];
+    auto field = [&](std::size_t at) {
+        return (std::size_t{font[at]} << 24) | (std::size_t{font[at + 1]} << 16) |
+               (std::size_t{font[at + 2]} << 8) | font[at + 3];
+    };
+    std::size_t last = 12;
+    for (std::size_t k = 0; k < tables; ++k) {
+        if (field(12 + 16 * k + 8) > field(last + 8)) last = 12 + 16 * k;
+    }
+    // The last table one byte further on, its offset one up, the file ending with it.
+    const std::size_t offset = field(last + 8);
+    const std::size_t length = field(last + 12);
+    font.insert(font.begin() + static_cast<long>(offset), 0x55);
+    font.resize(offset + 1 + length);
+    font[last + 11] = static_cast<std::uint8_t>(font[last + 11] + 1);
+    ASSERT_NE(font.size() % 4, 0u);
+    const WalkResult result = Walk(Concat({Junk(40, 1), font, Bytes(8, 0)}), 40, WalkSfnt);
+    EXPECT_EQ(result.status, WalkStatus::Holds);
+    EXPECT_EQ(result.size, font.size());
+}
+
 TEST_F(FontWalkersTest, TheFontsInstalledHereWalkToTheirLength) {
     int fonts = 0;
     for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype"}) {
