@@ -11,7 +11,7 @@
 # (bench/make_office_program_corpus.sh, made once), its containers and the sources: RANDOM
 # and MIX name 1 GiB sources to use (default WORK_DIR/random-1g.bin, made with vantrelo-bench
 # random, and WORK_DIR/mix-1g.bin, made with bench/make_real_mix.py seed 1). Needs tar,
-# mkfs.ext4 and debugfs (e2fsprogs), hyperfine, python3 and what the corpus script needs.
+# mkfs.ext4 and debugfs (e2fsprogs), python3 and what the corpus script needs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -19,7 +19,7 @@ work=$(mkdir -p "${2:-/tmp/vantrelo-office-program}" && cd "${2:-/tmp/vantrelo-o
 cli=$build/vantrelo-cli
 random=${RANDOM_SOURCE:-$work/random-1g.bin}
 mix=${MIX_SOURCE:-$work/mix-1g.bin}
-for tool in tar mkfs.ext4 debugfs hyperfine python3; do
+for tool in tar mkfs.ext4 debugfs python3; do
   command -v "$tool" >/dev/null || { echo "office_program_bench.sh: $tool is missing" >&2; exit 2; }
 done
 [ -d "$work/corpus" ] || "$here/make_office_program_corpus.sh" "$work/corpus" "$work/corpus-work"
@@ -102,15 +102,22 @@ open(sys.argv[2], "w").write("".join(s for s in sections if not s.startswith("["
 PY
 for source in "$random" "$mix"; do
   cat "$source" > /dev/null
-  hyperfine -N -w 2 -r "${RUNS:-15}" --export-json "$work/hyperfine.json" \
-    -n without "$cli --catalogue $work/without.ini --all --dry-run $source $work/out" \
-    -n with "$cli --catalogue $here/../Vantrelo.ini --all --dry-run $source $work/out" > /dev/null
-  python3 - "$work/hyperfine.json" "$source" <<'PY'
-import json, sys
-runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-cells = [f'{name} {r["mean"]:.3f} s ± {r["stddev"]:.3f} (median {r["median"]:.3f})'
-         for name, r in runs.items()]
-print(f"{sys.argv[2]}: " + ", ".join(cells))
+  # Run by run, one catalogue after the other, so that the load other work puts on the
+  # machine falls on both alike: the median and the fastest of each.
+  python3 - "$cli" "$work/without.ini" "$here/../Vantrelo.ini" "$source" "$work/out" \
+    "${RUNS:-15}" <<'PY'
+import statistics, subprocess, sys, time
+cli, without, with_rows, source, out, runs = sys.argv[1:7]
+times = {"without": [], "with": []}
+for run in range(int(runs) + 2):
+    for name, catalogue in (("without", without), ("with", with_rows)):
+        start = time.perf_counter()
+        subprocess.run([cli, "--catalogue", catalogue, "--all", "--dry-run", source, out],
+                       check=True, stdout=subprocess.DEVNULL)
+        if run >= 2:  # two warm-up rounds
+            times[name].append(time.perf_counter() - start)
+cells = [f"{name} median {statistics.median(t):.3f} s, fastest {min(t):.3f} s" for name, t in times.items()]
+print(f"{source}: " + "; ".join(cells) + f" ({runs} runs each)")
 PY
   # These kinds' files, the largest first: a stray giant would head the list.
   "$cli" --all --dry-run --report "$work/report.jsonl" "$source" "$work/out" > /dev/null
