@@ -28,6 +28,10 @@ constexpr std::uint32_t kEndOfArchive = 0x7B;
 constexpr std::uint32_t kLongBlock = 0x8000;
 constexpr std::uint32_t kLargeFile = 0x0100;
 constexpr std::uint32_t kEncryptedHeaders = 0x0080;
+constexpr std::uint32_t kMainComment = 0x0002;
+// The archive header's flags that RAR defines: volume, comment, lock, solid, new volume
+// names, authenticity, recovery record, encrypted headers, first volume.
+constexpr std::uint32_t kMainFlags = 0x01FF;
 // RAR 5 blocks.
 constexpr std::uint32_t kMainHeader5 = 1;
 constexpr std::uint32_t kEncryptionHeader5 = 4;
@@ -35,6 +39,8 @@ constexpr std::uint32_t kEndOfArchive5 = 5;
 constexpr std::uint32_t kHasExtra5 = 0x01;
 constexpr std::uint32_t kHasData5 = 0x02;
 constexpr std::uint64_t kMaxHeader5 = 2u << 20;
+// The archive header: its flags, a volume number, a locator record.
+constexpr std::uint64_t kMaxMainHeader5 = 256;
 
 // The CRC-32 of count bytes at distance at, read a block of the stack at a time.
 bool CrcOf(WalkReader& reader, std::uint64_t at, std::uint64_t count, std::uint32_t& crc) {
@@ -57,15 +63,19 @@ WalkResult WalkRar4(WalkReader& reader) {
     for (bool first = true;; first = false) {
         std::uint8_t h[36];
         if (!reader.Read(at, h, 7)) {
-            if (first || reader.Stopped() || at > reader.Available()) return reader.RanOut();
+            if (first && !reader.Stopped()) return WalkDoesNotHold();
+            if (reader.Stopped() || at > reader.Available()) return reader.RanOut();
             return files ? reader.EndsAt(at) : WalkDoesNotHold();
         }
         const std::uint32_t type = h[2];
         const std::uint32_t flags = LoadLe16(h + 3);
         const std::uint32_t size = LoadLe16(h + 5);
-        const bool plausible =
-            type >= 0x72 && type <= kEndOfArchive && size >= 7 &&
-            (!first || (type == kMainHeader && size >= 13 && size <= kMaxMainHeader));
+        // The archive header is 13 bytes, more only with a comment in it (RAR 2), and sets
+        // only flags that RAR defines.
+        const bool plausible = type >= 0x72 && type <= kEndOfArchive && size >= 7 &&
+                               (!first || (type == kMainHeader && (flags & ~kMainFlags) == 0 &&
+                                           (size == 13 || ((flags & kMainComment) != 0 &&
+                                                           size > 13 && size <= kMaxMainHeader))));
         // After the blocks that held, bytes that are no block: an archive without an end
         // block ends there.
         if (!plausible) return files ? reader.EndsAt(at) : WalkDoesNotHold();
@@ -116,15 +126,11 @@ WalkResult WalkRar5(WalkReader& reader) {
         std::size_t field = 4;
         std::uint64_t headerSize = 0;
         if (!Vint(h, got, field, headerSize) || headerSize < 2 || headerSize > kMaxHeader5 ||
-            (first && headerSize > kMaxMainHeader)) {
+            (first && headerSize > kMaxMainHeader5)) {
             return WalkDoesNotHold();
         }
-        const std::uint64_t headerEnd = at + field + headerSize;
-        std::uint32_t crc = 0;
-        if (!CrcOf(reader, at + 4, field - 4 + headerSize, crc)) {
-            return first ? WalkDoesNotHold() : reader.RanOut();
-        }
-        if (crc != LoadLe32(h)) return WalkDoesNotHold();
+        const std::uint64_t sizeField = field - 4;
+        // The fields the CRC covers, checked before it is taken.
         std::uint64_t type = 0;
         std::uint64_t flags = 0;
         std::uint64_t extra = 0;
@@ -138,6 +144,12 @@ WalkResult WalkRar5(WalkReader& reader) {
             extra >= headerSize || type == kEncryptionHeader5) {
             return WalkDoesNotHold();
         }
+        const std::uint64_t headerEnd = at + 4 + sizeField + headerSize;
+        std::uint32_t crc = 0;
+        if (!CrcOf(reader, at + 4, sizeField + headerSize, crc)) {
+            return first ? WalkDoesNotHold() : reader.RanOut();
+        }
+        if (crc != LoadLe32(h)) return WalkDoesNotHold();
         at = headerEnd + data;
         if (type == kEndOfArchive5) return reader.EndsAt(at);
     }

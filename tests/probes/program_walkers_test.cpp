@@ -40,6 +40,8 @@ std::vector<Walked> Fixtures() {
     return walked;
 }
 
+const std::string kElfMagic = {0x7F, 'E', 'L', 'F'};
+
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
     return b[at] | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
            (std::uint32_t{b[at + 3]} << 24);
@@ -60,21 +62,23 @@ TEST_F(ProgramWalkersTest, EachRealFileIsWalkedToItsLastByteAndNamedByItsType) {
     }
 }
 
-// The real programs and libraries at hand walk to their own length, and no "\x7FELF" inside
-// them (a loader's or a tool's text) gives a file.
+// The real programs and libraries at hand (ELF here, PE where the tests run on Windows)
+// walk to their own length, and no signature inside them (a loader's or a tool's text, an
+// "MZ" among their bytes) gives a file.
 TEST_F(ProgramWalkersTest, RealBinariesWalkToTheirLengthAndTheSignaturesInsideThemGiveNoFile) {
     for (const std::filesystem::path& binary : RealBinaries()) {
         SCOPED_TRACE(binary.string());
-        const std::vector<std::uint64_t> found = FilesAtTags(binary,
-                                                             "\x7F"
-                                                             "ELF",
-                                                             0, WalkElf);
-        ASSERT_EQ(found, std::vector<std::uint64_t>{0});
         const Bytes bytes = ReadBytes(binary);
-        const WalkResult whole = Walk(Between(100, bytes, 100), 100, WalkElf);
+        ASSERT_GE(bytes.size(), 64u);
+        const bool elf = bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F';
+        const bool pe = bytes[0] == 'M' && bytes[1] == 'Z';
+        const std::vector<std::uint64_t> own = {0};
+        const std::vector<std::uint64_t> none;
+        EXPECT_EQ(FilesAtTags(binary, kElfMagic, 0, WalkElf), elf ? own : none);
+        EXPECT_EQ(FilesAtTags(binary, "MZ", 0, WalkPe), pe ? own : none);
+        const WalkResult whole = Walk(Between(100, bytes, 100), 100, elf ? WalkElf : WalkPe);
         EXPECT_EQ(whole.status, WalkStatus::Holds);
         EXPECT_EQ(whole.size, bytes.size());
-        EXPECT_TRUE(FilesAtTags(binary, "MZ", 0, WalkPe).empty());
     }
 }
 
