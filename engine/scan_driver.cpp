@@ -327,7 +327,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         const std::uint8_t* data = nullptr;
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
-        if (window.length >= static_cast<std::uint32_t>(kSignatureLength) &&
+        if (plan.IsSearched(window.start, window.length) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }
