@@ -89,9 +89,9 @@ done
 # files of the TrueType ones.
 fonts=("$out"/ttf/*.ttf)
 others=("$out"/otf/*.otf)
-for k in $(seq 0 7); do
-  [ $((k * 2 + 1)) -lt ${#fonts[@]} ] || break
-  /usr/bin/python3 - "$out/ttc/fonttools_$k.ttc" "${fonts[$((k * 2))]}" "${fonts[$((k * 2 + 1))]}" <<'PY'
+# collection OUT FONT FONT
+collection() {
+  /usr/bin/python3 - "$@" <<'PY'
 import sys
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.ttCollection import TTCollection
@@ -99,17 +99,14 @@ collection = TTCollection()
 collection.fonts = [TTFont(path) for path in sys.argv[2:]]
 collection.save(sys.argv[1])
 PY
+}
+for k in $(seq 0 7); do
+  [ $((k * 2 + 1)) -lt ${#fonts[@]} ] || break
+  collection "$out/ttc/fonttools_$k.ttc" "${fonts[$((k * 2))]}" "${fonts[$((k * 2 + 1))]}"
 done
 for k in 0 1 2 3; do
   [ $((k * 2 + 1)) -lt ${#others[@]} ] || break
-  /usr/bin/python3 - "$out/ttc/fonttools_otf_$k.ttc" "${others[$((k * 2))]}" "${others[$((k * 2 + 1))]}" <<'PY'
-import sys
-from fontTools.ttLib import TTFont
-from fontTools.ttLib.ttCollection import TTCollection
-collection = TTCollection()
-collection.fonts = [TTFont(path) for path in sys.argv[2:]]
-collection.save(sys.argv[1])
-PY
+  collection "$out/ttc/fonttools_otf_$k.ttc" "${others[$((k * 2))]}" "${others[$((k * 2 + 1))]}"
 done
 for k in $(seq 0 11); do
   [ "$k" -lt ${#fonts[@]} ] || break

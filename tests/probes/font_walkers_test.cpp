@@ -10,24 +10,12 @@
 namespace vantrelo::testing {
 namespace {
 
-struct Typed {
-    const char* fixture;
-    StructureWalker walker;
-    const char* extension;
-};
-
-const std::vector<Typed> kTyped = {
+const std::vector<Named> kNamed = {
     {"sans.ttf", WalkSfnt, "ttf"},      {"serif.ttf", WalkSfnt, "ttf"},
     {"unpadded.ttf", WalkSfnt, "ttf"},  {"mono.otf", WalkSfnt, "otf"},
     {"pair.ttc", WalkTtc, "ttc"},       {"sans.woff", WalkWoff, "woff"},
     {"sans.woff2", WalkWoff2, "woff2"},
 };
-
-std::vector<Walked> Fixtures() {
-    std::vector<Walked> walked;
-    for (const Typed& t : kTyped) walked.push_back({t.fixture, t.walker});
-    return walked;
-}
 
 class FontWalkersTest : public WalkerChecks {
   protected:
@@ -35,13 +23,7 @@ class FontWalkersTest : public WalkerChecks {
 };
 
 TEST_F(FontWalkersTest, EachRealFileIsWalkedToItsLastByteAndNamedByItsType) {
-    ExpectEachWalkedWhole(Fixtures());
-    for (const Typed& t : kTyped) {
-        SCOPED_TRACE(t.fixture);
-        const WalkResult result = Walk(Between(64, Fixture(t.fixture), 64), 64, t.walker);
-        ASSERT_NE(result.extension, nullptr);
-        EXPECT_STREQ(result.extension, t.extension);
-    }
+    ExpectEachWalkedWholeAndNamed(kNamed);
 }
 
 // A font's last table padded with zeros to four bytes belongs to it; the same bytes of
@@ -167,7 +149,7 @@ TEST_F(FontWalkersTest, StraySignaturesInRandomBytesAndRealBinariesGiveNoFile) {
 }
 
 TEST_F(FontWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
-    ExpectDamageNeverClaimsMore(Fixtures(), 2039, 200);
+    ExpectDamageNeverClaimsMore(WalkedOf(kNamed), 2039, 200);
 }
 
 TEST(FontCarvingTest, EveryFixtureInATarComesBackByteForByte) {

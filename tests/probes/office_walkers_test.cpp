@@ -9,22 +9,12 @@
 namespace vantrelo::testing {
 namespace {
 
-struct Typed {
-    const char* fixture;
-    const char* extension;
+const std::vector<Named> kNamed = {
+    {"letter.doc", WalkOle, "doc"},  {"sheet.xls", WalkOle, "xls"},
+    {"slides.ppt", WalkOle, "ppt"},  {"installer.msi", WalkOle, "msi"},
+    {"message.msg", WalkOle, "msg"}, {"sectors4k.doc", WalkOle, "doc"},
+    {"difat.xls", WalkOle, "xls"},
 };
-
-const std::vector<Typed> kTyped = {
-    {"letter.doc", "doc"},    {"sheet.xls", "xls"},   {"slides.ppt", "ppt"},
-    {"installer.msi", "msi"}, {"message.msg", "msg"}, {"sectors4k.doc", "doc"},
-    {"difat.xls", "xls"},
-};
-
-std::vector<Walked> Fixtures() {
-    std::vector<Walked> walked;
-    for (const Typed& t : kTyped) walked.push_back({t.fixture, WalkOle});
-    return walked;
-}
 
 class OfficeWalkersTest : public WalkerChecks {
   protected:
@@ -32,13 +22,7 @@ class OfficeWalkersTest : public WalkerChecks {
 };
 
 TEST_F(OfficeWalkersTest, EachRealFileIsWalkedToItsLastSectorAndNamedByItsStreams) {
-    ExpectEachWalkedWhole(Fixtures());
-    for (const Typed& t : kTyped) {
-        SCOPED_TRACE(t.fixture);
-        const WalkResult result = Walk(Between(500, Fixture(t.fixture), 700), 500, WalkOle);
-        ASSERT_NE(result.extension, nullptr);
-        EXPECT_STREQ(result.extension, t.extension);
-    }
+    ExpectEachWalkedWholeAndNamed(kNamed);
 }
 
 TEST_F(OfficeWalkersTest, AFileOfNoKnownStreamsKeepsTheRowsName) {
@@ -86,7 +70,7 @@ TEST_F(OfficeWalkersTest, BrokenHeadersAndFatsGiveNoFile) {
 }
 
 TEST_F(OfficeWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestAndACutHeaderNothing) {
-    ExpectCutFilesGiveTheRest(Fixtures(), 300);
+    ExpectCutFilesGiveTheRest(WalkedOf(kNamed), 300);
 }
 
 TEST_F(OfficeWalkersTest, StraySignaturesInRandomBytesAndRealBinariesGiveNoFile) {
@@ -105,7 +89,7 @@ TEST_F(OfficeWalkersTest, StraySignaturesInRandomBytesAndRealBinariesGiveNoFile)
 }
 
 TEST_F(OfficeWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
-    ExpectDamageNeverClaimsMore(Fixtures(), 2031, 512);
+    ExpectDamageNeverClaimsMore(WalkedOf(kNamed), 2031, 512);
 }
 
 TEST(OfficeCarvingTest, EveryFixtureInATarComesBackByteForByte) {

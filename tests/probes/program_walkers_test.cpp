@@ -10,13 +10,7 @@
 namespace vantrelo::testing {
 namespace {
 
-struct Typed {
-    const char* fixture;
-    StructureWalker walker;
-    const char* extension;
-};
-
-const std::vector<Typed> kTyped = {
+const std::vector<Named> kNamed = {
     {"tiny.o", WalkElf, "o"},
     {"tiny.so", WalkElf, "so"},
     {"tiny_pie.elf", WalkElf, "elf"},
@@ -34,12 +28,6 @@ const std::vector<Typed> kTyped = {
     {"application.efi", WalkPe, "efi"},
 };
 
-std::vector<Walked> Fixtures() {
-    std::vector<Walked> walked;
-    for (const Typed& t : kTyped) walked.push_back({t.fixture, t.walker});
-    return walked;
-}
-
 const std::string kElfMagic = {0x7F, 'E', 'L', 'F'};
 
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
@@ -53,13 +41,7 @@ class ProgramWalkersTest : public WalkerChecks {
 };
 
 TEST_F(ProgramWalkersTest, EachRealFileIsWalkedToItsLastByteAndNamedByItsType) {
-    ExpectEachWalkedWhole(Fixtures());
-    for (const Typed& t : kTyped) {
-        SCOPED_TRACE(t.fixture);
-        const WalkResult result = Walk(Between(300, Fixture(t.fixture), 900), 300, t.walker);
-        ASSERT_NE(result.extension, nullptr);
-        EXPECT_STREQ(result.extension, t.extension);
-    }
+    ExpectEachWalkedWholeAndNamed(kNamed);
 }
 
 // The real programs and libraries at hand (ELF here, PE where the tests run on Windows)
@@ -134,7 +116,7 @@ TEST_F(ProgramWalkersTest, BrokenHeadersGiveNoFile) {
 }
 
 TEST_F(ProgramWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestAndACutHeaderNothing) {
-    ExpectCutFilesGiveTheRest(Fixtures(), 40);
+    ExpectCutFilesGiveTheRest(WalkedOf(kNamed), 40);
 }
 
 TEST_F(ProgramWalkersTest, StraySignaturesInRandomBytesGiveNoFile) {
@@ -152,7 +134,7 @@ TEST_F(ProgramWalkersTest, StraySignaturesInRandomBytesGiveNoFile) {
 }
 
 TEST_F(ProgramWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
-    ExpectDamageNeverClaimsMore(Fixtures(), 2037, 512);
+    ExpectDamageNeverClaimsMore(WalkedOf(kNamed), 2037, 512);
 }
 
 TEST(ProgramCarvingTest, EveryFixtureInATarComesBackByteForByte) {
