@@ -194,12 +194,16 @@ WalkResult WalkOle(WalkReader& reader) {
     std::uint64_t last = 0;
     bool any = false;
     std::uint8_t block[4096];
+    // The FAT's first sector, kept: it marks the FAT sectors of most files, which lie near
+    // their start, so that checking them costs no read of its own.
+    std::uint8_t first[4096];
     for (std::uint32_t k = 0; k < layout.fatSectors; ++k) {
         std::uint32_t fat = 0;
         Part part = FatSectorNumber(reader, layout, k, fat);
         if (part != Part::Holds) return PartFailed(reader, part);
         if (fat > kMaxRegularSector) return WalkDoesNotHold();
         if (!reader.Read(SectorAt(layout, fat), block, layout.sectorSize)) return reader.RanOut();
+        if (k == 0) std::memcpy(first, block, layout.sectorSize);
         for (std::uint32_t i = perFat; i-- > 0;) {
             if (LoadLe32(block + 4 * i) != kFreeSector) {
                 last = static_cast<std::uint64_t>(k) * perFat + i;
@@ -210,8 +214,12 @@ WalkResult WalkOle(WalkReader& reader) {
         // The FAT marks its own sectors, at least those the header lists.
         if (k < kHeaderDifat) {
             std::uint32_t own = 0;
-            part = FatEntry(reader, layout, fat, own);
-            if (part != Part::Holds) return PartFailed(reader, part);
+            if (fat < perFat) {
+                own = LoadLe32(first + 4 * fat);
+            } else {
+                part = FatEntry(reader, layout, fat, own);
+                if (part != Part::Holds) return PartFailed(reader, part);
+            }
             if (own != kFatSector) return WalkDoesNotHold();
         }
     }
