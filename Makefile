@@ -30,7 +30,7 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth nsis libz-
 # And those that the scripts which remake the walkers' fixtures of office files, programs,
 # fonts, archives, icons and links (tests/fixtures/walkers/*/make_fixtures.sh) and their
 # benchmark corpus use; the tests themselves need none of them, the fixtures are committed.
-FIXTURE_PACKAGES := libreoffice-writer libreoffice-calc libreoffice-impress wixl gcc \
+FIXTURE_PACKAGES := libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui wixl gcc \
   gcc-mingw-w64-x86-64-posix osslsigncode fonttools python3-fonttools woff2 fonts-dejavu-core \
   fonts-urw-base35 gcab fp-utils icnsutils imagemagick e2fsprogs libarchive-tools
 # The version, for the names of the Windows packages.
