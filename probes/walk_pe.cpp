@@ -36,6 +36,11 @@ constexpr std::uint32_t kDebugDirectory = 6;
 constexpr std::uint32_t kDebugEntry = 28;
 constexpr std::uint32_t kMaxDebugEntries = 64;
 constexpr std::uint64_t kMaxFile = std::uint64_t{1} << 36;
+// How far past the sections the COFF symbols may start (the alignment of the last one), how
+// many there may be, and how long their string table may be.
+constexpr std::uint64_t kMaxSymbolGap = 65536;
+constexpr std::uint32_t kMaxSymbols = 1u << 24;
+constexpr std::uint32_t kMaxStrings = 1u << 28;
 
 bool KnownMachine(std::uint32_t machine) {
     switch (machine) {
@@ -158,14 +163,16 @@ WalkResult WalkPe(WalkReader& reader) {
         }
     }
     // The COFF symbols and the string table after them, whose first four bytes are its size
-    // (a stripped library may keep the table alone, for its long section names).
-    if (symbolTable != 0) {
+    // (a stripped library may keep the table alone, for its long section names). They follow
+    // the sections; a pointer elsewhere is one a tool left behind, and names nothing.
+    const std::uint64_t sectionsEnd = end;
+    if (symbolTable >= sectionsEnd && symbolTable - sectionsEnd <= kMaxSymbolGap &&
+        symbols <= kMaxSymbols) {
         const std::uint64_t strings = std::uint64_t{symbolTable} + std::uint64_t{symbols} * 18;
         std::uint32_t stringsSize = 0;
-        if (strings > kMaxFile) return WalkDoesNotHold();
         if (!reader.U32Le(strings, stringsSize)) return reader.RanOut();
         if (stringsSize < 4) stringsSize = 4;
-        end = std::max<std::uint64_t>(end, strings + stringsSize);
+        if (stringsSize <= kMaxStrings) end = std::max<std::uint64_t>(end, strings + stringsSize);
     }
     // The certificate table's address is an offset in the file.
     std::uint32_t certificates = 0;
