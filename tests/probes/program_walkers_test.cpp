@@ -80,6 +80,18 @@ TEST_F(ProgramWalkersTest, ALibraryThatCanBeRunIsNamedALibrary) {
     if (libraries == 0) GTEST_SKIP() << "no C library where it was looked for";
 }
 
+// A symbol table pointer that a tool left behind after stripping (far past the sections)
+// names nothing: the program ends where its sections do, not at the end of the source.
+TEST_F(ProgramWalkersTest, AStaleSymbolPointerNamesNothing) {
+    Bytes exe = Fixture("console.exe");
+    const std::size_t pe = Le32(exe, 0x3C);
+    ASSERT_EQ(Le32(exe, pe + 12), 0u);
+    exe[pe + 15] = 0x10;  // 256 MiB in
+    const WalkResult result = Walk(Between(40, exe, 5000), 40, WalkPe);
+    EXPECT_EQ(result.status, WalkStatus::Holds);
+    EXPECT_EQ(result.size, exe.size());
+}
+
 TEST_F(ProgramWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes exe = Fixture("console.exe");
     const std::size_t pe = Le32(exe, 0x3C);
