@@ -120,7 +120,8 @@ cells = [f"{name} median {statistics.median(t):.3f} s, fastest {min(t):.3f} s" f
 print(f"{source}: " + "; ".join(cells) + f" ({runs} runs each)")
 PY
   # These kinds' files, the largest first: a stray giant would head the list.
-  "$cli" --all --dry-run --report "$work/report.jsonl" "$source" "$work/out" > /dev/null
+  "$cli" --all --dry-run --report-refused --report "$work/report.jsonl" "$source" "$work/out" \
+    > /dev/null
   python3 - "$work/report.jsonl" "$source" "$new_rows" <<'PY'
 import bisect, collections, json, os, sys
 new = set(sys.argv[3].split(","))
