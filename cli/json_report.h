@@ -26,6 +26,7 @@ class JsonReport : public SearchReport {
     void OnSourceDoneTo(std::uint64_t offset) override;
     bool WantsSha256() const override { return true; }
     bool WantsFacts() const override { return true; }
+    void OnDecoded(const DecodedRecord& decoded) override;
     bool End(const SearchEnd& end, std::string& why) override;
 
   private:

@@ -22,8 +22,6 @@ class DialogFace : public Host {
   public:
     virtual void SetControlEnabled(int id, bool enabled) = 0;
     virtual void SetControlShown(int id, bool shown) = 0;
-    // Whether a check box is checked.
-    virtual bool IsControlChecked(int id) = 0;
     // Gives the keyboard focus to the control.
     virtual void SetFocusTo(int id) = 0;
     // The control that has the keyboard focus, or 0 when none of the identified ones has.
@@ -40,6 +38,10 @@ class DialogFace : public Host {
     // Whether the user may type into the path edits (not while a search uses the paths);
     // edits that take no typing are drawn as read-only.
     virtual void SetPathsEditable(bool editable) = 0;
+
+    // A check box: whether it is ticked, and ticking it.
+    virtual bool IsChecked(int id) = 0;
+    virtual void SetChecked(int id, bool checked) = 0;
 
     // The progress bar: the range 0 to 100 again, at 0.
     virtual void ResetProgress() = 0;

@@ -14,9 +14,13 @@
 namespace vantrelo {
 namespace {
 
-const int kLockedControls[] = {
-    IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,  IDC_SELECT_NONE, IDC_GRAPHICS_ONLY,
-    IDC_AUDIO_ONLY,    IDC_VIDEO_ONLY,         IDC_FORMAT_LIST, IDC_START,       IDC_BY_KIND};
+// Whether the window opens with its box for the search inside compressed data ticked.
+bool searchInsideCompressed = false;
+
+const int kLockedControls[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
+                               IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
+                               IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START,
+                               IDC_BY_KIND};
 
 // What the window asks for: the two paths (the buffers themselves, which the locked window
 // keeps as they are), the selected kinds, all in one read, and whether each kind's files go
@@ -27,7 +31,8 @@ SearchRequest RequestFromWindow(DialogFace& face) {
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(face);
     request.mode = SearchMode::OneRead;
-    request.byKind = face.IsControlChecked(IDC_BY_KIND);
+    request.byKind = face.IsChecked(IDC_BY_KIND);
+    request.decompress = face.IsChecked(IDC_DECOMPRESS);
     return request;
 }
 
@@ -64,6 +69,9 @@ void LockForSearch(DialogFace& face) {
     g_filesFound = 0;
     SetSearchControlsEnabled(face, false);
     face.SetPathsEditable(false);
+    // Cancel takes the place of the box for the search inside compressed data, which the
+    // running search has already read.
+    face.SetControlShown(IDC_DECOMPRESS, false);
     face.SetControlShown(IDC_CANCEL_SEARCH, true);
     face.SetFocusTo(IDC_CANCEL_SEARCH);
     face.SetCloseCommandEnabled(false);
@@ -81,8 +89,17 @@ void UnlockAfterSearch(DialogFace& face) {
     const int focused = face.FocusedControl();
     if (focused != IDC_SOURCE_PATH && focused != IDC_DESTINATION_PATH) face.SetFocusTo(IDC_START);
     face.SetControlShown(IDC_CANCEL_SEARCH, false);
+    face.SetControlShown(IDC_DECOMPRESS, true);
     face.SetCloseCommandEnabled(true);
     face.StopRequested() = 0;
+}
+
+void SetSearchInsideCompressed(bool on) {
+    searchInsideCompressed = on;
+}
+
+bool SearchInsideCompressedAtStart() {
+    return searchInsideCompressed;
 }
 
 void StartSearching(DialogFace& face) {

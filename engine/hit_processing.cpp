@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/path_text.h"
+#include "engine/inside_search.h"
 #include "engine/output_naming.h"
 #include "facts/file_facts.h"
 #include "probes/walk_reader.h"
@@ -16,8 +17,10 @@
 namespace vantrelo {
 namespace {
 
-HitRecord RecordOf(const KindScan& kind, std::uint64_t offset, const HitSizing& sizing) {
+HitRecord RecordOf(const KindScan& kind, std::uint64_t offset, const HitSizing& sizing,
+                   const SearchContext& context) {
     HitRecord record;
+    if (!context.inside.empty()) record.inside = &context.inside;
     record.row = kind.row;
     record.extension = kind.pattern.extension;
     record.offset = offset;
@@ -72,7 +75,7 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     int& fileCounter = kind.fileCounters[nameIndex];
     ++fileCounter;
     ++g_filesFound;
-    HitRecord record = RecordOf(kind, offset, sizing);
+    HitRecord record = RecordOf(kind, offset, sizing, context);
     if (context.byKind && sizing.size <= 0) {
         // No file: its number is given back, and no folder is made for it.
         --fileCounter;
@@ -88,7 +91,7 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     }
     std::set<int>* given = context.dryRun ? &context.namesGiven[extension] : nullptr;
     char16_t outputPath[kPathUnits];
-    const std::size_t inside = ChooseOutputPath(context.destinationPath, fileCounter, extension,
+    const std::size_t nameAt = ChooseOutputPath(context.destinationPath, fileCounter, extension,
                                                 outputPath, given, context.byKind);
     if (context.dryRun) {
         if (sizing.size > 0) {
@@ -129,13 +132,16 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     FileFacts facts;
     if (record.written) {
         record.outputPath = outputPath;
-        record.outputName = outputPath + inside;
+        record.outputName = outputPath + nameAt;
         record.nameExtension = extension;
         const std::uint64_t first = std::min(record.bytesWritten, sizing.FirstPieceLength());
+        // Decoded data holds what its file held: the source's unread bytes are that file's.
         record.holdsUnreadBytes =
-            context.readErrors.Overlaps(offset, first) ||
-            (record.bytesWritten > first &&
-             context.readErrors.Overlaps(offset + sizing.resumeAt, record.bytesWritten - first));
+            context.inside.empty() ? context.readErrors.Overlaps(offset, first) ||
+                                         (record.bytesWritten > first &&
+                                          context.readErrors.Overlaps(offset + sizing.resumeAt,
+                                                                      record.bytesWritten - first))
+                                   : context.insideUnread;
         ++context.filesWritten;
         context.bytesWritten += record.bytesWritten;
         if ((context.gatherFacts || context.keepDates) && !record.cutByStop) {
@@ -145,6 +151,14 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
         }
     }
     Tell(context, record);
+    if (record.written && !record.cutByStop && context.request != nullptr &&
+        context.request->decompress) {
+        const bool unread = context.insideUnread;
+        context.insideUnread = record.holdsUnreadBytes;
+        const int result = SearchInside(dialog, kind, offset, record.bytesWritten, context);
+        context.insideUnread = unread;
+        return result;
+    }
     return 0;
 }
 
@@ -228,12 +242,13 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
             if (files->Contains(offset)) return 0;
         }
     }
-    const HitSizing sizing = sized != nullptr ? *sized : SizeHit(hit, kind.walker);
+    const HitSizing sizing =
+        sized != nullptr && !sized->unfinished ? *sized : SizeHit(hit, kind.walker);
     if (sizing.reason == NoFileReason::StructureDoesNotHold ||
         sizing.reason == NoFileReason::Stopped) {
         // Nothing of the destination is touched for a hit that is not a file, and no name
         // is needed: the next free one stays the next free one.
-        Tell(context, RecordOf(kind, offset, sizing));
+        Tell(context, RecordOf(kind, offset, sizing, context));
         return 0;
     }
     if (sizing.size > 0) {
@@ -251,9 +266,15 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
             HitSizing leftOut = sizing;
             leftOut.reason = NoFileReason::OutsideSizeRange;
             ++context.filesLeftOut;
-            Tell(context, RecordOf(kind, offset, leftOut));
+            Tell(context, RecordOf(kind, offset, leftOut, context));
             return 0;
         }
+    }
+    if (sizing.size > 0 && LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
+        HitSizing above = sizing;
+        above.reason = NoFileReason::StoredAsItIs;
+        Tell(context, RecordOf(kind, offset, above, context));
+        return 0;
     }
     if (kind.held) {
         kind.heldHits.push_back({offset, sizing});
@@ -268,7 +289,7 @@ int WriteHeldHits(Host& dialog, std::vector<KindScan>& kinds, SearchContext& con
             if (dialog.StopRequested() != 0) {
                 HitSizing stopped = held.sizing;
                 stopped.reason = NoFileReason::Stopped;
-                Tell(context, RecordOf(kind, held.offset, stopped));
+                Tell(context, RecordOf(kind, held.offset, stopped, context));
                 continue;
             }
             if (NameAndWrite(dialog, kind, held.offset, held.sizing, context) != 0) return 1;

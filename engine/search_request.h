@@ -49,6 +49,14 @@ struct SearchRequest {
     // Each written file's modification time is set from the date it stores, where it stores
     // one.
     bool keepDates = false;
+    // Also searches what the compressed streams found decode to, and the compressed members
+    // of ZIP files, and so on inside them, to decompressDepth levels of decoding. Each file
+    // in the source decodes, with all that lies inside it, to at most decompressLimit bytes
+    // and decompressRatio times its size, whichever is less; each stream inside it too.
+    bool decompress = false;
+    int decompressDepth = 3;
+    std::uint64_t decompressLimit = 1ull << 30;
+    std::uint64_t decompressRatio = 1000;
 };
 
 enum class SearchOutcome { Finished, Stopped, Failed };
@@ -82,6 +90,8 @@ struct SearchResult {
     // file's bytes from joinAt on come from failedOffset + resumeAt on.
     std::uint64_t failedJoinAt = 0;
     std::uint64_t failedResumeAt = 0;
+    // With decompress: how many files were decoded only up to the cap.
+    int streamsCut = 0;
 };
 
 // Why a kind's folder was refused (FailedStep::KindFolder), in words, for the front ends'

@@ -65,8 +65,6 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             button->setAutoDefault(false);
             return button;
         }
-        case ControlKind::CheckBox:
-            return new QCheckBox(text, parent);
         case ControlKind::Text:
             return new QLabel(text, parent);
         case ControlKind::Link:
@@ -84,6 +82,8 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             return NewPicture(FolderIcon(), kFolderIconSize, parent);
         case ControlKind::List:
             return new QTableWidget(0, kColumnCount, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
     }
     return nullptr;
 }
@@ -329,9 +329,13 @@ void MainDialog::SetControlShown(int id, bool shown) {
     Control(id)->setVisible(shown);
 }
 
-bool MainDialog::IsControlChecked(int id) {
-    const auto* box = qobject_cast<QCheckBox*>(Control(id));
+bool MainDialog::IsChecked(int id) {
+    auto* box = qobject_cast<QCheckBox*>(Control(id));
     return box != nullptr && box->isChecked();
+}
+
+void MainDialog::SetChecked(int id, bool checked) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control(id))) box->setChecked(checked);
 }
 
 void MainDialog::SetFocusTo(int id) {

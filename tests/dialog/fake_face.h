@@ -54,7 +54,8 @@ class FakeFace : public DialogFace {
     // What the logic asks of the window.
     void SetControlEnabled(int id, bool on) override { enabled[id] = on; }
     void SetControlShown(int id, bool on) override { shown[id] = on; }
-    bool IsControlChecked(int id) override { return checked[id]; }
+    bool IsChecked(int id) override { return checked.count(id) != 0 && checked.at(id); }
+    void SetChecked(int id, bool on) override { checked[id] = on; }
     void SetFocusTo(int id) override { focus = id; }
     int FocusedControl() override { return focus; }
     void ShowPath(int id, const PathUnits& path, const char* prompt) override {
