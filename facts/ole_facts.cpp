@@ -97,6 +97,7 @@ void SummaryFacts(const std::vector<std::uint8_t>& set, FileFacts& facts) {
     const std::uint32_t count = LoadLe32(set.data() + section + 4);
     std::uint32_t codePage = 1252;
     std::string title;
+    bool wideTitle = false;  // UTF-16 (VT_LPWSTR), not in the code page
     FileDate created;
     FileDate saved;
     for (std::uint32_t k = 0; k < count && k < 256; ++k) {
@@ -112,8 +113,10 @@ void SummaryFacts(const std::vector<std::uint8_t>& set, FileFacts& facts) {
         if (id == 2 && (type == 0x1E || type == 0x1F)) {
             const std::uint32_t length = LoadLe32(data);
             const std::size_t bytes = type == 0x1F ? 2ull * length : length;
-            if (bytes <= room - 4) title.assign(reinterpret_cast<const char*>(data + 4), bytes);
-            if (type == 0x1F) title.insert(0, "\x01");  // marks UTF-16 for below
+            if (bytes <= room - 4) {
+                title.assign(reinterpret_cast<const char*>(data + 4), bytes);
+                wideTitle = type == 0x1F;
+            }
         }
         if ((id == 12 || id == 13) && type == 0x40) {
             (id == 12 ? created : saved) = DateFromFileTime(LoadLe64(data));
@@ -121,8 +124,8 @@ void SummaryFacts(const std::vector<std::uint8_t>& set, FileFacts& facts) {
     }
     if (!title.empty()) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(title.data());
-        if (bytes[0] == 0x01) {
-            facts.ownName = TextFromUtf16(bytes + 1, title.size() - 1, false);
+        if (wideTitle) {
+            facts.ownName = TextFromUtf16(bytes, title.size(), false);
         } else if (codePage == 65001) {
             facts.ownName = TextFromUtf8(bytes, title.size());
         } else if (codePage == 1200) {

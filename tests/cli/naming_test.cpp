@@ -257,8 +257,14 @@ TEST_F(NamingTest, ByKindWritesEachExtensionIntoAFolderOfItsOwn) {
     ProgramResult dry = Cli({"--by-kind", "--dry-run", "--kinds", "jpg,png,zip", source.string(),
                              destination.string()});
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    EXPECT_NE(dry.out.find("\tjpg/File0002.jpg\n"), std::string::npos) << dry.out;
-    EXPECT_NE(dry.out.find("\tdocx/File0001.docx\n"), std::string::npos) << dry.out;
+    // The listing gives each file's path inside the destination, in the system's way.
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    EXPECT_NE(dry.out.find("\tjpg" + separator + "File0002.jpg\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("\tdocx" + separator + "File0001.docx\n"), std::string::npos) << dry.out;
     EXPECT_FALSE(std::filesystem::exists(destination / "docx"));  // a dry run makes nothing
 
     ProgramResult run = Cli({"--by-kind", "--report", (dir / "report.jsonl").string(), "--kinds",
