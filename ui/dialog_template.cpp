@@ -43,7 +43,7 @@ const DialogControl kDialogControls[kDialogControlCount] = {
      kByKindLabel,
      true,
      true,
-     {39, 67, 260, 10}},
+     {39, 68, 260, 10}},
     {IDC_START,
      "IDC_START",
      ControlKind::PushButton,

@@ -54,7 +54,7 @@ const ExpectedControl kTemplate[] = {
     {"IDC_BY_KIND",
      "QCheckBox",
      "Sort the files into &folders by kind (jpg/File0001.jpg)",
-     {39, 67, 260, 10}},
+     {39, 68, 260, 10}},
     {"IDC_START", "QPushButton", "&Start searching", {7, 236, 89, 14}},
     {"IDC_WEB_LINK", "vantrelo::LinkLabel", "Open the README", {267, 242, 78, 8}},
     {"StatusGroup", "QGroupBox", "Status", {7, 194, 381, 30}},
