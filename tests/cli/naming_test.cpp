@@ -35,22 +35,39 @@ struct Fixture {
 };
 
 // Every member of the families the shipped catalogue names by type (OpenDocument and EPUB
-// also with their entries sorted, as Debian ships them; a language pack beside an add-on),
-// and one plain file of each of those rows.
+// also with their entries sorted, as Debian ships them; a language pack beside an add-on;
+// drivers built as libraries, as Wine builds some), and one plain file of each of those rows.
 const Fixture kFamily[] = {
-    {"naming", "letter.docx"},        {"naming", "sheet.xlsx"},
-    {"naming", "slides.pptx"},        {"naming", "letter.odt"},
-    {"naming", "sheet.ods"},          {"naming", "slides.odp"},
-    {"naming", "drawing.odg"},        {"naming", "letter.epub"},
-    {"naming", "sorted.odt"},         {"naming", "sorted.epub"},
-    {"naming", "langpack.xpi"},       {"naming", "program.jar"},
-    {"walkers/zip", "signed.apk"},    {"naming", "addon.xpi"},
-    {"walkers/zip", "plain.zip"},     {"naming", "clip.m4v"},
-    {"naming", "clip.f4v"},           {"walkers/isobmff", "plain.mp4"},
-    {"naming", "book.m4b"},           {"walkers/isobmff", "tone.m4a"},
-    {"naming", "clip.3g2"},           {"walkers/isobmff", "clip.3gp"},
-    {"walkers/isobmff", "clip.mov"},  {"naming", "tone.mka"},
-    {"walkers/matroska", "clip.mkv"}, {"walkers/matroska", "clip.webm"},
+    {"naming", "letter.docx"},
+    {"naming", "sheet.xlsx"},
+    {"naming", "slides.pptx"},
+    {"naming", "letter.odt"},
+    {"naming", "sheet.ods"},
+    {"naming", "slides.odp"},
+    {"naming", "drawing.odg"},
+    {"naming", "letter.epub"},
+    {"naming", "sorted.odt"},
+    {"naming", "sorted.epub"},
+    {"naming", "langpack.xpi"},
+    {"naming", "program.jar"},
+    {"walkers/zip", "signed.apk"},
+    {"naming", "addon.xpi"},
+    {"walkers/zip", "plain.zip"},
+    {"naming", "clip.m4v"},
+    {"naming", "clip.f4v"},
+    {"walkers/isobmff", "plain.mp4"},
+    {"naming", "book.m4b"},
+    {"walkers/isobmff", "tone.m4a"},
+    {"naming", "clip.3g2"},
+    {"walkers/isobmff", "clip.3gp"},
+    {"walkers/isobmff", "clip.mov"},
+    {"naming", "tone.mka"},
+    {"walkers/matroska", "clip.mkv"},
+    {"walkers/matroska", "clip.webm"},
+    {"naming", "exported.sys"},
+    {"naming", "kernel.sys"},
+    {"walkers/programs", "library.dll"},
+    {"walkers/programs", "console.exe"},
 };
 
 std::string ExtensionOf(const std::string& name) {
@@ -111,7 +128,7 @@ TEST_F(NamingTest, EachMemberOfAFamilyIsNamedByWhatItIsInBothModes) {
         SCOPED_TRACE(mode.empty() ? "one read" : "per kind");
         std::filesystem::remove_all(destination);
         std::vector<std::string> args = mode;
-        args.insert(args.end(), {"--kinds", "zip,mp4,m4a,mov,3gp,mkv,webm", source.string(),
+        args.insert(args.end(), {"--kinds", "zip,mp4,m4a,mov,3gp,mkv,webm,exe", source.string(),
                                  destination.string()});
         ProgramResult run = Cli(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
