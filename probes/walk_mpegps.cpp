@@ -3,8 +3,8 @@
 // bits and a mux rate), then system headers and PES packets (00 00 01 BB and BC to FF, each
 // with its 16-bit length), to the end code 00 00 01 B9, or else to the end of the last
 // element that holds: the file ends before the first bytes that are no start code of the
-// stream. A stream must hold at least one PES packet of a program's streams (audio, video
-// or a private stream).
+// stream. A stream must hold a PES packet of a program's streams (audio, video or a private
+// stream) that another start code follows.
 //
 // Left out: bytes between packs (zeros some writers leave are taken for the end), and
 // elementary streams without packs (an MPEG video stream alone, 00 00 01 B3).
@@ -42,15 +42,23 @@ bool IsProgramStream(std::uint8_t id) {
 WalkResult WalkMpegPs(WalkReader& reader) {
     std::uint64_t at = PackLength(reader, 0);
     if (at == 0) return WalkDoesNotHold();
+    // Whether a PES packet of a program's streams was followed by a start code (or by the
+    // end of the source): one packet's length alone proves nothing.
     bool program = false;
+    bool afterProgram = false;
     for (;;) {
         std::uint8_t h[6];
+        if (at == reader.Available()) {
+            program = program || afterProgram;
+            break;
+        }
         if (!reader.Read(at, h, 4)) {
             if (reader.Stopped() || !program) return WalkDoesNotHold();
-            if (at == reader.Available()) break;
             return reader.RanOut();
         }
         if (h[0] != 0 || h[1] != 0 || h[2] != 1 || h[3] < kEnd) break;
+        program = program || afterProgram;
+        afterProgram = false;
         if (h[3] == kEnd) {
             at += 4;
             break;
@@ -70,10 +78,8 @@ WalkResult WalkMpegPs(WalkReader& reader) {
             return reader.RanOut();
         }
         const std::uint64_t end = at + 6 + ((static_cast<std::uint64_t>(h[4]) << 8) | h[5]);
-        if (end > reader.Available()) {
-            return program || IsProgramStream(h[3]) ? reader.RanOut() : WalkDoesNotHold();
-        }
-        program = program || IsProgramStream(h[3]);
+        if (end > reader.Available()) return program ? reader.RanOut() : WalkDoesNotHold();
+        afterProgram = IsProgramStream(h[3]);
         at = end;
     }
     if (reader.Stopped() || !program) return WalkDoesNotHold();

@@ -1,14 +1,15 @@
 // Flash movies (swf): the 8-byte header (FWS, CWS or ZWS, a version, the length of the
 // movie uncompressed), then the movie: its frame rectangle, frame rate and count, and tags,
-// each with its code and length, to the End tag. FWS gives the file's own length, which the
-// tags must reach, the End tag within it. CWS (zlib, from version 6) and ZWS (LZMA, from 13)
-// give only the uncompressed length: the walk inflates the movie with zlib, or decodes it
-// with liblzma from its five LZMA properties, and the file ends where the compressed data
-// ends, once exactly the length the header gives has come out and its tags held (zlib's
-// Adler-32 checks its bytes too).
+// each with a code the format defines and a length, to the End tag, which must be the
+// movie's last bytes. FWS gives the file's own length, which the tags must fill. CWS (zlib,
+// from version 6) and ZWS (LZMA, from 13) give only the uncompressed length: the walk
+// inflates the movie with zlib, or decodes it with liblzma from its five LZMA properties,
+// and the file ends where the compressed data ends, once exactly the length the header
+// gives has come out and its tags held (zlib's Adler-32 checks its bytes too).
 //
-// Left out: ZWS movies whose dictionary is over 64 MiB while the movie is larger, and, in a
-// build without zlib or liblzma (Windows has no liblzma), CWS or ZWS movies: no file.
+// Left out: movies with bytes after their End tag or tags of codes no tool defines; ZWS
+// movies whose dictionary is over 64 MiB while the movie is larger; and, in a build
+// without zlib or liblzma (Windows has no liblzma), CWS or ZWS movies: no file.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr std::uint32_t kHeaderSize = 8;
 constexpr std::uint8_t kMaxVersion = 60;
 constexpr std::size_t kChunk = 16384;
+// The tag codes the format defines end at 94; 253 and 255 are tools' own, found in real
+// movies.
+constexpr std::uint32_t kLastTagCode = 100;
 
 // The movie after the header, fed in pieces as it is read or decoded: its rectangle, rate
 // and count, then the tags to the End tag, each inside the length the header gives.
@@ -62,6 +66,8 @@ class MovieTags {
     }
     bool Bad() const { return stage_ == Stage::Bad; }
     bool Ended() const { return stage_ == Stage::Done; }
+    // Whether a tag's header was read: a movie cut after it was one.
+    bool Tagged() const { return tags_ > 0 || Ended(); }
 
   private:
     enum class Stage { Rectangle, Frames, Tag, LongTag, Done, Bad };
@@ -81,8 +87,14 @@ class MovieTags {
                 return;
             case Stage::Tag: {
                 const std::uint32_t field = LoadLe16(pending_);
-                if (field >> 6 == 0) {
-                    stage_ = Stage::Done;
+                const std::uint32_t code = field >> 6;
+                if (code == 0) {
+                    // The End tag is the movie's last bytes.
+                    stage_ = field == 0 && at_ == length_ ? Stage::Done : Stage::Bad;
+                    return;
+                }
+                if (code > kLastTagCode && code != 253 && code != 255) {
+                    stage_ = Stage::Bad;
                     return;
                 }
                 if ((field & 0x3F) == 0x3F) {
@@ -107,6 +119,7 @@ class MovieTags {
         if (at_ + bytes > length_) stage_ = Stage::Bad;  // its next field past its length
     }
     void Data(std::uint64_t bytes) {
+        ++tags_;
         skip_ = bytes;
         Expect(Stage::Tag, 2);
         if (at_ + bytes + 2 > length_) stage_ = Stage::Bad;
@@ -116,9 +129,10 @@ class MovieTags {
     std::uint64_t at_ = 0;
     std::uint64_t skip_ = 0;
     Stage stage_ = Stage::Rectangle;
-    std::uint8_t pending_[8] = {};
+    std::uint8_t pending_[17] = {};  // the rectangle at its longest, 5 + 4 * 31 bits
     unsigned have_ = 0;
     unsigned need_ = 1;
+    std::uint64_t tags_ = 0;
 };
 
 WalkResult Swf(WalkResult result) {
@@ -138,7 +152,7 @@ WalkResult WalkPlain(WalkReader& reader, std::uint64_t length) {
             at += skip;
             continue;
         }
-        if (!reader.Read(at, bytes, 1)) return reader.RanOut();
+        if (!reader.Read(at, bytes, 1)) return tags.Tagged() ? reader.RanOut() : WalkDoesNotHold();
         tags.Feed(bytes, 1);
         ++at;
     }
@@ -183,7 +197,7 @@ WalkResult WalkDeflated(WalkReader& reader, std::uint64_t length) {
     const std::uint64_t end = kHeaderSize + z.total_in;
     inflateEnd(&z);
     if (reader.Stopped() || tags.Bad()) return WalkDoesNotHold();
-    if (cut) return tags.Ended() || produced > 0 ? reader.RanOut() : WalkDoesNotHold();
+    if (cut) return tags.Tagged() ? reader.RanOut() : WalkDoesNotHold();
     if (status != Z_STREAM_END || produced != length - kHeaderSize || !tags.Ended()) {
         return WalkDoesNotHold();
     }
@@ -251,7 +265,7 @@ WalkResult WalkLzma(WalkReader& reader, std::uint64_t length) {
     const std::uint64_t produced = z.total_out;
     lzma_end(&z);
     if (reader.Stopped() || tags.Bad()) return WalkDoesNotHold();
-    if (cut) return produced > 0 ? reader.RanOut() : WalkDoesNotHold();
+    if (cut) return tags.Tagged() ? reader.RanOut() : WalkDoesNotHold();
     if (status != LZMA_STREAM_END || produced != body || !tags.Ended()) return WalkDoesNotHold();
     return reader.EndsAt(end);
 }
