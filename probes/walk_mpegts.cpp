@@ -6,11 +6,14 @@
 // whose sync byte lies in its place is taken when what it says follows from the packets
 // before it (its PID seen, its continuity counter the next one, or a null packet), or when
 // the packet after it is in step too; so a stray 47 of the bytes after the stream is no
-// packet of it. The file ends where the source does when that is at a packet's end; a
-// packet cut by the end of the source gives the rest.
+// packet of it. A programme or service table that starts its counter again at 0 where the
+// stream's went on is another stream's first, and ends this one. The file ends where the
+// source does when that is at a packet's end; a packet cut by the end of the source gives
+// the rest.
 //
 // Left out: 204-byte packets (with Reed-Solomon parity), streams whose first packet is no
-// table's (a capture cut anywhere), and two streams back to back, which read as one.
+// table's (a capture cut anywhere), and two streams back to back whose tables' counters
+// happen to run on, which read as one.
 #include <cstring>
 
 #include "probes/mpeg_crc.h"
@@ -21,6 +24,7 @@ namespace {
 
 constexpr std::uint8_t kSync = 0x47;
 constexpr std::uint32_t kNullPid = 0x1FFF;
+constexpr std::uint32_t kServicePid = 0x11;
 constexpr std::uint64_t kMinPacketsChecked = 4;  // when the first table's CRC holds
 constexpr std::uint64_t kMinPacketsBlind = 32;   // when it cannot be checked
 
@@ -49,6 +53,19 @@ Table FirstTable(const std::uint8_t* packet) {
     if (length < 9 || length > 1021) return Table::Broken;
     if (section + 3 + length > 188) return Table::Unchecked;
     return MpegCrc32(s, 3 + length) == 0 ? Table::Checked : Table::Broken;
+}
+
+bool StartsTable(const std::uint8_t* h) {
+    return (h[1] & 0x40) != 0 && (h[3] & 0x30) == 0x10;
+}
+
+// Whether the packet with header h is a table's first whose counter starts again at 0 where
+// its PID's went on.
+bool StartsAnew(const std::uint8_t* h, const std::uint8_t* counters) {
+    const std::uint32_t pid = ((h[1] & 0x1F) << 8) | h[2];
+    const unsigned last = counters[pid];
+    return (pid == 0 || pid == kServicePid) && StartsTable(h) && (h[3] & 0x0F) == 0 &&
+           last != 0xFF && last != 0x0F && last != 0;
 }
 
 WalkResult WalkPackets(WalkReader& reader, const Layout& layout) {
@@ -83,6 +100,19 @@ WalkResult WalkPackets(WalkReader& reader, const Layout& layout) {
         const std::uint32_t pid = ((h[1] & 0x1F) << 8) | h[2];
         const unsigned counter = h[3] & 0x0F;
         const unsigned last = counters[pid];
+        // Another stream's first table: its counter starts again at 0 where this stream's
+        // went on (files laid back to back on a disk), or a service table this stream never
+        // had, right before such a programme table.
+        if (StartsAnew(h, counters)) break;
+        if (pid == kServicePid && last == 0xFF && StartsTable(h) && counter == 0) {
+            std::uint8_t next[4];
+            if (available - at >= 2 * layout.stride &&
+                reader.Read(at + layout.stride + layout.sync, next, sizeof next) &&
+                next[0] == kSync && ((next[1] & 0x1F) << 8 | next[2]) == 0 &&
+                StartsAnew(next, counters)) {
+                break;
+            }
+        }
         bool follows = false;
         if (pid == kNullPid) {
             follows = (h[1] & 0xE0) == 0 && (h[3] & 0xC0) == 0;

@@ -63,6 +63,27 @@ TEST_F(BroadcastWalkersTest, AStraySyncByteAfterAStreamIsNoPacketOfIt) {
     }
 }
 
+// Files laid back to back, as on a disk whose blocks they fill: each stream ends where the
+// next one's first table (its counter at 0 again) or first pack (its clock back at the
+// start) begins.
+TEST_F(BroadcastWalkersTest, StreamsBackToBackEndWhereEachEnds) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"sdt_first.m2ts", "pat_first.m2ts"}, {"pat_first.m2ts", "sdt_first.m2ts"},
+        {"sdt_first.ts", "sdt_first.ts"},     {"h264.ts", "pat_first.ts"},
+        {"mpeg2.vob", "mpeg1.mpg"},           {"svcd.mpg", "mpeg2.vob"},
+        {"mpeg1.mpg", "mpeg1.mpg"},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(std::string(first) + " then " + second);
+        const Bytes a = Fixture(first);
+        const StructureWalker walker = std::string(first).ends_with("ts") ? WalkMpegTs : WalkMpegPs;
+        const WalkResult walked =
+            Walk(Concat({Junk(100, 1), a, Fixture(second), Junk(100, 2)}), 100, walker);
+        EXPECT_EQ(walked.status, WalkStatus::Holds);
+        EXPECT_EQ(walked.size, a.size());
+    }
+}
+
 // A table whose CRC does not hold is no stream's first packet; a stream that has fewer
 // packets than it takes to tell it from stray bytes is none either.
 TEST_F(BroadcastWalkersTest, BrokenHeadersGiveNoFile) {
