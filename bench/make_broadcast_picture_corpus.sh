@@ -89,6 +89,8 @@ edit=$fixtures/broadcast/edit_streams.py
 for k in $(seq 1 12); do
   source=${sources[$((k % ${#sources[@]}))]}
   w=$((32 * (k % 5 + 2))) h=$((24 * (k % 5 + 2))) d=$((k % 4 + 1))
+  # Every sixth clip larger and longer: streams of megabytes, which a file system may split.
+  if [ $((k % 6)) = 0 ]; then w=640 h=360 d=8; fi
   input=(-f lavfi -i "$source=size=${w}x$h:rate=25" -f lavfi
          -i "sine=frequency=$((110 * k)):sample_rate=44100" -t "$d")
   if [ $((k % 3)) = 0 ]; then

@@ -16,8 +16,11 @@ const std::vector<Walked> kFixtures = {
     {"mpeg2.vob", WalkMpegPs},        {"svcd.mpg", WalkMpegPs},
     {"sorenson.flv", WalkFlv},        {"h264.flv", WalkFlv},
     {"plain.swf", WalkSwf},           {"zlib.swf", WalkSwf},
+#if defined(VANTRELO_HAVE_LZMA)
     {"lzma.swf", WalkSwf},
+#endif
 };
+
 
 class BroadcastWalkersTest : public WalkerChecks {
   protected:
@@ -27,6 +30,14 @@ class BroadcastWalkersTest : public WalkerChecks {
 TEST_F(BroadcastWalkersTest, EachRealFileIsWalkedToItsLastByte) {
     ExpectEachWalkedWhole(kFixtures);
 }
+
+#if !defined(VANTRELO_HAVE_LZMA)
+// A build without liblzma cannot tell where an LZMA movie's data ends: no file.
+TEST_F(BroadcastWalkersTest, AnLzmaFlashMovieGivesNoFileWithoutLiblzma) {
+    EXPECT_EQ(Walk(Between(40, Fixture("lzma.swf"), 100), 40, WalkSwf).status,
+              WalkStatus::DoesNotHold);
+}
+#endif
 
 TEST_F(BroadcastWalkersTest, EachFileNamesItsType) {
     const std::pair<const char*, const char*> types[] = {
@@ -193,7 +204,11 @@ TEST(BroadcastCarvingTest, EveryFixtureInATarComesBackByteForByte) {
                          {"m2ts", {"pat_first.m2ts", "sdt_first.m2ts"}},
                          {"mpg", {"mpeg1.mpg", "mpeg2.vob", "svcd.mpg"}},
                          {"flv", {"h264.flv", "sorenson.flv"}},
+#if defined(VANTRELO_HAVE_LZMA)
                          {"swf", {"plain.swf", "zlib.swf", "lzma.swf"}}});
+#else
+                         {"swf", {"plain.swf", "zlib.swf"}}});
+#endif
 }
 
 }  // namespace
