@@ -50,24 +50,34 @@ open(sys.argv[2], "w").write("".join(s for s in sections
 PY
 for source in "$random" "$mix"; do
   cat "$source" > /dev/null
-  hyperfine -N -w 1 -r 5 --export-json "$work/hyperfine.json" \
-    -n before "$cli --catalogue $work/before.ini --all --dry-run --quiet $source $work/out" \
-    -n after "$cli --all --dry-run --quiet $source $work/out" > /dev/null
-  python3 - "$work/hyperfine.json" "$source" <<'PY'
-import json, sys
-for r in json.load(open(sys.argv[1]))["results"]:
-    print(f'{sys.argv[2]}: {r["command"]}: mean {r["mean"]:.3f} s, min {r["min"]:.3f}, '
-          f'max {r["max"]:.3f}')
+  # Three rounds of five runs each, before and after in turn, so that the load of a shared
+  # machine falls on both alike; the median and the fastest of the fifteen.
+  rm -f "$work"/hyperfine-*.json
+  for round in 1 2 3; do
+    hyperfine -N -w 1 -r 5 --export-json "$work/hyperfine-$round.json" \
+      -n before "$cli --catalogue $work/before.ini --all --dry-run --quiet $source $work/out" \
+      -n after "$cli --all --dry-run --quiet $source $work/out" > /dev/null
+  done
+  python3 - "$source" "$work"/hyperfine-*.json <<'PY'
+import json, statistics, sys
+times = {}
+for name in sys.argv[2:]:
+    for r in json.load(open(name))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+for command, runs in times.items():
+    print(f"{sys.argv[1]}: {command}: median {statistics.median(runs):.3f} s, "
+          f"fastest {min(runs):.3f}, slowest {max(runs):.3f} ({len(runs)} runs)")
 PY
-  # These rows' hits and files, the largest first: a stray giant would head the list.
+  # These rows' hits and files (by the extensions their files get), the largest first: a
+  # stray giant would head the list.
   "$cli" --all --dry-run --report "$work/report.jsonl" "$source" "$work/out" > /dev/null
-  python3 - "$work/report.jsonl" "$source" "$new_rows" <<'PY'
+  python3 - "$work/report.jsonl" "$source" <<'PY'
 import collections, json, os, sys
-rows = set(sys.argv[3].split(","))
+kinds = {"ts", "m2ts", "mpg", "flv", "swf", "mov", "heic", "avif", "jp2", "j2k"}
 hits, files = collections.Counter(), []
 for line in open(sys.argv[1]):
     r = json.loads(line)
-    if r.get("type") == "hit" and r["kind"] in rows:
+    if r.get("type") == "hit" and r["kind"] in kinds:
         hits[r["kind"]] += 1
         if r["written"]:
             files.append((r["size"], r["kind"], r["offset"]))
@@ -78,7 +88,7 @@ if os.path.exists(listing):
     for row in open(listing):
         offset, size, path = row.rstrip("\n").split("\t", 2)
         lies[int(offset)] = (int(size), path)
-print(f"  hits of these rows: {dict(hits)}; files: {len(files)}")
+print(f"  hits of these kinds (mov: the MOV row's too): {dict(hits)}; files: {len(files)}")
 for size, kind, offset in files[:8]:
     where = lies.get(offset, (None, "inside another file"))[1] if lies else ""
     print(f"  {kind} at {offset}, {size} bytes {where}")
