@@ -27,7 +27,7 @@ done
 [ -d "$work/corpus" ] || "$here/make_broadcast_picture_corpus.sh" "$work/corpus" "$work/corpus-work"
 [ -s "$random" ] || "$build/bench/vantrelo-bench" random "$random" 1073741824 1
 [ -s "$mix" ] || python3 "$here/make_real_mix.py" "$mix" 1073741824 1
-new_rows=ts,m2ts,mpg,flv,swf,swfc,swfz,qtwd,qtfr,qtsk,qtmv,qtmd,heic,mif1,msf1,avif,jp2,j2k
+new_rows=ts,m2ts,mpg,flv,swf,swfc,swfz,qtwd,qtfr,qtsk,qtmv,qtmd,heic,avif,jp2,j2k
 
 echo "## Recovery from a tar and an ext4 image, with filler"
 python3 "$here/lay_with_filler.py" "$work/corpus" "$work/containers"
@@ -52,11 +52,17 @@ for source in "$random" "$mix"; do
   cat "$source" > /dev/null
   # Three rounds of five runs each, before and after in turn, so that the load of a shared
   # machine falls on both alike; the median and the fastest of the fifteen.
+  # The same with one thread (--threads 0), where what the rows cost is not spread over
+  # the threads that read ahead.
   rm -f "$work"/hyperfine-*.json
   for round in 1 2 3; do
     hyperfine -N -w 1 -r 5 --export-json "$work/hyperfine-$round.json" \
       -n before "$cli --catalogue $work/before.ini --all --dry-run --quiet $source $work/out" \
-      -n after "$cli --all --dry-run --quiet $source $work/out" > /dev/null
+      -n after "$cli --all --dry-run --quiet $source $work/out" \
+      -n "before, one thread" \
+      "$cli --threads 0 --catalogue $work/before.ini --all --dry-run --quiet $source $work/out" \
+      -n "after, one thread" "$cli --threads 0 --all --dry-run --quiet $source $work/out" \
+      > /dev/null
   done
   python3 - "$source" "$work"/hyperfine-*.json <<'PY'
 import json, statistics, sys

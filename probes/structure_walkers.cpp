@@ -25,7 +25,7 @@ const NamedWalker kWalkers[] = {
     {"psd", WalkPsd},   {"ico", WalkIco}, {"it", WalkIt},     {"s3m", WalkS3m},
     {"mod", WalkMod},   {"sqlite", WalkSqlite}, {"7z", Walk7z},
     {"mpegts", WalkMpegTs}, {"mpegps", WalkMpegPs}, {"flv", WalkFlv}, {"swf", WalkSwf},
-    {"heif", WalkHeif}, {"qt", WalkQuickTime}, {"jp2", WalkJp2}, {"j2k", WalkJ2k},
+    {"heif", WalkHeif}, {"heic", WalkHeic}, {"avif", WalkAvif}, {"qt", WalkQuickTime}, {"jp2", WalkJp2}, {"j2k", WalkJ2k},
 };
 
 }  // namespace

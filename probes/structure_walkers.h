@@ -55,6 +55,8 @@ WalkResult WalkMpegPs(WalkReader& reader);     // MPEG-1 and MPEG-2 program stre
 WalkResult WalkFlv(WalkReader& reader);
 WalkResult WalkSwf(WalkReader& reader);        // plain, zlib and LZMA
 WalkResult WalkHeif(WalkReader& reader);       // ISO media of the HEIF and AVIF brands
+WalkResult WalkHeic(WalkReader& reader);       // those of them that are no AVIF
+WalkResult WalkAvif(WalkReader& reader);
 WalkResult WalkQuickTime(WalkReader& reader);  // a QuickTime movie without a file type box
 WalkResult WalkJp2(WalkReader& reader);        // JPEG 2000 files of boxes: jp2, jpx
 WalkResult WalkJ2k(WalkReader& reader);        // a bare JPEG 2000 codestream

@@ -12,7 +12,10 @@
 //
 // HEIF and AVIF pictures (heic, heix, mif1, msf1, avif, avis, ...) are walked by the heif
 // walk: the same boxes, with a meta box in place of the movie box (its own boxes fill it and
-// hold a picture handler), or a movie box for a sequence. Each walk names the type its brands
+// hold a picture handler), or a movie box for a sequence; the heic and avif walks take one
+// type each (a picture of the general brands mif1 and msf1 is an AVIF when its compatible
+// brands name one), so that their rows, which share the mp4 row's signature, never write
+// the same file. Each walk names the type its brands
 // give: mp4, m4v, m4a, mov, 3gp, 3g2, heic or avif.
 //
 // QuickTime movies older than the file type box begin with their movie box, their media
@@ -309,7 +312,8 @@ WalkResult WalkTopLevel(WalkReader& reader, std::uint64_t at, Kind kind, const c
     return result;
 }
 
-WalkResult WalkBoxes(WalkReader& reader, Kind wanted) {
+// only: the one type a picture walk takes (heic or avif), or nullptr for any of its kind.
+WalkResult WalkBoxes(WalkReader& reader, Kind wanted, const char* only = nullptr) {
     // The file type box: its size, its type at byte 4, the major brand and the minor
     // version, then compatible brands four bytes each.
     std::uint8_t h[16];
@@ -330,6 +334,7 @@ WalkResult WalkBoxes(WalkReader& reader, Kind wanted) {
     }
     // A picture of the general brands (mif1, msf1) is an AVIF when its brands name one.
     const char* extension = kind == Kind::Heif && avif ? "avif" : KindExtension(kind, h + 8);
+    if (only != nullptr && std::strcmp(extension, only) != 0) return WalkDoesNotHold();
     return WalkTopLevel(reader, typeSize, kind, extension, false);
 }
 
@@ -525,6 +530,12 @@ WalkResult Walk3gp(WalkReader& reader) {
 }
 WalkResult WalkHeif(WalkReader& reader) {
     return WalkBoxes(reader, Kind::Heif);
+}
+WalkResult WalkHeic(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::Heif, "heic");
+}
+WalkResult WalkAvif(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::Heif, "avif");
 }
 WalkResult WalkQuickTime(WalkReader& reader) {
     return WalkOldQuickTime(reader);

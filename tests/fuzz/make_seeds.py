@@ -83,7 +83,7 @@ VARIANT_WALKERS = {".tga": "tga", ".wav": "riff", ".aiff": "aiff", ".mp3": "mp3"
 FORMAT_WALKERS = {".psd": "psd", ".psb": "psd", ".ico": "ico", ".cur": "ico", ".it": "it",
                   ".s3m": "s3m", ".mod": "mod", ".db": "sqlite", ".7z": "7z",
                   ".ts": "mpegts", ".m2ts": "mpegts", ".mpg": "mpegps", ".vob": "mpegps",
-                  ".flv": "flv", ".swf": "swf", ".heic": "heif", ".avif": "heif", ".jp2": "jp2",
+                  ".flv": "flv", ".swf": "swf", ".heic": "heic", ".avif": "avif", ".jp2": "jp2",
                   ".jpx": "jp2", ".j2k": "j2k", ".mov": "qt"}
 
 

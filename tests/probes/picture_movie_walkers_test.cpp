@@ -84,6 +84,21 @@ TEST_F(PictureWalkersTest, EachFileNamesItsType) {
     }
 }
 
+// The heic and avif rows share the mp4 row's signature: each walk takes its own type alone,
+// and the mp4 walk neither.
+TEST_F(PictureWalkersTest, EachPictureWalkTakesItsOwnTypeAlone) {
+    for (const char* name : {"picture.heic", "general.heic", "picture.avif", "sequence.avif"}) {
+        SCOPED_TRACE(name);
+        const bool avif = std::string(name).ends_with(".avif");
+        const Bytes source = Between(10, Fixture(name), 100);
+        EXPECT_EQ(Walk(source, 10, WalkHeic).status,
+                  avif ? WalkStatus::DoesNotHold : WalkStatus::Holds);
+        EXPECT_EQ(Walk(source, 10, WalkAvif).status,
+                  avif ? WalkStatus::Holds : WalkStatus::DoesNotHold);
+        EXPECT_EQ(Walk(source, 10, WalkMp4).status, WalkStatus::DoesNotHold);
+    }
+}
+
 TEST_F(PictureWalkersTest, BrokenHeadersGiveNoFile) {
     const Bytes heic = Fixture("picture.heic");
     const Bytes j2k = Fixture("tiled.j2k");
@@ -210,9 +225,8 @@ TEST_F(OldQuickTimeWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
 }
 
 TEST(PictureMovieCarvingTest, EveryFixtureInATarComesBackByteForByte) {
-    // The mif1 row's pictures number on from the heic row's.
     ExpectCarvedFromTar("heif_jp2", "heif_jp2.tar", "heic,avif,jp2",
-                        {{"heic", {"magick.heic", "picture.heic", "general.heic"}},
+                        {{"heic", {"general.heic", "magick.heic", "picture.heic"}},
                          {"avif", {"picture.avif", "sequence.avif", "yuv420.avif"}},
                          {"jp2", {"magick.jp2", "marked.jpx", "open.jp2", "picture.jp2"}}});
     // The rows of the first boxes number on from each other in row order: wide, free, skip,
