@@ -22,7 +22,7 @@ import tempfile
 
 # The walker that sizes each folder's files (the mp4 folder holds m4v and 3g2 too, by brand).
 WALKERS = {'ts': 'mpegts', 'm2ts': 'mpegts', 'mpg': 'mpegps', 'flv': 'flv', 'swf': 'swf',
-           'mov': 'qt', 'mp4': 'isobmff', 'mka': 'mkv', 'heic': 'heif', 'avif': 'heif',
+           'mov': 'qt', 'mp4': 'isobmff', 'mka': 'mkv', 'heic': 'heic', 'avif': 'avif',
            'jp2': 'jp2', 'j2k': 'j2k'}
 # The type a walker names for a file's extension, where it is not the extension itself.
 TYPES = {'vob': 'mpg'}

@@ -12,9 +12,9 @@
 #     and without their service description, as broadcast streams begin), program streams
 #     (-f mpeg, vob, svcd, dvd), Flash video and Flash movies (plain, and compressed with
 #     zlib and LZMA as Flash's tools do); QuickTime movies without a file type box (ffmpeg's
-#     movies laid out as old QuickTime's, by the fixtures' strip_file_type.py); mp4, m4v and
-#     3g2 movies (the kinds whose boxes the QuickTime rows must pass over) and Matroska sound
-#     (mka).
+#     movies laid out as old QuickTime's, by the fixtures' strip_file_type.py); the ISO
+#     media files whose boxes the QuickTime rows must pass over (mp4 with the movie box
+#     first, last and fragmented, m4v, m4a, mov, 3gp, 3g2) and Matroska sound (mka).
 #
 #   bench/make_broadcast_picture_corpus.sh OUT_DIR [WORK_DIR]
 #
@@ -142,6 +142,13 @@ for k in $(seq 1 12); do
     1) q -c:v libx264 -preset veryfast -c:a aac -f ipod "$out/mp4/ipod_$k.m4v" ;;
     2) q -c:v mpeg4 -c:a aac -s 176x144 -f 3g2 "$out/mp4/clip_$k.3g2" ;;
   esac
+  # The ISO media kinds of the wave before, as its corpus makes them.
+  q -c:v libx264 -preset veryfast -c:a aac -movflags +faststart "$out/mp4/faststart_$k.mp4"
+  q -c:v mpeg4 -c:a aac -movflags +frag_keyframe+empty_moov "$out/mp4/fragmented_$k.mp4"
+  q -c:v mpeg4 -c:a aac "$out/mp4/clip_$k.mov"
+  q -c:v mpeg4 -c:a aac -s 176x144 "$out/mp4/clip_$k.3gp"
+  ffmpeg -v error -y -f lavfi -i "sine=frequency=$((150 * k)):duration=$d:sample_rate=44100" \
+    "${exact[@]}" -c:a aac -b:a 64k "$out/mp4/tone_$k.m4a"
   if [ $((k % 2)) = 0 ]; then
     ffmpeg -v error -y -f lavfi -i "sine=frequency=$((90 * k)):duration=$d:sample_rate=48000" \
       "${exact[@]}" -c:a libopus "$out/mka/sound_$k.mka"
