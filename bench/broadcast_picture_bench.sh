@@ -74,29 +74,9 @@ for command, runs in times.items():
     print(f"{sys.argv[1]}: {command}: median {statistics.median(runs):.3f} s, "
           f"fastest {min(runs):.3f}, slowest {max(runs):.3f} ({len(runs)} runs)")
 PY
-  # These rows' hits and files (by the extensions their files get), the largest first: a
-  # stray giant would head the list.
+  # These rows' hits and files (by the extensions their files get; mov: the MOV row's too),
+  # the largest first: a stray giant would head the list.
   "$cli" --all --dry-run --report "$work/report.jsonl" "$source" "$work/out" > /dev/null
-  python3 - "$work/report.jsonl" "$source" <<'PY'
-import collections, json, os, sys
-kinds = {"ts", "m2ts", "mpg", "flv", "swf", "mov", "heic", "avif", "jp2", "j2k"}
-hits, files = collections.Counter(), []
-for line in open(sys.argv[1]):
-    r = json.loads(line)
-    if r.get("type") == "hit" and r["kind"] in kinds:
-        hits[r["kind"]] += 1
-        if r["written"]:
-            files.append((r["size"], r["kind"], r["offset"]))
-files.sort(reverse=True)
-listing = sys.argv[2] + ".files"
-lies = {}
-if os.path.exists(listing):
-    for row in open(listing):
-        offset, size, path = row.rstrip("\n").split("\t", 2)
-        lies[int(offset)] = (int(size), path)
-print(f"  hits of these kinds (mov: the MOV row's too): {dict(hits)}; files: {len(files)}")
-for size, kind, offset in files[:8]:
-    where = lies.get(offset, (None, "inside another file"))[1] if lies else ""
-    print(f"  {kind} at {offset}, {size} bytes {where}")
-PY
+  python3 "$here/largest_files.py" "$work/report.jsonl" "$source" \
+    ts,m2ts,mpg,flv,swf,mov,heic,avif,jp2,j2k 8
 done

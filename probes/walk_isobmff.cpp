@@ -30,6 +30,7 @@
 // meta box comes after a media data box of size 0.
 #include <cstring>
 
+#include "probes/box_type.h"
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 
@@ -44,10 +45,7 @@ constexpr std::uint64_t kMaxLeadingPadding = 65536;
 constexpr std::uint32_t kMaxFileTypeBox = 1024;
 
 constexpr std::uint32_t Type(const char (&text)[5]) {
-    return (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[3]));
+    return BoxType(text);
 }
 
 // The boxes that stand at the top level of a file, beside the file type box.
@@ -100,17 +98,6 @@ bool IsMovieChild(std::uint32_t type) {
         default:
             return false;
     }
-}
-
-bool IsBrandText(const std::uint8_t* brand) {
-    for (int k = 0; k < 4; ++k) {
-        const std::uint8_t c = brand[k];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-              c == ' ')) {
-            return false;
-        }
-    }
-    return brand[0] != ' ';
 }
 
 bool IsBrand(const std::uint8_t* brand, const char* text) {
@@ -453,27 +440,6 @@ std::uint64_t SampleTable(WalkReader& reader, std::uint64_t track, std::uint64_t
     return info != 0 ? FindChild(reader, info, infoEnd, Type("stbl"), tableEnd) : 0;
 }
 
-std::uint64_t MediaEnd(WalkReader& reader, std::uint64_t from, std::uint64_t to) {
-    // The movie box among the top-level boxes before the box of size 0.
-    std::uint64_t movieEnd = 0;
-    const std::uint64_t movie = FindChild(reader, from, to, Type("moov"), movieEnd);
-    if (movie == 0) return 0;
-    std::uint64_t end = 0;
-    for (std::uint64_t track = movie; track + 8 <= movieEnd;) {
-        std::uint64_t trackEnd = 0;
-        track = FindChild(reader, track, movieEnd, Type("trak"), trackEnd);
-        if (track == 0) break;
-        std::uint64_t tableEnd = 0;
-        const std::uint64_t table = SampleTable(reader, track, trackEnd, tableEnd);
-        if (table == 0) return 0;
-        const std::uint64_t last = TrackEnd(reader, table, tableEnd);
-        if (last == kNoEnd) return 0;
-        if (last > end) end = last;
-        track = trackEnd;
-    }
-    return end;
-}
-
 // The first chunk's offset in the sample table at [table, tableEnd); kNoEnd when it has no
 // chunk offsets.
 std::uint64_t TrackStart(WalkReader& reader, std::uint64_t table, std::uint64_t tableEnd) {
@@ -489,9 +455,11 @@ std::uint64_t TrackStart(WalkReader& reader, std::uint64_t table, std::uint64_t 
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-bool MediaInside(WalkReader& reader, std::uint64_t from, std::uint64_t to,
-                 const MediaBoxes& media) {
-    bool samples = false;
+// Each track of the movie box's data [from, to): each(table, tableEnd, last) with its
+// sample table and where its last sample ends (0: no samples); false when a table does not
+// tell, or each says so.
+template <typename Each>
+bool EachTrack(WalkReader& reader, std::uint64_t from, std::uint64_t to, Each each) {
     for (std::uint64_t track = from; track + 8 <= to;) {
         std::uint64_t trackEnd = 0;
         track = FindChild(reader, track, to, Type("trak"), trackEnd);
@@ -500,15 +468,37 @@ bool MediaInside(WalkReader& reader, std::uint64_t from, std::uint64_t to,
         const std::uint64_t table = SampleTable(reader, track, trackEnd, tableEnd);
         if (table == 0) return false;
         const std::uint64_t last = TrackEnd(reader, table, tableEnd);
-        if (last == kNoEnd) return false;
-        if (last != 0) {
-            const std::uint64_t first = TrackStart(reader, table, tableEnd);
-            if (first == kNoEnd || !media.Holds(first) || !media.Holds(last - 1)) return false;
-            samples = true;
-        }
+        if (last == kNoEnd || !each(table, tableEnd, last)) return false;
         track = trackEnd;
     }
-    return samples;
+    return true;
+}
+
+std::uint64_t MediaEnd(WalkReader& reader, std::uint64_t from, std::uint64_t to) {
+    // The movie box among the top-level boxes before the box of size 0.
+    std::uint64_t movieEnd = 0;
+    const std::uint64_t movie = FindChild(reader, from, to, Type("moov"), movieEnd);
+    if (movie == 0) return 0;
+    std::uint64_t end = 0;
+    const bool told = EachTrack(reader, movie, movieEnd,
+                                [&](std::uint64_t, std::uint64_t, std::uint64_t last) {
+                                    if (last > end) end = last;
+                                    return true;
+                                });
+    return told ? end : 0;
+}
+
+bool MediaInside(WalkReader& reader, std::uint64_t from, std::uint64_t to,
+                 const MediaBoxes& media) {
+    bool samples = false;
+    const bool inside = EachTrack(
+        reader, from, to, [&](std::uint64_t table, std::uint64_t tableEnd, std::uint64_t last) {
+            if (last == 0) return true;
+            const std::uint64_t first = TrackStart(reader, table, tableEnd);
+            samples = true;
+            return first != kNoEnd && media.Holds(first) && media.Holds(last - 1);
+        });
+    return inside && samples;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 // with packed packet headers in their own boxes.
 #include <cstring>
 
+#include "probes/box_type.h"
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 #include "probes/walk_part.h"
@@ -31,10 +32,7 @@ constexpr std::uint16_t kSot = 0xFF90;
 constexpr std::uint16_t kEoc = 0xFFD9;
 
 constexpr std::uint32_t Type(const char (&text)[5]) {
-    return (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[3]));
+    return BoxType(text);
 }
 
 bool IsTopLevel(std::uint32_t type) {
@@ -63,17 +61,6 @@ bool IsTopLevel(std::uint32_t type) {
         default:
             return false;
     }
-}
-
-bool IsLetters(const std::uint8_t* brand) {
-    for (int k = 0; k < 4; ++k) {
-        const std::uint8_t c = brand[k];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-              c == ' ')) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Where the codestream that starts at distance at ends (one past its EOC).
@@ -177,7 +164,10 @@ WalkResult WalkBoxes(WalkReader& reader) {
     for (std::uint64_t brand = kSignatureBoxSize + 16; brand < kSignatureBoxSize + typeSize;
          brand += 4) {
         std::uint8_t compatible[4];
-        if (!reader.Read(brand, compatible, 4) || !IsLetters(compatible)) return WalkDoesNotHold();
+        if (!reader.Read(brand, compatible, 4) ||
+            (!IsBrandText(compatible) && LoadBe32(compatible) != 0)) {
+            return WalkDoesNotHold();
+        }
     }
 
     bool header = false;
