@@ -31,6 +31,7 @@ constexpr std::size_t kChunk = 16384;
 // The tag codes the format defines end at 94; 253 and 255 are tools' own, found in real
 // movies.
 constexpr std::uint32_t kLastTagCode = 100;
+constexpr std::uint64_t kTagsBeforeCut = 4;
 
 // The movie after the header, fed in pieces as it is read or decoded: its rectangle, rate
 // and count, then the tags to the End tag, each inside the length the header gives.
@@ -66,8 +67,9 @@ class MovieTags {
     }
     bool Bad() const { return stage_ == Stage::Bad; }
     bool Ended() const { return stage_ == Stage::Done; }
-    // Whether a tag's header was read: a movie cut after it was one.
-    bool Tagged() const { return tags_ > 0 || Ended(); }
+    // Whether enough tags held to take a movie cut after them for one: a stray header's
+    // random bytes make a tag or two that fit its length now and then.
+    bool Tagged() const { return tags_ >= kTagsBeforeCut || Ended(); }
 
   private:
     enum class Stage { Rectangle, Frames, Tag, LongTag, Done, Bad };

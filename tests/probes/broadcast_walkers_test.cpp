@@ -180,6 +180,12 @@ TEST_F(BroadcastWalkersTest, StraySignaturesInRandomBytesAndRealBinariesGiveNoFi
          WalkMpegPs},
         {"flv", {{0, {'F', 'L', 'V', 1, 5, 0, 0, 0, 9, 0, 0, 0, 0}}}, WalkFlv},
         {"swf", {{0, {'F', 'W', 'S', 10, 0x40, 0x00, 0x00, 0x00}}}, WalkSwf},
+        // A movie of 1 GiB whose one tag runs past the source: no movie cut short, but a
+        // stray header (it once gave the rest of the source).
+        {"swf, a tag past the source",
+         {{0, {'F', 'W', 'S', 10, 0, 0, 0, 0x40, 0x08, 0x00, 0, 0x18, 1, 0, 0x7F, 0x02, 0, 0, 0,
+               0x10}}},
+         WalkSwf},
         {"swf, zlib", {{0, {'C', 'W', 'S', 10, 0x40, 0x10, 0x00, 0x00, 0x78, 0xDA}}}, WalkSwf},
         {"swf, LZMA", {{0, {'Z', 'W', 'S', 13, 0x40, 0x10, 0, 0, 0, 4, 0, 0, 0x5D, 0, 0, 1, 0}}},
          WalkSwf},
