@@ -76,7 +76,7 @@ for command, runs in times.items():
 PY
   # These rows' hits and files (by the extensions their files get; mov: the MOV row's too),
   # the largest first: a stray giant would head the list.
-  "$cli" --all --dry-run --report "$work/report.jsonl" "$source" "$work/out" > /dev/null
+  "$cli" --all --dry-run --report "$work/report.jsonl" --report-refused "$source" "$work/out" > /dev/null
   python3 "$here/largest_files.py" "$work/report.jsonl" "$source" \
     ts,m2ts,mpg,flv,swf,mov,heic,avif,jp2,j2k 8
 done

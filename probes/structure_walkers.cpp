@@ -24,8 +24,12 @@ const NamedWalker kWalkers[] = {
     {"matroska", WalkMatroska}, {"mkv", WalkMkv}, {"webm", WalkWebm},
     {"psd", WalkPsd},   {"ico", WalkIco}, {"it", WalkIt},     {"s3m", WalkS3m},
     {"mod", WalkMod},   {"sqlite", WalkSqlite}, {"7z", Walk7z},
+    {"ole", WalkOle},   {"rar", WalkRar},   {"elf", WalkElf},   {"pe", WalkPe},
+    {"sfnt", WalkSfnt}, {"ttc", WalkTtc},   {"woff", WalkWoff}, {"woff2", WalkWoff2},
+    {"cab", WalkCab},   {"chm", WalkChm},   {"icns", WalkIcns}, {"lnk", WalkLnk},
     {"mpegts", WalkMpegTs}, {"mpegps", WalkMpegPs}, {"flv", WalkFlv}, {"swf", WalkSwf},
-    {"heif", WalkHeif}, {"heic", WalkHeic}, {"avif", WalkAvif}, {"qt", WalkQuickTime}, {"jp2", WalkJp2}, {"j2k", WalkJ2k},
+    {"heif", WalkHeif}, {"heic", WalkHeic}, {"avif", WalkAvif}, {"qt", WalkQuickTime},
+    {"jp2", WalkJp2},   {"j2k", WalkJ2k},
 };
 
 }  // namespace

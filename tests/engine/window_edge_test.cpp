@@ -65,8 +65,9 @@ class WindowEdgeTest : public SearchTest {
 TEST_F(WindowEdgeTest, EveryFixtureAtEachOfTheNineLastPositionsIsFoundAsMidWindow) {
     int files = 0;
     for (const char* folder : {"media", "walkers/image", "walkers/media", "walkers/tiff_sound",
-                               "walkers/tracker",
-                               "walkers/broadcast", "walkers/heif_jp2", "walkers/quicktime"}) {
+                               "walkers/tracker", "walkers/office", "walkers/programs", "walkers/fonts",
+                               "walkers/packs", "walkers/icns_lnk", "walkers/broadcast",
+                               "walkers/heif_jp2", "walkers/quicktime"}) {
         for (const auto& entry : std::filesystem::directory_iterator(kFixtures / folder)) {
             const std::string extension = entry.path().extension().string();
             if (extension == ".sh" || extension == ".py" || extension == ".tar") continue;
