@@ -27,12 +27,18 @@ const NamedWalker kWalkers[] = {
     {"ole", WalkOle},   {"rar", WalkRar},   {"elf", WalkElf},   {"pe", WalkPe},
     {"sfnt", WalkSfnt}, {"ttc", WalkTtc},   {"woff", WalkWoff}, {"woff2", WalkWoff2},
     {"cab", WalkCab},   {"chm", WalkChm},   {"icns", WalkIcns}, {"lnk", WalkLnk},
+    {"gzip", WalkGzip}, {"zlib", WalkZlib}, {"bzip2", WalkBzip2}, {"xz", WalkXz},
+    {"lzma", WalkLzma}, {"zstd", WalkZstd}, {"lz4", WalkLz4},
     {"mpegts", WalkMpegTs}, {"mpegps", WalkMpegPs}, {"flv", WalkFlv}, {"swf", WalkSwf},
     {"heif", WalkHeif}, {"heic", WalkHeic}, {"avif", WalkAvif}, {"qt", WalkQuickTime},
     {"jp2", WalkJp2},   {"j2k", WalkJ2k},
 };
 
 }  // namespace
+
+bool WalkedAheadOfInnerHits(StructureWalker walker) {
+    return walker == WalkGzip;
+}
 
 const char* StructureName(std::size_t index) {
     return index < sizeof kWalkers / sizeof kWalkers[0] ? kWalkers[index].name : nullptr;

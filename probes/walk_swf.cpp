@@ -3,24 +3,21 @@
 // each with a code the format defines and a length, to the End tag, which must be the
 // movie's last bytes. FWS gives the file's own length, which the tags must fill. CWS (zlib,
 // from version 6) and ZWS (LZMA, from 13) give only the uncompressed length: the walk
-// inflates the movie with zlib, or decodes it with liblzma from its five LZMA properties,
-// and the file ends where the compressed data ends, once exactly the length the header
-// gives has come out and its tags held (zlib's Adler-32 checks its bytes too).
+// decodes the movie with the decoders of compressed streams (zlib; liblzma, as the .lzma
+// stream of its five LZMA properties and that length), and the file ends where the
+// compressed data ends, once exactly the length the header gives has come out and its tags
+// held (zlib's Adler-32 checks its bytes too).
 //
 // Left out: movies with bytes after their End tag or tags of codes no tool defines; ZWS
-// movies whose dictionary is over 64 MiB while the movie is larger; and, in a build
-// without zlib or liblzma (Windows has no liblzma), CWS or ZWS movies: no file.
+// movies whose dictionary (taken as large as the movie at most) is over the decoders'
+// memory limit; and, in a build without a decoder (Windows has no liblzma), ZWS movies: no
+// file.
 #include <cstring>
 
+#include "decoders/stream_decoder.h"
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 
-#if defined(VANTRELO_HAVE_ZLIB)
-#include <zlib.h>
-#endif
-#if defined(VANTRELO_HAVE_LZMA)
-#include <lzma.h>
-#endif
 
 namespace vantrelo {
 namespace {
@@ -162,116 +159,72 @@ WalkResult WalkPlain(WalkReader& reader, std::uint64_t length) {
     return reader.EndsAt(length);
 }
 
-#if defined(VANTRELO_HAVE_ZLIB)
-// CWS: the movie inflated from byte 8 on.
-WalkResult WalkDeflated(WalkReader& reader, std::uint64_t length) {
-    MovieTags tags(length - kHeaderSize);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return WalkDoesNotHold();
-    std::uint8_t in[kChunk];
-    std::uint8_t out[kChunk];
-    std::uint64_t at = kHeaderSize;
-    std::uint64_t produced = 0;
-    int status = Z_OK;
-    bool cut = false;
-    while (status == Z_OK && !tags.Bad()) {
-        if (z.avail_in == 0) {
-            const std::uint64_t rest = reader.Available() - at;
-            if (rest == 0) {
-                cut = true;
-                break;
-            }
-            const std::size_t take = rest < kChunk ? static_cast<std::size_t>(rest) : kChunk;
-            if (!reader.Read(at, in, take)) break;
-            at += take;
-            z.next_in = in;
-            z.avail_in = static_cast<uInt>(take);
-        }
-        z.next_out = out;
-        z.avail_out = sizeof out;
-        status = inflate(&z, Z_NO_FLUSH);
-        const std::size_t made = sizeof out - z.avail_out;
-        produced += made;
-        if (produced > length - kHeaderSize) break;
-        tags.Feed(out, made);
-        if (status == Z_BUF_ERROR && z.avail_in == 0) status = Z_OK;  // more input wanted
-    }
-    const std::uint64_t end = kHeaderSize + z.total_in;
-    inflateEnd(&z);
-    if (reader.Stopped() || tags.Bad()) return WalkDoesNotHold();
-    if (cut) return tags.Tagged() ? reader.RanOut() : WalkDoesNotHold();
-    if (status != Z_STREAM_END || produced != length - kHeaderSize || !tags.Ended()) {
-        return WalkDoesNotHold();
-    }
-    return reader.EndsAt(end);
-}
-#endif
-
-#if defined(VANTRELO_HAVE_LZMA)
-constexpr std::uint32_t kZwsDataAt = 17;
-constexpr std::uint32_t kMaxDictionary = 64u << 20;
-
-// ZWS: the compressed length at byte 8, the LZMA properties at 12, the data from 17.
-WalkResult WalkLzma(WalkReader& reader, std::uint64_t length) {
-    std::uint8_t h[kZwsDataAt];
-    if (!reader.Read(0, h, sizeof h)) return WalkDoesNotHold();
-    const std::uint32_t properties = h[12];
-    if (properties >= 9 * 5 * 5) return WalkDoesNotHold();
+// A compressed movie: its data from dataAt on, decoded by decoder after the bytes prefix
+// (what the library's own format has in front that the movie's header gave in its way).
+WalkResult WalkCompressed(WalkReader& reader, std::uint64_t length, StreamDecoder& decoder,
+                          const std::uint8_t* prefix, std::size_t prefixCount,
+                          std::uint64_t dataAt) {
     const std::uint64_t body = length - kHeaderSize;
-    std::uint64_t dictionary = LoadLe32(h + 13);
-    // No match reaches further back than the movie's own length.
-    if (dictionary > body) dictionary = body;
-    if (dictionary < LZMA_DICT_SIZE_MIN) dictionary = LZMA_DICT_SIZE_MIN;
-    if (dictionary > kMaxDictionary) return WalkDoesNotHold();
-    lzma_options_lzma options{};
-    if (lzma_lzma_preset(&options, 0)) return WalkDoesNotHold();
-    options.dict_size = static_cast<std::uint32_t>(dictionary);
-    options.lc = properties % 9;
-    options.lp = (properties / 9) % 5;
-    options.pb = properties / 45;
-    if (options.lc + options.lp > LZMA_LCLP_MAX) return WalkDoesNotHold();
-    options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-    options.ext_size_low = static_cast<std::uint32_t>(body);
-    options.ext_size_high = static_cast<std::uint32_t>(body >> 32);
-    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options},
-                                   {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream z = LZMA_STREAM_INIT;
-    if (lzma_raw_decoder(&z, filters) != LZMA_OK) return WalkDoesNotHold();
     MovieTags tags(body);
     std::uint8_t in[kChunk];
     std::uint8_t out[kChunk];
-    std::uint64_t at = kZwsDataAt;
-    lzma_ret status = LZMA_OK;
-    bool cut = false;
-    while (status == LZMA_OK && !tags.Bad()) {
-        lzma_action action = LZMA_RUN;
-        if (z.avail_in == 0) {
+    if (prefixCount > 0) std::memcpy(in, prefix, prefixCount);
+    std::size_t held = prefixCount;  // bytes in in, from its start
+    std::size_t next = 0;            // the first of them not yet decoded
+    std::uint64_t at = dataAt;       // where the next bytes to read lie
+    std::uint64_t used = 0;          // the movie's bytes decoded, the prefix not counted
+    std::uint64_t produced = 0;
+    for (;;) {
+        if (next == held) {
             const std::uint64_t rest = reader.Available() - at;
-            const std::size_t take = rest < kChunk ? static_cast<std::size_t>(rest) : kChunk;
-            if (take == 0) {
-                action = LZMA_FINISH;  // the end of the source: what is decoded is all
-            } else if (!reader.Read(at, in, take)) {
-                break;
-            }
-            at += take;
-            z.next_in = in;
-            z.avail_in = take;
+            if (rest == 0) return tags.Tagged() ? reader.RanOut() : WalkDoesNotHold();
+            held = rest < kChunk ? static_cast<std::size_t>(rest) : kChunk;
+            if (!reader.Read(at, in, held)) return WalkDoesNotHold();
+            at += held;
+            next = 0;
         }
-        z.next_out = out;
-        z.avail_out = sizeof out;
-        status = lzma_code(&z, action);
-        tags.Feed(out, sizeof out - z.avail_out);
-        if (action == LZMA_FINISH && status != LZMA_STREAM_END) cut = true;
+        std::size_t consumed = 0;
+        std::size_t made = 0;
+        const DecodeStatus status =
+            decoder.Decode(in + next, held - next, consumed, out, sizeof out, made);
+        used += consumed;
+        next += consumed;
+        produced += made;
+        if (produced > body) return WalkDoesNotHold();
+        tags.Feed(out, made);
+        if (tags.Bad()) return WalkDoesNotHold();
+        if (status == DecodeStatus::End) break;
+        if (status != DecodeStatus::More) return WalkDoesNotHold();
     }
-    const std::uint64_t end = kZwsDataAt + z.total_in;
-    const std::uint64_t produced = z.total_out;
-    lzma_end(&z);
-    if (reader.Stopped() || tags.Bad()) return WalkDoesNotHold();
-    if (cut) return tags.Tagged() ? reader.RanOut() : WalkDoesNotHold();
-    if (status != LZMA_STREAM_END || produced != body || !tags.Ended()) return WalkDoesNotHold();
-    return reader.EndsAt(end);
+    if (reader.Stopped() || produced != body || !tags.Ended()) return WalkDoesNotHold();
+    return reader.EndsAt(dataAt + used - prefixCount);
 }
-#endif
+
+// CWS: a zlib stream from byte 8 on.
+WalkResult WalkDeflated(WalkReader& reader, std::uint64_t length) {
+    std::unique_ptr<StreamDecoder> decoder = MakeDecoder(Codec::Zlib);
+    if (decoder == nullptr) return WalkDoesNotHold();
+    return WalkCompressed(reader, length, *decoder, nullptr, 0, kHeaderSize);
+}
+
+constexpr std::uint32_t kZwsDataAt = 17;
+
+// ZWS: the compressed length at byte 8, the five LZMA properties at 12, the data from 17,
+// decoded as the .lzma stream of those properties and the movie's length.
+WalkResult WalkLzmaMovie(WalkReader& reader, std::uint64_t length) {
+    std::uint8_t h[kZwsDataAt];
+    if (!reader.Read(0, h, sizeof h) || h[12] >= 9 * 5 * 5) return WalkDoesNotHold();
+    const std::uint64_t body = length - kHeaderSize;
+    // No match reaches further back than the movie's own length: a dictionary no larger.
+    std::uint64_t dictionary = LoadLe32(h + 13);
+    if (dictionary > body) dictionary = body < 4096 ? 4096 : body;
+    std::uint8_t prefix[13] = {h[12]};
+    for (int k = 0; k < 4; ++k) prefix[1 + k] = static_cast<std::uint8_t>(dictionary >> (8 * k));
+    for (int k = 0; k < 8; ++k) prefix[5 + k] = static_cast<std::uint8_t>(body >> (8 * k));
+    std::unique_ptr<StreamDecoder> decoder = MakeDecoder(Codec::Lzma);
+    if (decoder == nullptr) return WalkDoesNotHold();
+    return WalkCompressed(reader, length, *decoder, prefix, sizeof prefix, kZwsDataAt);
+}
 
 }  // namespace
 
@@ -287,14 +240,10 @@ WalkResult WalkSwf(WalkReader& reader) {
     switch (h[0]) {
         case 'F':
             return Swf(WalkPlain(reader, length));
-#if defined(VANTRELO_HAVE_ZLIB)
         case 'C':
             return h[3] >= 6 ? Swf(WalkDeflated(reader, length)) : WalkDoesNotHold();
-#endif
-#if defined(VANTRELO_HAVE_LZMA)
         case 'Z':
-            return h[3] >= 13 ? Swf(WalkLzma(reader, length)) : WalkDoesNotHold();
-#endif
+            return h[3] >= 13 ? Swf(WalkLzmaMovie(reader, length)) : WalkDoesNotHold();
         default:
             return WalkDoesNotHold();
     }

@@ -3,6 +3,7 @@
 // junk around it and the type it names, broken headers refused, files cut by the end of the
 // source, a stray sync byte after a stream, stray signatures in random bytes and in real
 // binaries, damaged copies, and the fixtures carved from a tar through vantrelo-cli.
+#include "decoders/stream_decoder.h"
 #include "walk_in_place.h"
 #include "walker_checks.h"
 
@@ -16,10 +17,14 @@ const std::vector<Walked> kFixtures = {
     {"mpeg2.vob", WalkMpegPs},        {"svcd.mpg", WalkMpegPs},
     {"sorenson.flv", WalkFlv},        {"h264.flv", WalkFlv},
     {"plain.swf", WalkSwf},           {"zlib.swf", WalkSwf},
-#if defined(VANTRELO_HAVE_LZMA)
-    {"lzma.swf", WalkSwf},
-#endif
 };
+
+// The fixtures, with the LZMA movie where the build can decode it (Windows has no liblzma).
+std::vector<Walked> Fixtures() {
+    std::vector<Walked> fixtures = kFixtures;
+    if (CanDecode(Codec::Lzma)) fixtures.push_back({"lzma.swf", WalkSwf});
+    return fixtures;
+}
 
 
 class BroadcastWalkersTest : public WalkerChecks {
@@ -28,16 +33,15 @@ class BroadcastWalkersTest : public WalkerChecks {
 };
 
 TEST_F(BroadcastWalkersTest, EachRealFileIsWalkedToItsLastByte) {
-    ExpectEachWalkedWhole(kFixtures);
+    ExpectEachWalkedWhole(Fixtures());
 }
 
-#if !defined(VANTRELO_HAVE_LZMA)
 // A build without liblzma cannot tell where an LZMA movie's data ends: no file.
 TEST_F(BroadcastWalkersTest, AnLzmaFlashMovieGivesNoFileWithoutLiblzma) {
+    if (CanDecode(Codec::Lzma)) GTEST_SKIP() << "this build decodes LZMA";
     EXPECT_EQ(Walk(Between(40, Fixture("lzma.swf"), 100), 40, WalkSwf).status,
               WalkStatus::DoesNotHold);
 }
-#endif
 
 TEST_F(BroadcastWalkersTest, EachFileNamesItsType) {
     const std::pair<const char*, const char*> types[] = {
@@ -45,7 +49,7 @@ TEST_F(BroadcastWalkersTest, EachFileNamesItsType) {
         {"mpeg1.mpg", "mpg"},   {"h264.flv", "flv"},        {"lzma.swf", "swf"},
         {"zlib.swf", "swf"},
     };
-    for (const Walked& w : kFixtures) {
+    for (const Walked& w : Fixtures()) {
         const Bytes file = Fixture(w.fixture);
         const WalkResult result = Walk(Between(40, file, 100), 40, w.walker);
         ASSERT_NE(result.extension, nullptr) << w.fixture;
@@ -138,7 +142,7 @@ TEST_F(BroadcastWalkersTest, BrokenHeadersGiveNoFile) {
 // inside one, it gives the rest.
 TEST_F(BroadcastWalkersTest, AFileCutByTheEndOfTheSourceGivesTheRestAndACutHeaderNothing) {
     std::vector<Walked> cutInside;
-    for (const Walked& w : kFixtures) {
+    for (const Walked& w : Fixtures()) {
         if (!std::string(w.fixture).ends_with(".mpg") && !std::string(w.fixture).ends_with(".vob") &&
             std::string(w.fixture) != "sdt_first.m2ts") {
             cutInside.push_back(w);
@@ -200,7 +204,7 @@ TEST_F(BroadcastWalkersTest, StraySignaturesInRandomBytesAndRealBinariesGiveNoFi
 }
 
 TEST_F(BroadcastWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
-    ExpectDamageNeverClaimsMore(kFixtures, 2028, 200);
+    ExpectDamageNeverClaimsMore(Fixtures(), 2028, 200);
 }
 
 TEST(BroadcastCarvingTest, EveryFixtureInATarComesBackByteForByte) {
@@ -210,11 +214,9 @@ TEST(BroadcastCarvingTest, EveryFixtureInATarComesBackByteForByte) {
                          {"m2ts", {"pat_first.m2ts", "sdt_first.m2ts"}},
                          {"mpg", {"mpeg1.mpg", "mpeg2.vob", "svcd.mpg"}},
                          {"flv", {"h264.flv", "sorenson.flv"}},
-#if defined(VANTRELO_HAVE_LZMA)
-                         {"swf", {"plain.swf", "zlib.swf", "lzma.swf"}}});
-#else
-                         {"swf", {"plain.swf", "zlib.swf"}}});
-#endif
+                         {"swf", CanDecode(Codec::Lzma)
+                                     ? std::vector<std::string>{"plain.swf", "zlib.swf", "lzma.swf"}
+                                     : std::vector<std::string>{"plain.swf", "zlib.swf"}}});
 }
 
 }  // namespace
