@@ -172,7 +172,7 @@ WalkResult WalkCompressed(WalkReader& reader, std::uint64_t length, StreamDecode
     std::size_t held = prefixCount;  // bytes in in, from its start
     std::size_t next = 0;            // the first of them not yet decoded
     std::uint64_t at = dataAt;       // where the next bytes to read lie
-    std::uint64_t used = 0;          // the movie's bytes decoded, the prefix not counted
+    std::uint64_t used = 0;          // bytes the decoder took, the prefix's among them
     std::uint64_t produced = 0;
     for (;;) {
         if (next == held) {
@@ -194,7 +194,10 @@ WalkResult WalkCompressed(WalkReader& reader, std::uint64_t length, StreamDecode
         tags.Feed(out, made);
         if (tags.Bad()) return WalkDoesNotHold();
         if (status == DecodeStatus::End) break;
-        if (status != DecodeStatus::More) return WalkDoesNotHold();
+        // A decoder that takes nothing and gives nothing would hold the walk forever.
+        if (status != DecodeStatus::More || (consumed == 0 && made == 0 && next < held)) {
+            return WalkDoesNotHold();
+        }
     }
     if (reader.Stopped() || produced != body || !tags.Ended()) return WalkDoesNotHold();
     return reader.EndsAt(dataAt + used - prefixCount);
