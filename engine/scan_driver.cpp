@@ -138,15 +138,12 @@ void PumpWhileWaiting(void* dialog) {
     PumpMessages(*static_cast<Host*>(dialog));
 }
 
-// The stretch of the source a request searches: hits that start in it, windows laid from
-// its start.
+// The stretches of the source a request searches: hits that start in them, windows laid
+// from each one's start.
 WindowPlan PlanWindows(const SearchRequest& request, std::uint64_t sourceSize) {
-    WindowPlan plan;
-    plan.sourceSize = sourceSize;
-    plan.first = request.rangeOffset < sourceSize ? request.rangeOffset : sourceSize;
-    const std::uint64_t room = sourceSize - plan.first;
-    plan.end = plan.first + (request.rangeLength < room ? request.rangeLength : room);
-    return plan;
+    return WindowPlan(sourceSize,
+                      StretchesToSearch(sourceSize, request.rangeOffset, request.rangeLength,
+                                        request.ranges ? &*request.ranges : nullptr));
 }
 
 // Hands each hit of the window to its kind, kinds in the order given, each kind's hits in
@@ -203,7 +200,7 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
     HitContext& hit = kind.hit;
     hit = HitContext{};
     hit.source = source;
-    hit.sourceSize = plan.sourceSize;
+    hit.sourceSize = plan.SourceSize();
     hit.window = buffers.window.data;
     hit.extension = kind.pattern.extension;
     hit.useBuiltInRule = kind.pattern.useBuiltInRule;
@@ -250,7 +247,7 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
                                  const std::uint8_t*& data, Host& dialog, SearchContext& context) {
     if (readAhead == nullptr) {
         window.held =
-            ReadScanWindow(source, plan.sourceSize, window.start, window.length, window.data);
+            ReadScanWindow(source, plan.SourceSize(), window.start, window.length, window.data);
         data = window.data;
         return nullptr;
     }
@@ -281,16 +278,15 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     }
     source.readErrors = &context.readErrors;
     const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
-    if (plan.end == plan.first) {
+    if (plan.WindowCount() == 0) {
         CloseFile(source);
         return 0;
     }
 
+    context.startsIn = request.ranges ? &plan : nullptr;
     ScanBuffers& buffers = ClearedScanBuffers();
     context.copy = &buffers.copy;
     ScanWindow& window = buffers.window;
-    window.start = plan.first;
-    window.length = kWindowSize;
     std::vector<OwnProbeBuffers> ownProbes;
     std::vector<const SignatureSearch*> searches;
     std::vector<AheadKind> ahead;
@@ -310,31 +306,30 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     const auto finish = [&](int result) {
         readAhead.reset();
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
+        context.startsIn = nullptr;
         CloseFile(source);
         return result;
     };
 
     const int kindCount = static_cast<int>(kinds.size());
-    const std::uint64_t stretch = plan.end - plan.first;
-    for (;;) {
-        const std::uint64_t done = window.start - plan.first;
-        dialog.SetProgress(ProgressPercent(done, stretch));
-        dialog.SetReadProgress(done, stretch, kindCount);
+    const std::uint64_t bytes = plan.Bytes();
+    for (std::uint64_t index = 0;; ++index) {
+        const PlannedWindow planned = plan.WindowAt(index);
+        dialog.SetProgress(ProgressPercent(planned.bytesBefore, bytes));
+        dialog.SetReadProgress(planned.bytesBefore, bytes, kindCount);
         PumpMessages(dialog);
-        if (window.start + window.length > plan.end) {
-            window.length = static_cast<std::uint32_t>(plan.end - window.start);
-        }
+        window.start = planned.start;
+        window.length = planned.length;
         const std::uint8_t* data = nullptr;
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
-        if (window.length >= static_cast<std::uint32_t>(kSignatureLength) &&
+        if (WindowIsSearched(window.start, window.length, plan.SourceSize()) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }
         if (dialog.StopRequested() == 1) return finish(0);
-        window.start += window.length;
-        if (window.start >= plan.end) {
-            dialog.SetReadProgress(stretch, stretch, kindCount);
+        if (index + 1 == plan.WindowCount()) {
+            dialog.SetReadProgress(bytes, bytes, kindCount);
             return finish(0);
         }
     }

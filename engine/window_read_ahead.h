@@ -26,17 +26,9 @@
 #include "core/scan_window.h"
 #include "engine/multi_signature_search.h"
 #include "engine/size_resolution.h"
+#include "engine/window_plan.h"
 
 namespace vantrelo {
-
-// Where a search's windows lie: from first, one after the other, up to end; the look-ahead
-// past a window reads on to the source's end.
-struct WindowPlan {
-    std::uint64_t first = 0;
-    std::uint64_t end = 0;
-    std::uint64_t sourceSize = 0;
-    std::uint64_t WindowCount() const { return (end - first + kWindowSize - 1) / kWindowSize; }
-};
 
 // What the workers need to size a kind's hits: its walker (null: the scan sizes them, in
 // its own order) and its lower-cased extension.
