@@ -33,6 +33,8 @@ struct CliOptions {
     // The bytes of the source whose hits are searched, when given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // Only the blocks the source's file systems mark free are searched (--unallocated).
+    bool unallocated = false;
     std::string reportPath;  // "-" for stdout; empty: no report
     std::string dfxmlPath;   // "-" for stdout; empty: none
 };

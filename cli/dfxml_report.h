@@ -28,6 +28,8 @@ class DfxmlReport : public SearchReport {
 
   private:
     std::FILE* output_;
+    // The source's file systems, when any was found: each file says where it lay.
+    DiskLayout* layout_ = nullptr;
 };
 
 }  // namespace vantrelo

@@ -51,6 +51,37 @@ void AppendQuoted(std::string& line, const std::string& text) {
     line += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+json FileSystemsOf(const DiskLayout& layout) {
+    json systems = json::array();
+    for (const FileSystemInfo& info : layout.FileSystems()) {
+        json system = {{"offset", info.offset},
+                       {"length", info.length},
+                       {"type", info.type},
+                       {"block_size", info.blockSize}};
+        if (!info.partition.empty()) system["partition"] = info.partition;
+        if (info.freeSpaceKnown) system["free_bytes"] = info.freeBytes;
+        systems.push_back(system);
+    }
+    return systems;
+}
+
+// Where a written file's first byte lay: in allocated or free space of which file system,
+// and the file that owns it.
+void AppendPlacement(std::string& line, DiskLayout& layout, std::uint64_t offset) {
+    const Placement placement = layout.PlacementOf(offset);
+    line += ",\"allocation\":\"";
+    line += AllocationText(placement.allocation);
+    line += '"';
+    if (placement.fileSystem >= 0) {
+        AppendNumber(line, ",\"file_system_offset\":",
+                     layout.FileSystems()[static_cast<std::size_t>(placement.fileSystem)].offset);
+    }
+    if (!placement.owner.empty()) {
+        line += ",\"owner\":";
+        AppendQuoted(line, placement.owner);
+    }
+}
+
 }  // namespace
 
 void JsonReport::Begin(const SearchDescription& search) {
@@ -68,6 +99,8 @@ void JsonReport::Begin(const SearchDescription& search) {
                  {"dry_run", search.dryRun}};
     if (search.rangeOffset) line["range_offset"] = *search.rangeOffset;
     if (search.rangeLength) line["range_length"] = *search.rangeLength;
+    if (search.unallocated) line["unallocated"] = true;
+    if (search.layout != nullptr) line["file_systems"] = FileSystemsOf(*search.layout);
     WriteLine(output_, line);
 }
 
@@ -122,6 +155,7 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         AppendFlag(line, ",\"cut_at_source_end\":", hit.sizing.cutAtSourceEnd);
         AppendFlag(line, ",\"cut_by_stop\":", hit.cutByStop);
         AppendFlag(line, ",\"unread_bytes\":", hit.holdsUnreadBytes);
+        if (search_.layout != nullptr) AppendPlacement(line, *search_.layout, hit.offset);
     } else {
         line += ",\"written\":false,\"reason\":\"";
         line += NoFileReasonText(hit.sizing.reason);

@@ -30,21 +30,21 @@ PlannedWindow WindowPlan::WindowAt(std::uint64_t index) const {
     PlannedWindow window;
     const std::uint64_t into = (index - firstWindow_[s]) * kWindowSize;
     window.start = stretch.offset + into;
-    window.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowSize, stretch.length - into));
+    window.length =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowSize, stretch.length - into));
     window.bytesBefore = bytesBefore_[s] + into;
     return window;
 }
 
 bool WindowPlan::Holds(std::uint64_t offset) const {
-    const auto after =
-        std::upper_bound(stretches_.begin(), stretches_.end(), offset,
-                         [](std::uint64_t value, const ByteRange& range) { return value < range.offset; });
+    const auto after = std::upper_bound(
+        stretches_.begin(), stretches_.end(), offset,
+        [](std::uint64_t value, const ByteRange& range) { return value < range.offset; });
     return after != stretches_.begin() && offset < std::prev(after)->End();
 }
 
 std::vector<ByteRange> StretchesToSearch(std::uint64_t sourceSize, std::uint64_t offset,
-                                         std::uint64_t length,
-                                         const std::vector<ByteRange>* only) {
+                                         std::uint64_t length, const std::vector<ByteRange>* only) {
     const std::uint64_t begin = std::min(offset, sourceSize);
     const std::uint64_t end = begin + std::min(length, sourceSize - begin);
     std::vector<ByteRange> stretches;

@@ -54,7 +54,6 @@ inline bool WindowIsSearched(std::uint64_t start, std::uint32_t length, std::uin
 // The stretches a search covers: the parts of only (all of the source when null) that lie in
 // [offset, offset + length) and in the source, merged where they touch, in offset order.
 std::vector<ByteRange> StretchesToSearch(std::uint64_t sourceSize, std::uint64_t offset,
-                                         std::uint64_t length,
-                                         const std::vector<ByteRange>* only);
+                                         std::uint64_t length, const std::vector<ByteRange>* only);
 
 }  // namespace vantrelo

@@ -52,13 +52,26 @@ TEST(WindowPlanTest, StretchesAreTheRangesWithinTheRangeAndTheSourceMerged) {
         std::vector<ByteRange> stretches;
     };
     const Case cases[] = {
-        {"unsorted, touching and overlapping ranges", 0, UINT64_MAX,
+        {"unsorted, touching and overlapping ranges",
+         0,
+         UINT64_MAX,
          {{500, 100}, {0, 10}, {10, 20}, {550, 100}, {700, 1}},
          {{0, 30}, {500, 150}, {700, 1}}},
-        {"cut by the range", 20, 600, {{0, 30}, {100, 10}, {610, 100}}, {{20, 10}, {100, 10}, {610, 10}}},
-        {"cut by the source's end, and one past it", 0, UINT64_MAX, {{900, 500}, {2000, 10}},
+        {"cut by the range",
+         20,
+         600,
+         {{0, 30}, {100, 10}, {610, 100}},
+         {{20, 10}, {100, 10}, {610, 10}}},
+        {"cut by the source's end, and one past it",
+         0,
+         UINT64_MAX,
+         {{900, 500}, {2000, 10}},
          {{900, 100}}},
-        {"a range whose end would pass the last offset", 10, UINT64_MAX, {{5, UINT64_MAX}}, {{10, 990}}},
+        {"a range whose end would pass the last offset",
+         10,
+         UINT64_MAX,
+         {{5, UINT64_MAX}},
+         {{10, 990}}},
         {"no range at all", 0, UINT64_MAX, {}, {}},
     };
     for (const Case& c : cases) {
@@ -121,16 +134,16 @@ TEST_F(SearchRangesTest, OnlyTheHitsThatStartInARangeAreFoundAndOnlyTheRangesAre
     host.SelectAll();
     Bytes bitmap = Concat({{0x42, 0x4D}, LittleEndian32(0x36)});
     bitmap.resize(0x36, 0x5A);
-    const std::vector<ByteRange> ranges = {{500'000, 1},    {100'000, 4096}, {200'000, 65536},
-                                           {300'000, 3},    {600'000, 100}};
-    WriteBytes(source, Lay(1'000'000, {{100'000, bitmap},           // a range's first byte
-                                       {100'000 + 4095, bitmap},    // its last
-                                       {200'000 + 65535, bitmap},   // the one-byte last window
-                                       {300'002, bitmap},           // the last of three bytes
-                                       {500'000, bitmap},           // a range of one byte
-                                       {599'999, bitmap},           // a byte before a range
-                                       {600'100, bitmap},           // just past it
-                                       {700'000, bitmap}}));        // in no range
+    const std::vector<ByteRange> ranges = {
+        {500'000, 1}, {100'000, 4096}, {200'000, 65536}, {300'000, 3}, {600'000, 100}};
+    WriteBytes(source, Lay(1'000'000, {{100'000, bitmap},          // a range's first byte
+                                       {100'000 + 4095, bitmap},   // its last
+                                       {200'000 + 65535, bitmap},  // the one-byte last window
+                                       {300'002, bitmap},          // the last of three bytes
+                                       {500'000, bitmap},          // a range of one byte
+                                       {599'999, bitmap},          // a byte before a range
+                                       {600'100, bitmap},          // just past it
+                                       {700'000, bitmap}}));       // in no range
     const std::vector<std::uint64_t> found = {100'000, 104'095, 265'535, 300'002, 500'000};
     for (int workers : {0, 3}) {
         SCOPED_TRACE(workers);
@@ -153,7 +166,8 @@ TEST_F(SearchRangesTest, ARangeOfTheSourceCutsTheRanges) {
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));
     host.SelectAll();
     const Bytes bitmap = Concat({{0x42, 0x4D}, LittleEndian32(8), {0, 0}});
-    WriteBytes(source, Lay(10'000, {{1000, bitmap}, {2000, bitmap}, {3000, bitmap}, {5000, bitmap}}));
+    WriteBytes(source,
+               Lay(10'000, {{1000, bitmap}, {2000, bitmap}, {3000, bitmap}, {5000, bitmap}}));
     const Run run = Search({{900, 200}, {1900, 200}, {2900, 2200}}, 0, 1500, 3000);
     EXPECT_EQ(run.offsets, (std::vector<std::uint64_t>{2000, 3000}));
     // No range at all searches nothing and writes nothing.
@@ -168,7 +182,8 @@ TEST_F(SearchRangesTest, ARangeOfTheSourceCutsTheRanges) {
 TEST_F(SearchRangesTest, AFileWhoseSignatureLiesInsideItMustStartInARange) {
     LoadShippedCatalogue();
     for (ListedRow& row : host.rows) row.selected = row.extension.rfind("MOD", 0) == 0;
-    const Bytes mod = ReadBytes(std::filesystem::path(VANTRELO_FIXTURES) / "walkers/tracker/four.mod");
+    const Bytes mod =
+        ReadBytes(std::filesystem::path(VANTRELO_FIXTURES) / "walkers/tracker/four.mod");
     ASSERT_GT(mod.size(), 2000u);
     Bytes bytes = Junk(400'000, 9);
     for (std::size_t start : {10'000u, 200'000u}) {

@@ -1,0 +1,47 @@
+#include "cli/source_layout.h"
+
+#include <cstdio>
+
+#include "cli/terminal_text.h"
+#include "core/globals.h"
+
+namespace vantrelo {
+
+bool ReadSourceLayout(const CliOptions& options, CliHost& host, SourceLayout& read) {
+    const bool reports = !options.reportPath.empty() || !options.dfxmlPath.empty();
+    if (!options.unallocated && !reports) return true;
+    const std::string source = TerminalSafe(options.source);
+    if (options.unallocated && !CanReadFileSystems()) {
+        std::fprintf(stderr,
+                     "vantrelo-cli: --unallocated needs the Linux build: this build reads no "
+                     "file systems\n");
+        return false;
+    }
+    if (!CanReadFileSystems()) return true;
+    read.source = OpenExistingForReading(g_sourcePath);
+    if (!read.source.IsOpen()) {
+        std::fprintf(stderr, "vantrelo-cli: cannot read '%s'\n", source.c_str());
+        return false;
+    }
+    std::string why;
+    read.layout = ReadDiskLayout(read.source, &host, why);
+    if (read.layout == nullptr) {
+        if (!options.unallocated) return true;
+        std::fprintf(stderr, "vantrelo-cli: --unallocated: '%s': %s\n", source.c_str(),
+                     why.c_str());
+        return false;
+    }
+    // Both need the block maps; the reports name the owners of allocated space, which a
+    // search of free space alone never asks for. Read here, with the status line, rather
+    // than in the middle of the search.
+    read.layout->FreeSpace();
+    if (reports && !options.unallocated) read.layout->ListOwners();
+    host.ClearProgress();
+    for (const std::string& warning : read.layout->TakeWarnings()) {
+        std::fprintf(stderr, "vantrelo-cli: warning: '%s': %s\n", source.c_str(),
+                     TerminalSafe(warning).c_str());
+    }
+    return true;
+}
+
+}  // namespace vantrelo
