@@ -7,6 +7,7 @@
 
 #include "filesystems/block_owners.h"
 #include "filesystems/disk_layout.h"
+#include "filesystems/partition_entries.h"
 #include "filesystems/tsk_image.h"
 
 namespace vantrelo {
@@ -94,7 +95,8 @@ TSK_WALK_RET_ENUM OnFreeBlock(const TSK_FS_BLOCK* block, void* context) {
 
 class TskDiskLayout : public DiskLayout {
   public:
-    TskDiskLayout(TSK_IMG_INFO* image, Host* host) : image_(image), host_(host) {}
+    TskDiskLayout(TSK_IMG_INFO* image, FileHandle source, Host* host)
+        : image_(image), source_(source), host_(host) {}
     ~TskDiskLayout() override {
         for (auto& entry : entries_) tsk_fs_close(entry->fs);
         if (volumes_ != nullptr) tsk_vs_close(volumes_);
@@ -126,6 +128,7 @@ class TskDiskLayout : public DiskLayout {
     std::string Describe(const FileSystemEntry& entry) const;
 
     TSK_IMG_INFO* image_;
+    FileHandle source_;
     TSK_VS_INFO* volumes_ = nullptr;
     Host* host_;
     std::vector<std::unique_ptr<FileSystemEntry>> entries_;
@@ -158,22 +161,29 @@ bool TskDiskLayout::Read() {
     tsk_error_reset();
     volumes_ = tsk_vs_open(image_, 0, TSK_VS_TYPE_DETECT);
     std::vector<std::string> strays;
+    const auto tryPartition = [&](std::uint64_t start, std::uint64_t length,
+                                  const std::string& description) {
+        if (TSK_FS_INFO* fs = OpenFileSystem(image_, start)) {
+            Add(fs, description);
+            return;
+        }
+        strays.push_back("the partition at bytes " + ByteText(start) + " to " +
+                         ByteText(start + length - 1) +
+                         (description.empty() ? "" : " (" + description + ")") +
+                         " holds no file system known here: its free space is not known");
+    };
     if (volumes_ != nullptr) {
         for (TSK_PNUM_T p = 0; p < volumes_->part_count; ++p) {
             const TSK_VS_PART_INFO* part = tsk_vs_part_get(volumes_, p);
             if (part == nullptr || (part->flags & TSK_VS_PART_FLAG_ALLOC) == 0) continue;
-            const std::uint64_t start = part->start * volumes_->block_size;
-            const std::uint64_t length = part->len * volumes_->block_size;
-            const std::string description = part->desc != nullptr ? part->desc : "";
-            TSK_FS_INFO* fs = OpenFileSystem(image_, start);
-            if (fs != nullptr) {
-                Add(fs, description);
-            } else {
-                strays.push_back("the partition at bytes " + ByteText(start) + " to " +
-                                 ByteText(start + length - 1) +
-                                 (description.empty() ? "" : " (" + description + ")") +
-                                 " holds no file system known here: its free space is not known");
-            }
+            tryPartition(part->start * volumes_->block_size, part->len * volumes_->block_size,
+                         part->desc != nullptr ? part->desc : "");
+        }
+    } else {
+        // libtsk refuses a whole table for one entry that starts past the image's end (an
+        // image cut short, one damaged entry): the entries that lie in it are tried.
+        for (const PartitionEntry& entry : ReadPartitionEntries(source_)) {
+            tryPartition(entry.offset, entry.length, {});
         }
     }
     // No table, or none of whose partitions holds a known file system (a FAT volume's boot
@@ -299,7 +309,7 @@ std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle source, Host* host, std::s
         why = "it holds no bytes to read";
         return nullptr;
     }
-    auto layout = std::make_unique<TskDiskLayout>(image, host);
+    auto layout = std::make_unique<TskDiskLayout>(image, source, host);
     if (!layout->Read()) {
         why = "no file system known here was found in it, behind a partition table or at its start";
         return nullptr;

@@ -10,7 +10,19 @@
 # Needs e2fsprogs, dosfstools, mtools, ntfs-3g, fdisk, gdisk and util-linux.
 #
 # Usage: make_disk_images.sh FIXTURES OUT
+# Exits 77, naming what is missing, when a tool is not installed.
 set -euo pipefail
+# The file system tools lie in the system's folders, outside a user's PATH on Debian.
+export PATH="$PATH:/usr/sbin:/sbin"
+missing=()
+for tool in mkfs.ext4 debugfs mkfs.fat mmd mcopy mdel mkntfs ntfscp ntfsls ntfstruncate sfdisk \
+            sgdisk mkswap; do
+    command -v "$tool" > /dev/null || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "missing: ${missing[*]}" >&2
+    exit 77
+fi
 fixtures=$1
 out=$2
 mkdir -p "$out"
