@@ -24,19 +24,18 @@ bool ReadSourceLayout(const CliOptions& options, CliHost& host, SourceLayout& re
         return false;
     }
     std::string why;
-    read.layout = ReadDiskLayout(read.source, &host, why);
+    // The reports name the owners of allocated space, which a search of free space alone
+    // never asks for.
+    LayoutOptions wanted;
+    wanted.owners = reports && !options.unallocated;
+    read.layout = ReadDiskLayout(read.source, &host, wanted, why);
+    host.ClearProgress();
     if (read.layout == nullptr) {
         if (!options.unallocated) return true;
         std::fprintf(stderr, "vantrelo-cli: --unallocated: '%s': %s\n", source.c_str(),
                      why.c_str());
         return false;
     }
-    // Both need the block maps; the reports name the owners of allocated space, which a
-    // search of free space alone never asks for. Read here, with the status line, rather
-    // than in the middle of the search.
-    read.layout->FreeSpace();
-    if (reports && !options.unallocated) read.layout->ListOwners();
-    host.ClearProgress();
     for (const std::string& warning : read.layout->TakeWarnings()) {
         std::fprintf(stderr, "vantrelo-cli: warning: '%s': %s\n", source.c_str(),
                      TerminalSafe(warning).c_str());

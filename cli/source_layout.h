@@ -28,8 +28,8 @@ struct SourceLayout {
 };
 
 // Reads the layout when the options need it (--unallocated, --report, --dfxml), before
-// anything is created: the free space for --unallocated, the files that own the rest for the
-// reports. False, after saying why on stderr, when --unallocated cannot be met (no file
+// anything is created: the free space for --unallocated, and for the reports the files that
+// own the rest. False, after saying why on stderr, when --unallocated cannot be met (no file
 // system known here, or a build that reads none).
 bool ReadSourceLayout(const CliOptions& options, CliHost& host, SourceLayout& read);
 

@@ -36,6 +36,9 @@ class DialogFace : public Host {
     // The window's Close command (title bar button, system menu, Alt+F4).
     virtual void SetCloseCommandEnabled(bool enabled) = 0;
 
+    // Whether a check box is checked.
+    virtual bool IsControlChecked(int id) = 0;
+
     // Changes only the row's selected state, not which row has the focus mark.
     virtual void SetRowSelected(int row, bool selected) = 0;
     virtual int SelectedRowCount() = 0;

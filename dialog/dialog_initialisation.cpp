@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
+#include "dialog/free_space.h"
 #include "dialog/path_entry.h"
 
 namespace vantrelo {
@@ -17,6 +18,7 @@ void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
     g_scanRunning = 0;
     face.SetStatusText(kStatusReady);
     face.ResetProgress();
+    face.SetControlEnabled(IDC_FREE_SPACE_ONLY, FreeSpaceOffered());
     LoadFormatDefinitions(face, cataloguePath);
     // Said until the first search ends; a catalogue that did not load ended the window.
     const CatalogueOverflow overflow = LastCatalogueOverflow();

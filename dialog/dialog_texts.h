@@ -33,6 +33,11 @@ inline constexpr const char* kDestinationOnDisc =
     "The destination directory is on a CD or DVD, which cannot be written to. Choose a "
     "directory on another disk.";
 
+// The check box beside the source, and why a source's free space cannot be searched (the
+// reason follows, as the file systems' reading gives it).
+inline constexpr const char* kFreeSpaceOnly = "&Free space only";
+inline constexpr const char* kNoFreeSpaceToSearch = "The source's free space cannot be searched: ";
+
 // The status line when the window opens with a catalogue larger than the list: a printf
 // format of the kinds kept, those left out and the first section left out.
 inline constexpr const char* kCatalogueOverflow =

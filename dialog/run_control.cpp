@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
+#include "dialog/free_space.h"
 #include "dialog/path_entry.h"
 #include "engine/search_request.h"
 
@@ -28,6 +29,7 @@ void LockForSearch(DialogFace& face) {
     g_filesFound = 0;
     SetSearchControlsEnabled(face, false);
     face.SetPathsEditable(false);
+    face.SetControlEnabled(IDC_FREE_SPACE_ONLY, false);
     face.SetControlShown(IDC_CANCEL_SEARCH, true);
     face.SetFocusTo(IDC_CANCEL_SEARCH);
     face.SetCloseCommandEnabled(false);
@@ -41,6 +43,7 @@ void UnlockAfterSearch(DialogFace& face) {
     face.ResetProgress();
     g_scanRunning = 0;
     SetSearchControlsEnabled(face, true);
+    face.SetControlEnabled(IDC_FREE_SPACE_ONLY, FreeSpaceOffered());
     face.SetPathsEditable(true);
     const int focused = face.FocusedControl();
     if (focused != IDC_SOURCE_PATH && focused != IDC_DESTINATION_PATH) face.SetFocusTo(IDC_START);
@@ -64,7 +67,15 @@ void StartSearching(DialogFace& face) {
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(face);
     request.mode = SearchMode::OneRead;
-    const SearchResult result = RunSearch(face, request);
+    // Free space only: its file systems are read first, with Cancel at hand.
+    SearchResult result;
+    if (face.IsControlChecked(IDC_FREE_SPACE_ONLY) && FreeSpaceOffered()) {
+        request.ranges.emplace();
+        if (!ReadFreeSpaceToSearch(face, *request.ranges)) {
+            result.outcome = face.StopRequested() != 0 ? SearchOutcome::Stopped : SearchOutcome::Failed;
+        }
+    }
+    if (result.outcome == SearchOutcome::Finished) result = RunSearch(face, request);
     if (result.outcome != SearchOutcome::Failed) {
         // Shown while the window is still locked, with the last status and progress.
         char report[100];

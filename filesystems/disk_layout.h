@@ -12,6 +12,7 @@
 #include "core/file_services.h"
 #include "core/host.h"
 #include "core/read_errors.h"
+#include "filesystems/owner_map.h"
 
 namespace vantrelo {
 
@@ -22,10 +23,10 @@ struct FileSystemInfo {
     std::uint32_t blockSize = 0;
     // Its kind as libtsk names it: "ext4", "fat32", "ntfs", "exfat", "hfs", ...
     std::string type;
-    // The partition it lies in as the table describes it ("Linux (0x83)"); empty when it lies
-    // at the start of a source without a partition table.
+    // The partition it lies in as the table describes it ("Linux (0x83)"); empty when the
+    // table gives no description, or when it lies at the start of a source without a table.
     std::string partition;
-    // Its free bytes, once its block map has been read (FreeSpace).
+    // Its free bytes, when its block map could be read.
     std::uint64_t freeBytes = 0;
     bool freeSpaceKnown = false;
 };
@@ -45,40 +46,62 @@ struct Placement {
     // Index into FileSystems(); -1 outside them.
     int fileSystem = -1;
     // For allocated space, the path in its file system of the file that owns the byte
-    // ("/DCIM/IMG_0001.JPG"); empty when no file does (the file system's own structures).
+    // ("/DCIM/IMG_0001.JPG"); empty when no file does (the file system's own structures) or
+    // the files were not listed.
     std::string owner;
 };
 
 class DiskLayout {
   public:
-    virtual ~DiskLayout() = default;
+    const std::vector<FileSystemInfo>& FileSystems() const { return infos_; }
+    // Every file system's free blocks as ranges of the source, in offset order, apart from
+    // each other. A file system whose block map could not be read adds none.
+    const std::vector<ByteRange>& FreeSpace() const { return freeSpace_; }
+    // Where the byte at offset lies.
+    Placement PlacementOf(std::uint64_t offset) const;
+    // What the reading found amiss, one sentence each (a partition of no file system known
+    // here, a block map that could not be read); each is handed out once.
+    std::vector<std::string> TakeWarnings();
 
-    virtual const std::vector<FileSystemInfo>& FileSystems() const = 0;
+    // For the readers: a file system with its free runs (in offset order) and its files.
+    void AddFileSystem(FileSystemInfo info, std::vector<ByteRange> free, OwnerMap owners);
+    void AddWarning(std::string warning) { warnings_.push_back(std::move(warning)); }
+    // Once every file system is in: merges their free space.
+    void Finish();
 
-    // Every file system's free blocks as ranges of the source, in offset order, runs that
-    // touch merged; read on the first call, from each file system's block map. A file system
-    // whose map cannot be read adds none, and a warning.
-    virtual const std::vector<ByteRange>& FreeSpace() = 0;
+    // Its parts, for a reader in another process to hand them over whole.
+    const std::vector<std::vector<ByteRange>>& FreeRuns() const { return free_; }
+    const std::vector<OwnerMap>& Owners() const { return owners_; }
+    const std::vector<std::string>& Warnings() const { return warnings_; }
 
-    // Where the byte at offset lies. The first call for a file system reads its block map,
-    // the first for its allocated space lists its files (once): both may take a while on a
-    // large disk, and say so on the host's status line.
-    virtual Placement PlacementOf(std::uint64_t offset) = 0;
-
-    // Lists every file system's files now, once, so that PlacementOf names owners without
-    // a pause of its own: for a front end that will ask of many files.
-    virtual void ListOwners() = 0;
-
-    // What the reading found amiss so far, one sentence each (a partition of no file system
-    // known here, a block map that could not be read); each is handed out once.
-    virtual std::vector<std::string> TakeWarnings() = 0;
+  private:
+    std::vector<FileSystemInfo> infos_;
+    std::vector<std::vector<ByteRange>> free_;
+    std::vector<OwnerMap> owners_;
+    std::vector<ByteRange> freeSpace_;
+    std::vector<std::string> warnings_;
 };
 
-// Reads the partition tables and file systems of source (which must stay open while the
-// layout lives): behind an MBR or GPT table, every partition's; without one, the file system
-// at the start. host (may be null) hears of long work and is asked whether to stop. Null
-// when no file system is found, with why set to a sentence that says so.
-std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle source, Host* host, std::string& why);
+// What a front end asks of the reading beside the file systems and their free space.
+struct LayoutOptions {
+    // The files of every file system, so that PlacementOf names the owner of allocated
+    // space: for the reports; a search of free space alone never asks for it.
+    bool owners = false;
+    // The reading runs apart from the program, and is given up when it has told of no
+    // progress for this long (a damaged structure that libtsk loops on).
+    int silenceLimitSeconds = 60;
+};
+
+// Reads the partition tables and file systems of source: behind an MBR or GPT table, every
+// partition's; without one, the file system at the start. host (may be null) sees what is
+// being read, and may stop it. Null when no file system is found, or the reading failed or
+// was stopped, with why set to a sentence that says so.
+//
+// libtsk reads the structures of the disk as they stand, and a damaged one can make it
+// crash, loop or ask for gigabytes: it runs in a process of its own, with a bound on its
+// memory, and hands back what it read; its end, however it comes, is a reason in why.
+std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle source, Host* host, LayoutOptions options,
+                                           std::string& why);
 
 // Whether this build reads file systems at all (a build without libtsk does not).
 bool CanReadFileSystems();

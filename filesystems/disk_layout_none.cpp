@@ -4,7 +4,7 @@
 namespace vantrelo {
 
 std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle /*source*/, Host* /*host*/,
-                                           std::string& why) {
+                                           LayoutOptions /*options*/, std::string& why) {
     why = "this build reads no file systems: that needs the Linux build";
     return nullptr;
 }

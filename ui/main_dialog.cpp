@@ -1,5 +1,6 @@
 #include "ui/main_dialog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -69,6 +70,8 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             button->setAutoDefault(false);
             return button;
         }
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
         case ControlKind::Text:
             return new QLabel(text, parent);
         case ControlKind::Link: {
@@ -369,6 +372,11 @@ void MainDialog::SetCloseCommandEnabled(bool enabled) {
     flags.setFlag(Qt::WindowCloseButtonHint, enabled);
     overrideWindowFlags(flags);
     if (QWindow* window = windowHandle()) window->setFlags(flags);
+}
+
+bool MainDialog::IsControlChecked(int id) {
+    auto* box = qobject_cast<QCheckBox*>(Control(id));
+    return box != nullptr && box->isChecked();
 }
 
 void MainDialog::SetRowSelected(int row, bool selected) {

@@ -64,6 +64,7 @@ class MainDialog : public QDialog, public DialogFace {
     void ResetProgress() override;
     // Changes the hint on the live window, without re-creating it.
     void SetCloseCommandEnabled(bool enabled) override;
+    bool IsControlChecked(int id) override;
     void SetRowSelected(int row, bool selected) override;
     int SelectedRowCount() override;
     std::optional<PathUnits> ChooseSourceFile(const PathUnits& current) override;

@@ -139,6 +139,10 @@ void Win32Face::SetCloseCommandEnabled(bool enabled) {
                    static_cast<UINT>(MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)));
 }
 
+bool Win32Face::IsControlChecked(int id) {
+    return IsDlgButtonChecked(dialog_, id) == BST_CHECKED;
+}
+
 // Only the selected bit changes: the focused row keeps its focus mark.
 void Win32Face::SetRowSelected(int row, bool selected) {
     LVITEMW state{};

@@ -35,6 +35,7 @@ class Win32Face : public DialogFace {
     void SetPathsEditable(bool editable) override;
     void ResetProgress() override;
     void SetCloseCommandEnabled(bool enabled) override;
+    bool IsControlChecked(int id) override;
     void SetRowSelected(int row, bool selected) override;
     int SelectedRowCount() override;
     std::optional<PathUnits> ChooseSourceFile(const PathUnits& current) override;

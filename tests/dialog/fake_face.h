@@ -63,6 +63,7 @@ class FakeFace : public DialogFace {
         ++progressResets;
     }
     void SetCloseCommandEnabled(bool on) override { closeEnabled = on; }
+    bool IsControlChecked(int id) override { return checked[id]; }
     void SetRowSelected(int row, bool selected) override {
         rows[static_cast<std::size_t>(row)].selected = selected;
     }
@@ -107,6 +108,7 @@ class FakeFace : public DialogFace {
     std::vector<int> endedWith;
     int pumps = 0;
     std::map<int, bool> enabled;
+    std::map<int, bool> checked;
     std::map<int, bool> shown;
     int focus = 0;
     std::map<int, PathUnits> paths;

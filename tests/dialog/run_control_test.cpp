@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "dialog/dialog_texts.h"
+#include "dialog/free_space.h"
 #include "dialog/run_control.h"
 #include "tests/dialog/dialog_fixture.h"
 
@@ -22,6 +23,8 @@ void ExpectLocked(const FakeFace& face, bool locked) {
                    IDC_CANCEL_SEARCH}) {
         EXPECT_TRUE(face.Enabled(id)) << id;
     }
+    // Free space only is chosen before a search, where the build reads file systems.
+    EXPECT_EQ(face.Enabled(IDC_FREE_SPACE_ONLY), !locked && FreeSpaceOffered());
     EXPECT_EQ(face.Shown(IDC_CANCEL_SEARCH), locked);
     EXPECT_EQ(face.pathsEditable, !locked);
     EXPECT_EQ(face.closeEnabled, !locked);

@@ -21,20 +21,20 @@ class MemorySource : public ByteSource {
     std::uint64_t Size() const override { return bytes_.size(); }
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count,
                        ReadErrorLog* /*errors*/) override {
-        ++reads;
         if (offset >= bytes_.size()) return 0;
         const std::size_t delivered =
             std::min<std::size_t>(count, bytes_.size() - static_cast<std::size_t>(offset));
         std::memcpy(buffer, bytes_.data() + offset, delivered);
         return delivered;
     }
-    int reads = 0;
 
   private:
     Bytes bytes_;
 };
 
 class DiskLayoutTest : public DiskImagesTest {};
+
+constexpr LayoutOptions kOwners{true};
 
 struct ExpectedSystem {
     std::uint64_t offset;
@@ -43,8 +43,8 @@ struct ExpectedSystem {
 
 // Each kept file is allocated space owned by its path, each deleted one free space, and the
 // free space read lies in the file systems.
-void ExpectPlacements(DiskLayout& layout, const Bytes& image, const std::vector<DiskFile>& kept,
-                      const std::vector<DiskFile>& deleted) {
+void ExpectPlacements(const DiskLayout& layout, const Bytes& image,
+                      const std::vector<DiskFile>& kept, const std::vector<DiskFile>& deleted) {
     const std::vector<ByteRange>& free = layout.FreeSpace();
     ASSERT_FALSE(free.empty());
     const auto inFree = [&](std::uint64_t offset) {
@@ -90,7 +90,8 @@ TEST_F(DiskLayoutTest, TheFileSystemsBehindMbrAndGptTablesAndWithoutOne) {
         const Bytes image = ReadBytes(Image(c.image));
         MemorySource memory(image);
         std::string why;
-        std::unique_ptr<DiskLayout> layout = ReadDiskLayout(HandleOfSource(memory), nullptr, why);
+        std::unique_ptr<DiskLayout> layout =
+            ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners, why);
         ASSERT_NE(layout, nullptr) << why;
         ASSERT_EQ(layout->FileSystems().size(), c.systems.size());
         for (std::size_t i = 0; i < c.systems.size(); ++i) {
@@ -104,7 +105,6 @@ TEST_F(DiskLayoutTest, TheFileSystemsBehindMbrAndGptTablesAndWithoutOne) {
             EXPECT_EQ(layout->PlacementOf(0).allocation, Allocation::OutsideFileSystems);
             EXPECT_EQ(layout->PlacementOf(512 * 1024).fileSystem, -1);
         }
-        EXPECT_GT(memory.reads, 0);
         for (const FileSystemInfo& info : layout->FileSystems()) EXPECT_TRUE(info.freeSpaceKnown);
     }
 }
@@ -113,12 +113,13 @@ TEST_F(DiskLayoutTest, TheFileSystemsBehindMbrAndGptTablesAndWithoutOne) {
 TEST_F(DiskLayoutTest, TheImageFileGivesTheLayoutItsBytesGive) {
     MemorySource memory(ReadBytes(Image("gpt.img")));
     std::string why;
-    std::unique_ptr<DiskLayout> fromMemory = ReadDiskLayout(HandleOfSource(memory), nullptr, why);
+    std::unique_ptr<DiskLayout> fromMemory =
+        ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners, why);
     char16_t path[kPathUnits];
     ASSERT_TRUE(StorePathUnits(Image("gpt.img"), path));
     FileHandle file = OpenExistingForReading(path);
     ASSERT_TRUE(file.IsOpen());
-    std::unique_ptr<DiskLayout> fromFile = ReadDiskLayout(file, nullptr, why);
+    std::unique_ptr<DiskLayout> fromFile = ReadDiskLayout(file, nullptr, kOwners, why);
     ASSERT_NE(fromMemory, nullptr);
     ASSERT_NE(fromFile, nullptr);
     EXPECT_EQ(fromFile->FreeSpace(), fromMemory->FreeSpace());
@@ -130,7 +131,7 @@ TEST(DiskLayoutNoneTest, BytesWithoutAFileSystemHaveNoLayout) {
     for (const Bytes& bytes : {Bytes(1 << 20, 0), Bytes(4096, 0x5A), Bytes{}}) {
         MemorySource memory(bytes);
         std::string why;
-        EXPECT_EQ(ReadDiskLayout(HandleOfSource(memory), nullptr, why), nullptr);
+        EXPECT_EQ(ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners, why), nullptr);
         EXPECT_FALSE(why.empty());
     }
 }

@@ -12,9 +12,14 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_catalogue fuzz_size_rules fuzz_search); fi
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_catalogue fuzz_size_rules fuzz_search)
+  # The disk layout target, where the build reads file systems.
+  if [ -x build-fuzz/tests/fuzz/fuzz_disk_layout ]; then targets+=(fuzz_disk_layout); fi
+fi
 
-declare -A max_len=([fuzz_catalogue]=4096 [fuzz_size_rules]=8192 [fuzz_search]=12000)
+declare -A max_len=([fuzz_catalogue]=4096 [fuzz_size_rules]=8192 [fuzz_search]=12000
+  [fuzz_disk_layout]=262144)
 declare -A extra=([fuzz_catalogue]="-dict=tests/fuzz/catalogue.dict")
 
 status=0
