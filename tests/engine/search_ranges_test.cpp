@@ -152,12 +152,12 @@ TEST_F(SearchRangesTest, OnlyTheHitsThatStartInARangeAreFoundAndOnlyTheRangesAre
         EXPECT_EQ(run.offsets, found);
         EXPECT_EQ(Outputs().size(), found.size());
         EXPECT_EQ(Output("File0001.bmp"), bitmap);
-        // Six windows, each with its look-ahead; the copies read at most the five files
-        // (none when the kernel copies them).
+        // Six windows, each with its look-ahead; beside them only the five files: their size
+        // fields, and their bytes where the kernel does not copy them.
         const std::uint64_t windows =
             4096 + 65536 + 3 + 1 + 100 + 6 * std::uint64_t{kWindowLookahead};
         EXPECT_GE(run.reads.bytes, windows);
-        EXPECT_LE(run.reads.bytes, windows + 5 * bitmap.size());
+        EXPECT_LE(run.reads.bytes, windows + 5 * (bitmap.size() + 4));
     }
 }
 
