@@ -18,7 +18,7 @@ BUILD_DIR := build
 # the disks' file systems; the file system and partition tools make the tests' disk images).
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev \
   libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq libvectorscan-dev libxml2-utils \
-  zlib1g-dev libtsk-dev e2fsprogs dosfstools mtools ntfs-3g fdisk gdisk
+  zlib1g-dev libtsk-dev e2fsprogs dosfstools exfatprogs mtools ntfs-3g fdisk gdisk
 # And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # And those the Debian package needs: dpkg-shlibdeps and the hardening flags, file (CPack

@@ -84,6 +84,7 @@ TEST_F(DiskLayoutTest, TheFileSystemsBehindMbrAndGptTablesAndWithoutOne) {
         // The swap partition holds no file system known here.
         {"gpt.img", {{1 << 20, "ext4"}, {10 << 20, "fat32"}, {51 << 20, "ntfs"}}, 1},
         {"fat32.img", {{0, "fat32"}}, 0},
+        {"exfat.img", {{0, "exfat"}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);

@@ -4,10 +4,11 @@
 #   mbr.img   an MBR table (sfdisk): ext4, FAT32 and NTFS partitions
 #   gpt.img   a GPT table (sgdisk): the same three file systems and a swap partition
 #   fat32.img the FAT32 volume alone, without a table
+#   exfat.img an empty exFAT volume alone (no tool writes files into one without mounting)
 # Each file system holds files kept and files deleted (ext4: debugfs rm; FAT32: mdel; NTFS:
 # ntfstruncate to nothing, which frees the clusters as a deletion does: ntfs-3g has no
 # delete without mounting). disks.manifest lists them: "kept|deleted IMAGE PATH FIXTURE".
-# Needs e2fsprogs, dosfstools, mtools, ntfs-3g, fdisk, gdisk and util-linux.
+# Needs e2fsprogs, dosfstools, exfatprogs, mtools, ntfs-3g, fdisk, gdisk and util-linux.
 #
 # Usage: make_disk_images.sh FIXTURES OUT
 # Exits 77, naming what is missing, when a tool is not installed.
@@ -15,8 +16,8 @@ set -euo pipefail
 # The file system tools lie in the system's folders, outside a user's PATH on Debian.
 export PATH="$PATH:/usr/sbin:/sbin"
 missing=()
-for tool in mkfs.ext4 debugfs mkfs.fat mmd mcopy mdel mkntfs ntfscp ntfsls ntfstruncate sfdisk \
-            sgdisk mkswap; do
+for tool in mkfs.ext4 debugfs mkfs.fat mkfs.exfat mmd mcopy mdel mkntfs ntfscp ntfsls \
+            ntfstruncate sfdisk sgdisk mkswap; do
     command -v "$tool" > /dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -92,6 +93,8 @@ make_ext4 "$work/ext4"
 make_fat32 "$work/fat32"
 make_ntfs "$work/ntfs"
 cp "$work/fat32" fat32.img
+truncate -s 8M exfat.img
+mkfs.exfat exfat.img > /dev/null
 for entry in "${fat_kept[@]}"; do note kept fat32.img "${entry%%=*}" "${entry#*=}"; done
 for entry in "${fat_deleted[@]}"; do note deleted fat32.img "${entry%%=*}" "${entry#*=}"; done
 
