@@ -13,8 +13,7 @@ namespace vantrelo {
 
 // The catalogue comes last, once the list can take its rows.
 void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
-    face.ShowPath(IDC_SOURCE_PATH, PathInBuffer(g_sourcePath), kSourcePrompt);
-    face.ShowPath(IDC_DESTINATION_PATH, PathInBuffer(g_destinationPath), kDestinationPrompt);
+    ShowPathsInUse(face);
     g_scanRunning = 0;
     face.SetStatusText(kStatusReady);
     face.ResetProgress();

@@ -13,25 +13,30 @@ bool FreeSpaceOffered() {
     return CanReadFileSystems();
 }
 
-bool ReadFreeSpaceToSearch(DialogFace& face, std::vector<ByteRange>& ranges) {
+void ReadFreeSpaceToSearch(Host& window, std::vector<ByteRange>& ranges, SearchResult& result) {
     FileHandle source = OpenExistingForReading(g_sourcePath);
     if (!source.IsOpen()) {
-        face.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                         MessageOwner::Dialog);
-        return false;
+        result.outcome = SearchOutcome::Failed;
+        result.failedStep = FailedStep::OpenSource;
+        result.errorNumber = LastFileError();
+        window.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                           MessageOwner::Dialog);
+        return;
     }
     std::string why;
-    std::unique_ptr<DiskLayout> layout = ReadDiskLayout(source, &face, LayoutOptions{}, why);
+    std::unique_ptr<DiskLayout> layout = ReadDiskLayout(source, &window, LayoutOptions{}, why);
     CloseFile(source);
-    if (layout == nullptr) {
-        if (face.StopRequested() == 0) {
-            const std::string text = std::string(kNoFreeSpaceToSearch) + why + ".";
-            face.ShowMessage(text.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
-        }
-        return false;
+    if (layout != nullptr) {
+        ranges = layout->FreeSpace();
+        return;
     }
-    ranges = layout->FreeSpace();
-    return true;
+    if (window.StopRequested() != 0) {
+        result.outcome = SearchOutcome::Stopped;
+        return;
+    }
+    result.outcome = SearchOutcome::Failed;
+    const std::string text = std::string(kNoFreeSpaceToSearch) + why + ".";
+    window.ShowMessage(text.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
 }
 
 }  // namespace vantrelo

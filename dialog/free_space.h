@@ -5,8 +5,9 @@
 
 #include <vector>
 
+#include "core/host.h"
 #include "core/read_errors.h"
-#include "dialog/dialog_face.h"
+#include "engine/search_request.h"
 
 namespace vantrelo {
 
@@ -14,8 +15,10 @@ namespace vantrelo {
 // disabled.
 bool FreeSpaceOffered();
 
-// The free space of the source in g_sourcePath into ranges. False when there is none to
-// search: after saying why (no file system known here), or after Cancel (said by nothing).
-bool ReadFreeSpaceToSearch(DialogFace& face, std::vector<ByteRange>& ranges);
+// The free space of the source in g_sourcePath into ranges, the window's status line
+// saying what is read. When there is none to search, result says how it ended: failed
+// after a message to window (the source unreadable, or no file system known here), or
+// stopped by Cancel.
+void ReadFreeSpaceToSearch(Host& window, std::vector<ByteRange>& ranges, SearchResult& result);
 
 }  // namespace vantrelo

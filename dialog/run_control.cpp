@@ -6,15 +6,49 @@
 #include "core/messages.h"
 #include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
+#include "dialog/failure_text.h"
 #include "dialog/free_space.h"
 #include "dialog/path_entry.h"
+#include "dialog/search_window.h"
 #include "engine/search_request.h"
 
 namespace vantrelo {
+namespace {
 
-const int kLockedControls[kLockedControlCount] = {
-    IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,  IDC_SELECT_NONE, IDC_GRAPHICS_ONLY,
-    IDC_AUDIO_ONLY,    IDC_VIDEO_ONLY,         IDC_FORMAT_LIST, IDC_START};
+const int kLockedControls[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
+                               IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
+                               IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START};
+
+// What the window asks for: the two paths (the buffers themselves, which the locked window
+// keeps as they are) and the selected kinds, all in one read.
+SearchRequest RequestFromWindow(DialogFace& face) {
+    SearchRequest request;
+    request.sourcePath = g_sourcePath;
+    request.destinationPath = g_destinationPath;
+    request.rows = SelectedRows(face);
+    request.mode = SearchMode::OneRead;
+    return request;
+}
+
+// Shown while the window is still locked. A failure's message says what failed; a search
+// that ran to its end shows its bar full, one stopped by Cancel where it stopped.
+void ReportSearch(DialogFace& face, SearchWindow& window, const SearchResult& result) {
+    if (result.outcome == SearchOutcome::Failed) {
+        window.ShowHeldMessages(
+            FailureDetail(result, PathInBuffer(g_sourcePath), PathInBuffer(g_destinationPath)));
+        return;
+    }
+    window.ShowHeldMessages({});
+    if (result.outcome == SearchOutcome::Finished) face.SetProgress(100);
+    window.ShowFinalStatus(result.filesWritten);
+    char report[100];
+    std::snprintf(report, sizeof report,
+                  result.outcome == SearchOutcome::Stopped ? kOperationStopped : kOperationFinished,
+                  result.filesWritten);
+    if (face.ShowReport(report)) face.OpenLocalPath(PathInBuffer(g_destinationPath));
+}
+
+}  // namespace
 
 void SetSearchControlsEnabled(DialogFace& face, bool enabled) {
     for (int id : kLockedControls) face.SetControlEnabled(id, enabled);
@@ -53,6 +87,7 @@ void UnlockAfterSearch(DialogFace& face) {
 }
 
 void StartSearching(DialogFace& face) {
+    if (!TakeRefusedPathsAgain(face)) return;
     if (g_sourcePath[0] == 0 || g_destinationPath[0] == 0) {
         face.ShowMessage(kBrowseFirst, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
         return;
@@ -62,35 +97,21 @@ void StartSearching(DialogFace& face) {
         return;
     }
     LockForSearch(face);
-    SearchRequest request;
-    request.sourcePath = g_sourcePath;
-    request.destinationPath = g_destinationPath;
-    request.rows = SelectedRows(face);
-    request.mode = SearchMode::OneRead;
-    // Free space only: its file systems are read first, with Cancel at hand.
+    SearchWindow window(face);
+    SearchRequest request = RequestFromWindow(face);
+    // Free space only: the source's file systems are read first, with Cancel at hand.
     SearchResult result;
     if (face.IsControlChecked(IDC_FREE_SPACE_ONLY) && FreeSpaceOffered()) {
         request.ranges.emplace();
-        if (!ReadFreeSpaceToSearch(face, *request.ranges)) {
-            result.outcome = face.StopRequested() != 0 ? SearchOutcome::Stopped : SearchOutcome::Failed;
-        }
+        ReadFreeSpaceToSearch(window, *request.ranges, result);
     }
-    if (result.outcome == SearchOutcome::Finished) result = RunSearch(face, request);
-    if (result.outcome != SearchOutcome::Failed) {
-        // Shown while the window is still locked, with the last status and progress.
-        char report[100];
-        std::snprintf(report, sizeof report, kOperationFinished, result.filesWritten);
-        if (face.ShowReport(report)) face.OpenFolder(PathInBuffer(g_destinationPath));
-    }
+    if (result.outcome == SearchOutcome::Finished) result = RunSearch(window, request);
+    ReportSearch(face, window, result);
     UnlockAfterSearch(face);
 }
 
 void CancelSearching(DialogFace& face) {
     face.StopRequested() = 1;
-}
-
-void OpenWebSite(DialogFace& face) {
-    face.OpenWebAddress(kWebAddress);
 }
 
 bool CloseCommandAllowed() {

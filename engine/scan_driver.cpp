@@ -323,7 +323,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         const std::uint8_t* data = nullptr;
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
-        if (WindowIsSearched(window.start, window.length, plan.SourceSize()) &&
+        if (plan.IsSearched(window.start, window.length) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }

@@ -34,6 +34,12 @@ class WindowPlan {
     PlannedWindow WindowAt(std::uint64_t index) const;
     // Whether offset lies in a stretch.
     bool Holds(std::uint64_t offset) const;
+    // Every window is searched, a stretch's short last one against the source's bytes past
+    // it, except a last window of the source itself shorter than a signature.
+    bool IsSearched(std::uint64_t start, std::uint32_t length) const {
+        return length >= static_cast<std::uint32_t>(kSignatureLength) ||
+               start + length < sourceSize_;
+    }
 
   private:
     std::uint64_t sourceSize_ = 0;
@@ -43,13 +49,6 @@ class WindowPlan {
     std::vector<std::uint64_t> firstWindow_;
     std::vector<std::uint64_t> bytesBefore_;
 };
-
-// Whether the window is searched: every window is, but the source's last when it is too
-// short to hold a signature. A short window that a stretch's end makes is searched against
-// the source's own bytes past it.
-inline bool WindowIsSearched(std::uint64_t start, std::uint32_t length, std::uint64_t sourceSize) {
-    return length >= static_cast<std::uint32_t>(kSignatureLength) || start + length < sourceSize;
-}
 
 // The stretches a search covers: the parts of only (all of the source when null) that lie in
 // [offset, offset + length) and in the source, merged where they touch, in offset order.

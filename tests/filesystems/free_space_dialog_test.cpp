@@ -98,7 +98,7 @@ TEST_F(FreeSpaceDialogTest, ASourceWithoutAFileSystemIsRefusedWithTheReason) {
     EXPECT_TRUE(face.Enabled(IDC_FREE_SPACE_ONLY));
 }
 
-// Cancel while the file systems are read: no search, the report of no file.
+// Cancel while the file systems are read: no search, the report of a stop with no file.
 TEST_F(FreeSpaceDialogTest, CancelWhileTheFileSystemsAreReadEndsBeforeTheSearch) {
     ASSERT_TRUE(StorePathUnits(Image("gpt.img"), g_sourcePath));
     face.checked[IDC_FREE_SPACE_ONLY] = true;
@@ -106,7 +106,7 @@ TEST_F(FreeSpaceDialogTest, CancelWhileTheFileSystemsAreReadEndsBeforeTheSearch)
     StartSearching(face);
     EXPECT_TRUE(face.messages.empty());
     ASSERT_EQ(face.reports.size(), 1u);
-    EXPECT_EQ(face.reports[0], "Operation finished.\nFound: 0 file(s).");
+    EXPECT_EQ(face.reports[0], "Stopped.\nFound: 0 file(s).");
     EXPECT_TRUE(std::filesystem::is_empty(destination));
     EXPECT_EQ(g_stopRequested, 0);
 }
