@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "filesystems/partition_entries.h"
-#include "filesystems/tsk_image.h"
+#include "filesystems/handle_image.h"
 
 namespace vantrelo {
 namespace {
@@ -290,7 +290,7 @@ FileSystemInfo InfoOf(TSK_FS_INFO* fs, const std::string& partition, std::uint64
 bool ReadLayoutWithTsk(FileHandle source, Host* host, LayoutOptions options, DiskLayout& layout,
                        std::string& why) {
     Opened opened;
-    opened.image = OpenTskImage(source);
+    opened.image = OpenHandleAsTskImage(source);
     if (opened.image == nullptr) {
         why = "it holds no bytes to read";
         return false;

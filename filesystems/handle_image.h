@@ -10,6 +10,6 @@ namespace vantrelo {
 
 // An image of source's bytes (source stays open while it lives); null when libtsk refuses
 // it. Closed with tsk_img_close.
-TSK_IMG_INFO* OpenTskImage(FileHandle source);
+TSK_IMG_INFO* OpenHandleAsTskImage(FileHandle source);
 
 }  // namespace vantrelo

@@ -1,4 +1,4 @@
-#include "filesystems/tsk_image.h"
+#include "filesystems/handle_image.h"
 
 #include <cstdlib>
 
@@ -26,7 +26,7 @@ void DescribeSource(TSK_IMG_INFO* /*image*/, FILE* /*to*/) {}
 
 }  // namespace
 
-TSK_IMG_INFO* OpenTskImage(FileHandle source) {
+TSK_IMG_INFO* OpenHandleAsTskImage(FileHandle source) {
     const std::uint64_t size = GetFileSize64(source);
     if (size == 0 || size > static_cast<std::uint64_t>(INT64_MAX)) return nullptr;
     // Zeros: libtsk's read cache (2 MiB) starts empty.
