@@ -13,30 +13,31 @@ bool FreeSpaceOffered() {
     return CanReadFileSystems();
 }
 
-void ReadFreeSpaceToSearch(Host& window, std::vector<ByteRange>& ranges, SearchResult& result) {
+void ReadFreeSpaceToSearch(DialogFace& face, Host& messages, std::vector<ByteRange>& ranges,
+                           SearchResult& result) {
     FileHandle source = OpenExistingForReading(g_sourcePath);
     if (!source.IsOpen()) {
         result.outcome = SearchOutcome::Failed;
         result.failedStep = FailedStep::OpenSource;
         result.errorNumber = LastFileError();
-        window.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                           MessageOwner::Dialog);
+        messages.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                             MessageOwner::Dialog);
         return;
     }
     std::string why;
-    std::unique_ptr<DiskLayout> layout = ReadDiskLayout(source, &window, LayoutOptions{}, why);
+    std::unique_ptr<DiskLayout> layout = ReadDiskLayout(source, &face, LayoutOptions{}, why);
     CloseFile(source);
     if (layout != nullptr) {
         ranges = layout->FreeSpace();
         return;
     }
-    if (window.StopRequested() != 0) {
+    if (face.StopRequested() != 0) {
         result.outcome = SearchOutcome::Stopped;
         return;
     }
     result.outcome = SearchOutcome::Failed;
     const std::string text = std::string(kNoFreeSpaceToSearch) + why + ".";
-    window.ShowMessage(text.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+    messages.ShowMessage(text.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
 }
 
 }  // namespace vantrelo

@@ -7,6 +7,7 @@
 
 #include "core/host.h"
 #include "core/read_errors.h"
+#include "dialog/dialog_face.h"
 #include "engine/search_request.h"
 
 namespace vantrelo {
@@ -15,10 +16,11 @@ namespace vantrelo {
 // disabled.
 bool FreeSpaceOffered();
 
-// The free space of the source in g_sourcePath into ranges, the window's status line
-// saying what is read. When there is none to search, result says how it ended: failed
-// after a message to window (the source unreadable, or no file system known here), or
-// stopped by Cancel.
-void ReadFreeSpaceToSearch(Host& window, std::vector<ByteRange>& ranges, SearchResult& result);
+// The free space of the source in g_sourcePath into ranges, the face's status line saying
+// what is read. When there is none to search, result says how it ended: failed after a
+// message to messages (the source unreadable, or no file system known here), or stopped by
+// Cancel.
+void ReadFreeSpaceToSearch(DialogFace& face, Host& messages, std::vector<ByteRange>& ranges,
+                           SearchResult& result);
 
 }  // namespace vantrelo

@@ -103,7 +103,7 @@ void StartSearching(DialogFace& face) {
     SearchResult result;
     if (face.IsControlChecked(IDC_FREE_SPACE_ONLY) && FreeSpaceOffered()) {
         request.ranges.emplace();
-        ReadFreeSpaceToSearch(window, *request.ranges, result);
+        ReadFreeSpaceToSearch(face, window, *request.ranges, result);
     }
     if (result.outcome == SearchOutcome::Finished) result = RunSearch(window, request);
     ReportSearch(face, window, result);
