@@ -96,6 +96,11 @@ void BoundMemory(std::uint64_t sourceSize) {
 }
 
 [[noreturn]] void RunChild(FileHandle source, LayoutOptions options, int fd) {
+    // A crash ends the child plainly, with none of the parent's handlers (a stop, a crash
+    // report), and the parent tells why.
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGTERM, SIGHUP}) {
+        signal(fault, SIG_DFL);
+    }
     BoundMemory(GetFileSize64(source));
     try {
         PipeHost host(fd);

@@ -103,8 +103,14 @@ bool ReadFreeBlocks(TSK_FS_INFO* fs, const FileSystemInfo& info, Host* host,
     tsk_error_reset();
     const auto flags = static_cast<TSK_FS_BLOCK_WALK_FLAG_ENUM>(TSK_FS_BLOCK_WALK_FLAG_UNALLOC |
                                                                 TSK_FS_BLOCK_WALK_FLAG_AONLY);
+    // The blocks the source holds, however many a damaged superblock claims (libtsk would
+    // walk billions of blocks it cannot read).
+    const std::uint64_t held = info.length / info.blockSize;
+    if (held == 0 || fs->first_block >= held) return true;
+    const TSK_DADDR_T last = std::min<TSK_DADDR_T>(fs->last_block_act, held - 1);
+    if (last < fs->first_block) return true;
     const bool walked =
-        tsk_fs_block_walk(fs, fs->first_block, fs->last_block_act, flags, OnFreeBlock, &walk) == 0;
+        tsk_fs_block_walk(fs, fs->first_block, last, flags, OnFreeBlock, &walk) == 0;
     stopped = walk.stopped;
     return walked && !walk.stopped;
 }

@@ -6,6 +6,7 @@
 // The input is a sparse disk, so that small inputs stand for disks of real geometry: a
 // 32-bit count of 512-byte sectors (at most 2^18, 128 MiB), then any number of sectors as a
 // 32-bit index (taken modulo the count) and their 512 bytes; every other sector is zeros.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -65,18 +66,32 @@ class SparseDisk : public ByteSource {
     std::map<std::uint32_t, std::vector<std::uint8_t>> written_;
 };
 
+// Asks the reading to stop once an input has had its time: a damaged disk may keep libtsk
+// busy with signs of progress for long, and the fuzzer's own limit is 20 s.
+class DeadlineHost : public FuzzHost {
+  public:
+    StopFlag& StopRequested() override {
+        if (std::chrono::steady_clock::now() > deadline_) stop_ = 1;
+        return stop_;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point deadline_ =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    StopFlag stop_{0};
+};
+
 }  // namespace
 }  // namespace vantrelo::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantrelo;
     fuzz::SparseDisk disk(data, size);
-    fuzz::FuzzHost host;
+    fuzz::DeadlineHost host;
     std::string why;
     LayoutOptions options;
     options.owners = true;
-    // Under the fuzzer's own limit for one input.
-    options.silenceLimitSeconds = 10;
+    options.silenceLimitSeconds = 5;
     std::unique_ptr<DiskLayout> layout = ReadDiskLayout(HandleOfSource(disk), &host, options, why);
     if (layout == nullptr) {
         FUZZ_REQUIRE(!why.empty());
