@@ -36,6 +36,8 @@ struct CliOptions {
     // Only the blocks the source's file systems mark free are searched (--unallocated).
     bool unallocated = false;
     std::string reportPath;  // "-" for stdout; empty: no report
+    // The report lists every hit that gave no file too, not only their counts.
+    bool reportRefused = false;
     std::string dfxmlPath;   // "-" for stdout; empty: none
 };
 
@@ -46,6 +48,7 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options);
 // Marks the rows the options select. Returns an empty text, or why the selection fails.
 std::string SelectRows(const CliOptions& options, std::vector<CliRow>& rows);
 
-extern const char* const kCliUsage;
+// The usage --help prints, with the places this build looks for a catalogue.
+std::string CliUsage();
 
 }  // namespace vantrelo

@@ -93,11 +93,11 @@ std::string CommandLine(int argc, char** argv) {
 
 int ShowInformation(CliAction action) {
     if (action == CliAction::Usage) {
-        std::fputs(kCliUsage, stderr);
+        std::fputs(CliUsage().c_str(), stderr);
         return kExitUsage;
     }
     if (action == CliAction::Help) {
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().c_str(), stdout);
     } else {
         std::printf("vantrelo-cli %s\n", kVersion);
     }
@@ -116,6 +116,7 @@ int LoadCatalogue(const CliOptions& options, CliHost& host, std::string& catalog
     LoadFormatDefinitions(host, catalogue.c_str());
     if (host.dialogEnded()) return kExitFailure;
     WarnOfCatalogueOverflow(LastCatalogueOverflow(), catalogue);
+    WarnOfCatalogueNotes(LastCatalogueNotes(), catalogue);
     return kGoOn;
 }
 
@@ -246,7 +247,7 @@ bool OpenOutputs(const CliOptions& options, CliHost& host, SearchOutputs& output
     if (!OpenReportFile(options.reportPath, "report", outputs.reportFile)) return false;
     if (!OpenReportFile(options.dfxmlPath, "DFXML report", outputs.dfxmlFile)) return false;
     if (outputs.reportFile) {
-        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get());
+        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get(), options.reportRefused);
         outputs.fanOut.Add(outputs.json.get());
     }
 #ifdef VANTRELO_WITH_DFXML
@@ -422,7 +423,6 @@ int RunCommandLine(int argc, char** argv) {
 #ifndef VANTRELO_WITH_DFXML
     if (!options.dfxmlPath.empty()) return UsageError("--dfxml is not available in this build");
 #endif
-    g_osMajorVersion = QueryOsMajorVersion();
     CliHost host(stderr, ErrorsGoToATerminal());
     std::string catalogue;
     if (int status = LoadCatalogue(options, host, catalogue); status != kGoOn) return status;

@@ -42,10 +42,6 @@ inline FileHandle HandleOfSource(ByteSource& source) {
 // (a directory, a pipe), which the callers count as "cannot be opened".
 FileHandle OpenExistingForReading(const char16_t* path);
 
-// Creates a new empty file, or empties an existing one. Never follows a symbolic link and
-// never waits on a pipe: those fail.
-FileHandle CreateForWriting(const char16_t* path);
-
 // Creates a file that does not exist yet, in one step, so that no file of that name is ever
 // overwritten, even one another program created a moment ago. When anything already holds
 // the name (a file, a directory, a link, to nothing too, a pipe, a socket) it fails with

@@ -65,28 +65,6 @@ FileHandle OpenExistingForReading(const char16_t* path) {
     return FileHandle{fd};
 }
 
-FileHandle CreateForWriting(const char16_t* path) {
-    char bytes[kNativePathBytes];
-    if (!NativePath(path, bytes)) {
-        Failed(ENAMETOOLONG);
-        return {};
-    }
-    int fd = open(
-        bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) {
-        Failed(errno);
-        return {};
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        Failed(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-        close(fd);
-        return {};
-    }
-    DropNonBlocking(fd);
-    return FileHandle{fd};
-}
-
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     nameTaken = false;
     char bytes[kNativePathBytes];

@@ -1,5 +1,8 @@
-#include "engine/scan_driver.h"
+// The search itself: the kinds' passes or the one read, window by window, each hit named,
+// sized and written (RunSearch, engine/search_request.h).
+#include "engine/search_request.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +27,6 @@
 #include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
-#include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 #include "engine/window_read_ahead.h"
@@ -32,6 +34,13 @@
 
 namespace vantrelo {
 namespace {
+
+// The progress shown before reading the window that starts at windowStart: the share of the
+// source before it, so the bar stays below 100 while the search runs.
+int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
+    return static_cast<int>(static_cast<double>(windowStart) /
+                            (static_cast<double>(sourceSize) * 0.01));
+}
 
 // Everything one kind's scan reads into, set up once per kind.
 struct ScanBuffers {
@@ -303,11 +312,23 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
     }
+    // A hit found in a window may start as far before it as its kind's signature lies in
+    // its files: the source is done to that far before the next window.
+    std::uint32_t reachBack = 0;
+    for (const KindScan& kind : kinds) {
+        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
+    }
+    const auto doneTo = [&](std::uint64_t offset) {
+        if (context.observer != nullptr) {
+            context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);
+        }
+    };
     const auto finish = [&](int result) {
         readAhead.reset();
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
         context.startsIn = nullptr;
         CloseFile(source);
+        if (context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
         return result;
     };
 
@@ -327,6 +348,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }
+        doneTo(window.start + window.length);
         if (dialog.StopRequested() == 1) return finish(0);
         if (index + 1 == plan.WindowCount()) {
             dialog.SetReadProgress(bytes, bytes, kindCount);
@@ -443,20 +465,6 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.outcome = SearchOutcome::Stopped;
     }
     return result;
-}
-
-int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
-    return static_cast<int>(static_cast<double>(windowStart) /
-                            (static_cast<double>(sourceSize) * 0.01));
-}
-
-int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t* destinationPath) {
-    SearchRequest request;
-    request.sourcePath = sourcePath;
-    request.destinationPath = destinationPath;
-    request.rows = SelectedRows(dialog);
-    request.mode = SearchMode::PerKind;
-    return RunSearch(dialog, request).outcome == SearchOutcome::Failed ? 1 : 0;
 }
 
 }  // namespace vantrelo

@@ -75,7 +75,7 @@ TEST_F(FreeSpaceCliTest, FreeSpaceGivesEveryDeletedFileAndNothingOfAllocatedSpac
             const Bytes& bytes = run.files.at(name);
             for (const DiskFile& file : kept) EXPECT_EQ(Find(file.bytes, bytes), std::string::npos);
             EXPECT_EQ(hit["allocation"], "unallocated");
-            EXPECT_FALSE(hit.contains("owner"));
+            EXPECT_TRUE(hit["owner"].is_null());
             const auto offset = hit["offset"].get<std::size_t>();
             ASSERT_LE(offset + bytes.size(), whole.size());
             EXPECT_TRUE(
@@ -125,7 +125,7 @@ TEST_F(FreeSpaceCliTest, TheReportsSayWhereEachFileLayAndWhichFileOwnsIt) {
     EXPECT_EQ(systems[0]["type"], "ext4");
     EXPECT_EQ(systems[1]["type"], "fat32");
     EXPECT_EQ(systems[2]["type"], "ntfs");
-    EXPECT_FALSE(run.searchLine.contains("unallocated"));
+    EXPECT_EQ(run.searchLine["unallocated"], false);
     // Each file of the manifest, by the hit whose file it is.
     std::map<std::string, json> hitOf;
     for (const DiskFile& file : FilesOf("gpt.img", true)) {
@@ -144,7 +144,8 @@ TEST_F(FreeSpaceCliTest, TheReportsSayWhereEachFileLayAndWhichFileOwnsIt) {
             ASSERT_TRUE(hitOf.count(file.path));
             const json& hit = hitOf[file.path];
             EXPECT_EQ(hit["allocation"], kept ? "allocated" : "unallocated");
-            EXPECT_EQ(hit.value("owner", ""), kept ? file.path : "");
+            EXPECT_EQ(hit["owner"].is_null() ? "" : hit["owner"].get<std::string>(),
+                      kept ? file.path : "");
             // The file system it lay in starts at or before it.
             bool inOne = false;
             for (const json& system : systems) {
@@ -171,7 +172,8 @@ TEST_F(FreeSpaceCliTest, TheReportsSayWhereEachFileLayAndWhichFileOwnsIt) {
         for (const json& hit : run.written) {
             if (hit["name"] != name) continue;
             EXPECT_EQ(std::string(file.child_value("vantrelo:allocation")), hit["allocation"]);
-            EXPECT_EQ(std::string(file.child_value("vantrelo:owner")), hit.value("owner", ""));
+            EXPECT_EQ(std::string(file.child_value("vantrelo:owner")),
+                      hit["owner"].is_null() ? "" : hit["owner"].get<std::string>());
             EXPECT_EQ(file.child("vantrelo:file_system_offset").text().as_ullong(),
                       hit["file_system_offset"]);
             ++placed;
@@ -205,15 +207,14 @@ TEST(FreeSpaceRefusalTest, ASourceWithoutAFileSystemIsRefusedAndNothingIsCreated
     EXPECT_TRUE(run.out.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
     EXPECT_FALSE(std::filesystem::exists(dir / "r.jsonl"));
-    // Without --unallocated the same source is searched whole, and its report has no place
-    // for its files.
+    // Without --unallocated the same source is searched whole, and its report places no file.
     const ProgramResult whole = RunProgram(
         VANTRELO_CLI,
         {"--all", "--report", (dir / "r.jsonl").string(), source, (dir / "out").string()});
     EXPECT_EQ(whole.exitCode, 0) << whole.err;
     for (const json& line : ReadJsonLines(ReadText(dir / "r.jsonl"))) {
-        EXPECT_FALSE(line.contains("file_systems"));
-        EXPECT_FALSE(line.contains("allocation"));
+        if (line["type"] == "search") EXPECT_TRUE(line["file_systems"].is_null());
+        if (line["type"] == "hit") EXPECT_TRUE(line["allocation"].is_null());
     }
 }
 

@@ -23,7 +23,6 @@ class FreeSpaceDialogTest : public DiskImagesTest {
         g_stopRequested = 0;
         g_filesFound = 0;
         g_scanRunning = 0;
-        g_osMajorVersion = QueryOsMajorVersion();
         InitialiseMainDialog(face, VANTRELO_SHIPPED_CATALOGUE);
         ASSERT_TRUE(face.endedWith.empty());
         for (ListedRow& row : face.rows) row.selected = true;

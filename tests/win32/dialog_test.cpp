@@ -58,7 +58,6 @@ class DialogTest : public ::testing::Test {
         g_destinationPath[0] = 0;
         g_stopRequested = 0;
         g_filesFound = 0;
-        g_osMajorVersion = QueryOsMajorVersion();
         WriteText(dir / "Vantrelo.ini", kCatalogue);
         // Not in the ANSI code page: the wide forms all the way, the folder chooser included.
         destination = dir.path() / std::filesystem::path(u8"out-\u65E5\u672C-\u0394");
