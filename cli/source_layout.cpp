@@ -23,18 +23,28 @@ bool ReadSourceLayout(const CliOptions& options, CliHost& host, SourceLayout& re
         std::fprintf(stderr, "vantrelo-cli: cannot read '%s'\n", source.c_str());
         return false;
     }
-    std::string why;
     // The reports name the owners of allocated space, which a search of free space alone
     // never asks for.
     LayoutOptions wanted;
     wanted.owners = reports && !options.unallocated;
-    read.layout = ReadDiskLayout(read.source, &host, wanted, why);
+    LayoutReading reading = ReadDiskLayout(read.source, &host, wanted);
     host.ClearProgress();
+    read.layout = std::move(reading.layout);
     if (read.layout == nullptr) {
-        if (!options.unallocated) return true;
-        std::fprintf(stderr, "vantrelo-cli: --unallocated: '%s': %s\n", source.c_str(),
-                     why.c_str());
-        return false;
+        if (options.unallocated) {
+            std::fprintf(stderr, "vantrelo-cli: --unallocated: '%s': %s\n", source.c_str(),
+                         reading.why.c_str());
+            return false;
+        }
+        // Most sources hold no file system; one whose file systems could not be read is
+        // searched whole all the same, and the reports cannot say where its files lay.
+        if (!reading.noFileSystem) {
+            std::fprintf(stderr,
+                         "vantrelo-cli: warning: '%s': %s; the reports do not say where its "
+                         "files lay\n",
+                         source.c_str(), reading.why.c_str());
+        }
+        return true;
     }
     for (const std::string& warning : read.layout->TakeWarnings()) {
         std::fprintf(stderr, "vantrelo-cli: warning: '%s': %s\n", source.c_str(),

@@ -24,11 +24,10 @@ void ReadFreeSpaceToSearch(DialogFace& face, Host& messages, std::vector<ByteRan
                              MessageOwner::Dialog);
         return;
     }
-    std::string why;
-    std::unique_ptr<DiskLayout> layout = ReadDiskLayout(source, &face, LayoutOptions{}, why);
+    LayoutReading reading = ReadDiskLayout(source, &face, LayoutOptions{});
     CloseFile(source);
-    if (layout != nullptr) {
-        ranges = layout->FreeSpace();
+    if (reading.layout != nullptr) {
+        ranges = reading.layout->FreeSpace();
         return;
     }
     if (face.StopRequested() != 0) {
@@ -36,7 +35,7 @@ void ReadFreeSpaceToSearch(DialogFace& face, Host& messages, std::vector<ByteRan
         return;
     }
     result.outcome = SearchOutcome::Failed;
-    const std::string text = std::string(kNoFreeSpaceToSearch) + why + ".";
+    const std::string text = std::string(kNoFreeSpaceToSearch) + reading.why + ".";
     messages.ShowMessage(text.c_str(), kTitleError, MessageIcon::Error, MessageOwner::Dialog);
 }
 

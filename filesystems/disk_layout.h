@@ -92,16 +92,24 @@ struct LayoutOptions {
     int silenceLimitSeconds = 60;
 };
 
+// What reading a source's layout gave: the layout, or why there is none.
+struct LayoutReading {
+    std::unique_ptr<DiskLayout> layout;
+    // Why none, as a sentence that follows "the source: " ("no file system known here was
+    // found in it, ..."); and whether that is all (the source holds none, as most files do)
+    // rather than a reading that failed or was stopped.
+    std::string why;
+    bool noFileSystem = false;
+};
+
 // Reads the partition tables and file systems of source: behind an MBR or GPT table, every
 // partition's; without one, the file system at the start. host (may be null) sees what is
-// being read, and may stop it. Null when no file system is found, or the reading failed or
-// was stopped, with why set to a sentence that says so.
+// being read, and may stop it.
 //
 // libtsk reads the structures of the disk as they stand, and a damaged one can make it
 // crash, loop or ask for gigabytes: it runs in a process of its own, with a bound on its
 // memory, and hands back what it read; its end, however it comes, is a reason in why.
-std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle source, Host* host, LayoutOptions options,
-                                           std::string& why);
+LayoutReading ReadDiskLayout(FileHandle source, Host* host, LayoutOptions options);
 
 // Whether this build reads file systems at all (a build without libtsk does not).
 bool CanReadFileSystems();

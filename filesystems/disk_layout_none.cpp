@@ -3,10 +3,10 @@
 
 namespace vantrelo {
 
-std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle /*source*/, Host* /*host*/,
-                                           LayoutOptions /*options*/, std::string& why) {
-    why = "this build reads no file systems: that needs the Linux build";
-    return nullptr;
+LayoutReading ReadDiskLayout(FileHandle /*source*/, Host* /*host*/, LayoutOptions /*options*/) {
+    LayoutReading reading;
+    reading.why = "this build reads no file systems: that needs the Linux build";
+    return reading;
 }
 
 bool CanReadFileSystems() {

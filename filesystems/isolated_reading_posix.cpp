@@ -21,8 +21,9 @@
 namespace vantrelo {
 namespace {
 
-// The messages from the child: a status text, a sign of life, the layout, or why none.
-enum Message : char { kStatus = 'S', kAlive = 'A', kLayout = 'L', kFailure = 'F' };
+// The messages from the child: a status text, a sign of life, the layout, or why none (no
+// file system, or a failure).
+enum Message : char { kStatus = 'S', kAlive = 'A', kLayout = 'L', kNone = 'N', kFailure = 'F' };
 
 bool WriteAll(int fd, const char* data, std::size_t count) {
     while (count > 0) {
@@ -104,14 +105,14 @@ void BoundMemory(std::uint64_t sourceSize) {
     BoundMemory(GetFileSize64(source));
     try {
         PipeHost host(fd);
-        DiskLayout layout;
-        std::string why;
-        if (ReadLayoutWithTsk(source, &host, options, layout, why)) {
+        LayoutReading reading;
+        ReadLayoutWithTsk(source, &host, options, reading);
+        if (reading.layout != nullptr) {
             std::string bytes;
-            EncodeLayout(layout, bytes);
+            EncodeLayout(*reading.layout, bytes);
             Send(fd, kLayout, bytes);
         } else {
-            Send(fd, kFailure, why);
+            Send(fd, reading.noFileSystem ? kNone : kFailure, reading.why);
         }
     } catch (const std::bad_alloc&) {
         Send(fd, kFailure, "its file systems could not be read in the memory given to them");
@@ -134,12 +135,12 @@ std::string EndOf(int status) {
 
 }  // namespace
 
-std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle source, Host* host, LayoutOptions options,
-                                           std::string& why) {
+LayoutReading ReadDiskLayout(FileHandle source, Host* host, LayoutOptions options) {
+    LayoutReading reading;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        auto layout = std::make_unique<DiskLayout>();
-        return ReadLayoutWithTsk(source, host, options, *layout, why) ? std::move(layout) : nullptr;
+        ReadLayoutWithTsk(source, host, options, reading);
+        return reading;
     }
     const pid_t child = fork();
     if (child == 0) {
@@ -149,20 +150,17 @@ std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle source, Host* host, Layout
     close(fds[1]);
     if (child < 0) {
         close(fds[0]);
-        auto layout = std::make_unique<DiskLayout>();
-        return ReadLayoutWithTsk(source, host, options, *layout, why) ? std::move(layout) : nullptr;
+        ReadLayoutWithTsk(source, host, options, reading);
+        return reading;
     }
 
     std::string received;
-    std::unique_ptr<DiskLayout> layout;
     bool answered = false;
     const auto silenceLimit = std::chrono::seconds(options.silenceLimitSeconds);
     auto lastHeard = std::chrono::steady_clock::now();
-    bool ended = false;
-    while (!ended) {
+    for (bool ended = false; !ended;) {
         pollfd wait{fds[0], POLLIN, 0};
-        const int ready = poll(&wait, 1, 100);
-        if (ready > 0) {
+        if (poll(&wait, 1, 100) > 0) {
             char block[65536];
             const ssize_t got = read(fds[0], block, sizeof block);
             if (got < 0 && errno == EINTR) continue;
@@ -173,45 +171,42 @@ std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle source, Host* host, Layout
                 lastHeard = std::chrono::steady_clock::now();
             }
         }
-        // Each whole message.
+        // Each whole message: its type, its length in 8 bytes, its payload.
         while (received.size() >= 9) {
             std::uint64_t length = 0;
-            for (int i = 0; i < 8; ++i) {
-                length |= std::uint64_t{static_cast<unsigned char>(
-                              received[1 + static_cast<std::size_t>(i)])}
-                          << (8 * i);
+            for (std::size_t i = 0; i < 8; ++i) {
+                length |= std::uint64_t{static_cast<unsigned char>(received[1 + i])} << (8 * i);
             }
             if (received.size() - 9 < length) break;
-            const std::string payload = received.substr(9, static_cast<std::size_t>(length));
             const char type = received[0];
+            const std::string payload = received.substr(9, static_cast<std::size_t>(length));
             received.erase(0, 9 + static_cast<std::size_t>(length));
             if (type == kStatus && host != nullptr) host->SetStatusText(payload.c_str());
             if (type == kLayout) {
-                layout = std::make_unique<DiskLayout>();
-                answered = DecodeLayout(payload, *layout);
-                if (!answered) why = "its file systems were read, but not handed over whole";
-            }
-            if (type == kFailure) {
-                why = payload;
                 answered = true;
+                reading.layout = std::make_unique<DiskLayout>();
+                if (!DecodeLayout(payload, *reading.layout)) {
+                    reading.layout.reset();
+                    reading.why = "its file systems were read, but not handed over whole";
+                }
+            }
+            if (type == kNone || type == kFailure) {
+                answered = true;
+                reading.why = payload;
+                reading.noFileSystem = type == kNone;
             }
         }
-        if (host != nullptr) {
-            host->PumpMessages();
-            if (host->StopRequested() != 0) {
-                kill(child, SIGKILL);
-                why = "the reading of its file systems was stopped";
-                answered = true;
-                layout.reset();
-                break;
-            }
-        }
-        if (!ended && std::chrono::steady_clock::now() - lastHeard > silenceLimit) {
+        const bool stop = host != nullptr && (host->PumpMessages(), host->StopRequested() != 0);
+        const bool silent = !ended && std::chrono::steady_clock::now() - lastHeard > silenceLimit;
+        if (stop || silent) {
             kill(child, SIGKILL);
-            why = "libtsk went on for " + std::to_string(options.silenceLimitSeconds) +
-                  " seconds without progress on a damaged structure";
             answered = true;
-            layout.reset();
+            reading.layout.reset();
+            reading.noFileSystem = false;
+            reading.why = stop ? "the reading of its file systems was stopped"
+                               : "libtsk went on for " +
+                                     std::to_string(options.silenceLimitSeconds) +
+                                     " seconds without progress on a damaged structure";
             break;
         }
     }
@@ -219,12 +214,8 @@ std::unique_ptr<DiskLayout> ReadDiskLayout(FileHandle source, Host* host, Layout
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!answered) {
-        why = "its file systems could not be read: " + EndOf(status);
-        return nullptr;
-    }
-    if (layout != nullptr && why.empty()) return layout;
-    return nullptr;
+    if (!answered) reading.why = "its file systems could not be read: " + EndOf(status);
+    return reading;
 }
 
 bool CanReadFileSystems() {

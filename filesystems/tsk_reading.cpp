@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "filesystems/partition_entries.h"
 #include "filesystems/handle_image.h"
+#include "filesystems/partition_entries.h"
 
 namespace vantrelo {
 namespace {
@@ -293,22 +293,25 @@ FileSystemInfo InfoOf(TSK_FS_INFO* fs, const std::string& partition, std::uint64
 
 }  // namespace
 
-bool ReadLayoutWithTsk(FileHandle source, Host* host, LayoutOptions options, DiskLayout& layout,
-                       std::string& why) {
+void ReadLayoutWithTsk(FileHandle source, Host* host, LayoutOptions options,
+                       LayoutReading& reading) {
     Opened opened;
     opened.image = OpenHandleAsTskImage(source);
     if (opened.image == nullptr) {
-        why = "it holds no bytes to read";
-        return false;
+        reading.why = "it holds no bytes to read";
+        reading.noFileSystem = true;
+        return;
     }
     std::vector<std::string> warnings;
     OpenFileSystems(source, opened, warnings);
     if (opened.systems.empty()) {
-        why =
+        reading.why =
             "no file system known here was found in it, behind a partition table or at its "
             "start";
-        return false;
+        reading.noFileSystem = true;
+        return;
     }
+    auto layout = std::make_unique<DiskLayout>();
     const std::uint64_t size = GetFileSize64(source);
     for (const Opened::System& system : opened.systems) {
         FileSystemInfo info = InfoOf(system.fs, system.partition, size);
@@ -337,14 +340,14 @@ bool ReadLayoutWithTsk(FileHandle source, Host* host, LayoutOptions options, Dis
             }
         }
         if (stopped) {
-            why = "the reading of its file systems was stopped";
-            return false;
+            reading.why = "the reading of its file systems was stopped";
+            return;
         }
-        layout.AddFileSystem(std::move(info), std::move(free), std::move(owners));
+        layout->AddFileSystem(std::move(info), std::move(free), std::move(owners));
     }
-    for (std::string& warning : warnings) layout.AddWarning(std::move(warning));
-    layout.Finish();
-    return true;
+    for (std::string& warning : warnings) layout->AddWarning(std::move(warning));
+    layout->Finish();
+    reading.layout = std::move(layout);
 }
 
 }  // namespace vantrelo

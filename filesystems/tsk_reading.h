@@ -9,9 +9,9 @@
 
 namespace vantrelo {
 
-// Fills layout from source. False when no file system is found or host asked to stop, with
-// why set.
-bool ReadLayoutWithTsk(FileHandle source, Host* host, LayoutOptions options, DiskLayout& layout,
-                       std::string& why);
+// Fills reading.layout from source; leaves it null, with why (and noFileSystem when none is
+// found), when no file system is found or host asked to stop.
+void ReadLayoutWithTsk(FileHandle source, Host* host, LayoutOptions options,
+                       LayoutReading& reading);
 
 }  // namespace vantrelo

@@ -90,10 +90,9 @@ TEST_F(DiskLayoutTest, TheFileSystemsBehindMbrAndGptTablesAndWithoutOne) {
         SCOPED_TRACE(c.image);
         const Bytes image = ReadBytes(Image(c.image));
         MemorySource memory(image);
-        std::string why;
-        std::unique_ptr<DiskLayout> layout =
-            ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners, why);
-        ASSERT_NE(layout, nullptr) << why;
+        LayoutReading reading = ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners);
+        std::unique_ptr<DiskLayout> layout = std::move(reading.layout);
+        ASSERT_NE(layout, nullptr) << reading.why;
         ASSERT_EQ(layout->FileSystems().size(), c.systems.size());
         for (std::size_t i = 0; i < c.systems.size(); ++i) {
             EXPECT_EQ(layout->FileSystems()[i].offset, c.systems[i].offset);
@@ -113,14 +112,13 @@ TEST_F(DiskLayoutTest, TheFileSystemsBehindMbrAndGptTablesAndWithoutOne) {
 // Through the image file, the layout is the one read through the byte source.
 TEST_F(DiskLayoutTest, TheImageFileGivesTheLayoutItsBytesGive) {
     MemorySource memory(ReadBytes(Image("gpt.img")));
-    std::string why;
     std::unique_ptr<DiskLayout> fromMemory =
-        ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners, why);
+        ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners).layout;
     char16_t path[kPathUnits];
     ASSERT_TRUE(StorePathUnits(Image("gpt.img"), path));
     FileHandle file = OpenExistingForReading(path);
     ASSERT_TRUE(file.IsOpen());
-    std::unique_ptr<DiskLayout> fromFile = ReadDiskLayout(file, nullptr, kOwners, why);
+    std::unique_ptr<DiskLayout> fromFile = ReadDiskLayout(file, nullptr, kOwners).layout;
     ASSERT_NE(fromMemory, nullptr);
     ASSERT_NE(fromFile, nullptr);
     EXPECT_EQ(fromFile->FreeSpace(), fromMemory->FreeSpace());
@@ -131,9 +129,10 @@ TEST_F(DiskLayoutTest, TheImageFileGivesTheLayoutItsBytesGive) {
 TEST(DiskLayoutNoneTest, BytesWithoutAFileSystemHaveNoLayout) {
     for (const Bytes& bytes : {Bytes(1 << 20, 0), Bytes(4096, 0x5A), Bytes{}}) {
         MemorySource memory(bytes);
-        std::string why;
-        EXPECT_EQ(ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners, why), nullptr);
-        EXPECT_FALSE(why.empty());
+        const LayoutReading reading = ReadDiskLayout(HandleOfSource(memory), nullptr, kOwners);
+        EXPECT_EQ(reading.layout, nullptr);
+        EXPECT_FALSE(reading.why.empty());
+        EXPECT_TRUE(reading.noFileSystem);
     }
 }
 

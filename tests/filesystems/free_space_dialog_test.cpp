@@ -52,8 +52,8 @@ TEST_F(FreeSpaceDialogTest, StartWithFreeSpaceOnlySearchesTheFreeBlocksAlone) {
     face.checked[IDC_FREE_SPACE_ONLY] = true;
     bool lockedMeanwhile = true;
     face.onPump = [&](int) {
-        lockedMeanwhile = lockedMeanwhile && !face.Enabled(IDC_FREE_SPACE_ONLY) &&
-                          face.Shown(IDC_CANCEL_SEARCH);
+        lockedMeanwhile =
+            lockedMeanwhile && !face.Enabled(IDC_FREE_SPACE_ONLY) && face.Shown(IDC_CANCEL_SEARCH);
     };
     StartSearching(face);
     EXPECT_TRUE(lockedMeanwhile);
@@ -65,8 +65,8 @@ TEST_F(FreeSpaceDialogTest, StartWithFreeSpaceOnlySearchesTheFreeBlocksAlone) {
         EXPECT_NE(std::find(files.begin(), files.end(), file.bytes), files.end()) << file.path;
     }
     ASSERT_EQ(face.reports.size(), 1u);
-    EXPECT_EQ(face.reports[0], "Operation finished.\nFound: " + std::to_string(deleted.size()) +
-                                   " file(s).");
+    EXPECT_EQ(face.reports[0],
+              "Operation finished.\nFound: " + std::to_string(deleted.size()) + " file(s).");
     EXPECT_TRUE(face.Enabled(IDC_FREE_SPACE_ONLY));
     EXPECT_EQ(face.status, "Ready...");
 

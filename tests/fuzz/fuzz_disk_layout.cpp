@@ -88,15 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vantrelo;
     fuzz::SparseDisk disk(data, size);
     fuzz::DeadlineHost host;
-    std::string why;
     LayoutOptions options;
     options.owners = true;
     options.silenceLimitSeconds = 5;
-    std::unique_ptr<DiskLayout> layout = ReadDiskLayout(HandleOfSource(disk), &host, options, why);
-    if (layout == nullptr) {
-        FUZZ_REQUIRE(!why.empty());
+    LayoutReading reading = ReadDiskLayout(HandleOfSource(disk), &host, options);
+    if (reading.layout == nullptr) {
+        FUZZ_REQUIRE(!reading.why.empty());
         return 0;
     }
+    DiskLayout* layout = reading.layout.get();
     const std::uint64_t end = disk.Size();
     for (const FileSystemInfo& info : layout->FileSystems()) {
         FUZZ_REQUIRE(info.offset < end && info.length <= end - info.offset);
