@@ -25,6 +25,7 @@ class JsonReport : public SearchReport {
     void OnHit(const HitRecord& hit, const std::string& sha256) override;
     void OnSourceDoneTo(std::uint64_t offset) override;
     bool WantsSha256() const override { return true; }
+    void OnDecoded(const DecodedRecord& decoded) override;
     bool End(const SearchEnd& end, std::string& why) override;
 
   private:

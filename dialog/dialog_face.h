@@ -39,13 +39,14 @@ class DialogFace : public Host {
     // edits that take no typing are drawn as read-only.
     virtual void SetPathsEditable(bool editable) = 0;
 
+    // A check box: whether it is ticked, and ticking it.
+    virtual bool IsChecked(int id) = 0;
+    virtual void SetChecked(int id, bool checked) = 0;
+
     // The progress bar: the range 0 to 100 again, at 0.
     virtual void ResetProgress() = 0;
     // The window's Close command (title bar button, system menu, Alt+F4).
     virtual void SetCloseCommandEnabled(bool enabled) = 0;
-
-    // Whether a check box is checked.
-    virtual bool IsControlChecked(int id) = 0;
 
     // Changes only the row's selected state, not which row has the focus mark.
     virtual void SetRowSelected(int row, bool selected) = 0;

@@ -10,6 +10,7 @@
 #include "dialog/dialog_texts.h"
 #include "dialog/free_space.h"
 #include "dialog/path_entry.h"
+#include "dialog/run_control.h"
 
 namespace vantrelo {
 
@@ -20,6 +21,7 @@ void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
     face.SetStatusText(kStatusReady);
     face.ResetProgress();
     face.SetControlEnabled(IDC_FREE_SPACE_ONLY, FreeSpaceOffered());
+    face.SetChecked(IDC_DECOMPRESS, SearchInsideCompressedAtStart());
     LoadFormatDefinitions(face, cataloguePath);
     // Said until the first search ends; a catalogue that did not load ended the window.
     const CatalogueOverflow overflow = LastCatalogueOverflow();

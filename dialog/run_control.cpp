@@ -15,6 +15,9 @@
 namespace vantrelo {
 namespace {
 
+// Whether the window opens with its box for the search inside compressed data ticked.
+bool searchInsideCompressed = false;
+
 const int kLockedControls[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
                                IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
                                IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START};
@@ -27,6 +30,7 @@ SearchRequest RequestFromWindow(DialogFace& face) {
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(face);
     request.mode = SearchMode::OneRead;
+    request.decompress = face.IsChecked(IDC_DECOMPRESS);
     return request;
 }
 
@@ -64,6 +68,9 @@ void LockForSearch(DialogFace& face) {
     SetSearchControlsEnabled(face, false);
     face.SetPathsEditable(false);
     face.SetControlEnabled(IDC_FREE_SPACE_ONLY, false);
+    // Cancel takes the place of the box for the search inside compressed data, which the
+    // running search has already read.
+    face.SetControlShown(IDC_DECOMPRESS, false);
     face.SetControlShown(IDC_CANCEL_SEARCH, true);
     face.SetFocusTo(IDC_CANCEL_SEARCH);
     face.SetCloseCommandEnabled(false);
@@ -82,8 +89,17 @@ void UnlockAfterSearch(DialogFace& face) {
     const int focused = face.FocusedControl();
     if (focused != IDC_SOURCE_PATH && focused != IDC_DESTINATION_PATH) face.SetFocusTo(IDC_START);
     face.SetControlShown(IDC_CANCEL_SEARCH, false);
+    face.SetControlShown(IDC_DECOMPRESS, true);
     face.SetCloseCommandEnabled(true);
     face.StopRequested() = 0;
+}
+
+void SetSearchInsideCompressed(bool on) {
+    searchInsideCompressed = on;
+}
+
+bool SearchInsideCompressedAtStart() {
+    return searchInsideCompressed;
 }
 
 void StartSearching(DialogFace& face) {
@@ -101,7 +117,7 @@ void StartSearching(DialogFace& face) {
     SearchRequest request = RequestFromWindow(face);
     // Free space only: the source's file systems are read first, with Cancel at hand.
     SearchResult result;
-    if (face.IsControlChecked(IDC_FREE_SPACE_ONLY) && FreeSpaceOffered()) {
+    if (face.IsChecked(IDC_FREE_SPACE_ONLY) && FreeSpaceOffered()) {
         request.ranges.emplace();
         ReadFreeSpaceToSearch(face, window, *request.ranges, result);
     }

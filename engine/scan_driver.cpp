@@ -24,6 +24,7 @@
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
 #include "engine/hit_processing.h"
+#include "engine/inside_search.h"
 #include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
@@ -230,8 +231,11 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
         }
     }
     // A walk depends on the source's bytes alone; one that may fall inside an earlier file of
-    // its kind waits for the scan to know whether it does.
-    if (kind.walker == nullptr || kind.pattern.skipInnerHits) return {};
+    // its kind waits for the scan to know whether it does, unless it is cheap to walk anyway.
+    if (kind.walker == nullptr ||
+        (kind.pattern.skipInnerHits && !WalkedAheadOfInnerHits(kind.walker))) {
+        return {};
+    }
     return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin};
 }
 
@@ -269,10 +273,87 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
     return searched.tooManyHits ? nullptr : &searched;
 }
 
-// Reads the request's stretch of the source once for the given kinds, window by window,
+// Reads the plan's stretch of an open source once for the given kinds, window by window,
 // and hands every hit to its kind; then writes the hits held for after the read. Each kind
 // keeps its own numbering, size-rule blocks and skip state, so that its files are what its
-// own pass would write. 0: the search may go on; 1: it must stop (reported).
+// own pass would write. A search inside decoded data (inner) leaves the progress to the
+// source's read. 0: the search may go on; 1: it must stop (reported).
+int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
+                   const WindowPlan& plan, ScanBuffers& buffers, const SearchRequest& request,
+                   SearchContext& context, int workers, bool inner) {
+    context.copy = &buffers.copy;
+    ScanWindow& window = buffers.window;
+    std::vector<OwnProbeBuffers> ownProbes;
+    std::vector<const SignatureSearch*> searches;
+    std::vector<AheadKind> ahead;
+    for (KindScan& kind : kinds) {
+        ahead.push_back(SetUpKind(kind, kinds.size() == 1, source, plan, buffers, ownProbes, dialog,
+                                  request, context));
+        searches.push_back(&kind.search);
+    }
+    MultiSignatureSearch search;
+    // Inside decoded data, the read's own compiled signatures: compiling them anew for each
+    // stream cost milliseconds a stream.
+    if (inner && context.prepared != nullptr && context.prepared->KindCount() == kinds.size()) {
+        search.PrepareAsCopyOf(*context.prepared);
+    } else {
+        search.Prepare(searches);
+        context.prepared = &search;
+    }
+    // Ended before the source is closed: its workers read from it.
+    std::unique_ptr<WindowReadAhead> readAhead =
+        StartReadAhead(source, plan, search, workers, ahead, dialog);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
+    }
+    // A hit found in a window may start as far before it as its kind's signature lies in
+    // its files: the source is done to that far before the next window.
+    std::uint32_t reachBack = 0;
+    for (const KindScan& kind : kinds) {
+        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
+    }
+    // Inside decoded data the offsets are the decoded data's: what the search is done with is
+    // told by the read of the source alone.
+    const auto doneTo = [&](std::uint64_t offset) {
+        if (!inner && context.observer != nullptr) {
+            context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);
+        }
+    };
+    const auto finish = [&](int result) {
+        readAhead.reset();
+        if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
+        if (!inner && context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
+        return result;
+    };
+
+    const int kindCount = static_cast<int>(kinds.size());
+    const std::uint64_t bytes = plan.Bytes();
+    for (std::uint64_t index = 0;; ++index) {
+        const PlannedWindow planned = plan.WindowAt(index);
+        if (!inner) {
+            dialog.SetProgress(ProgressPercent(planned.bytesBefore, bytes));
+            dialog.SetReadProgress(planned.bytesBefore, bytes, kindCount);
+        }
+        PumpMessages(dialog);
+        window.start = planned.start;
+        window.length = planned.length;
+        const std::uint8_t* data = nullptr;
+        const SearchedWindow* listed =
+            TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
+        if (plan.IsSearched(window.start, window.length) &&
+            HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
+            return finish(1);
+        }
+        doneTo(window.start + window.length);
+        if (dialog.StopRequested() == 1) return finish(0);
+        if (index + 1 == plan.WindowCount()) {
+            if (!inner) dialog.SetReadProgress(bytes, bytes, kindCount);
+            return finish(0);
+        }
+    }
+}
+
+// Reads the request's stretch of the source once for the given kinds (ScanOpenSource).
 int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
               SearchContext& context, int workers) {
     ShowWhatIsSearched(dialog, kinds);
@@ -287,78 +368,32 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     }
     source.readErrors = &context.readErrors;
     const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
-    if (plan.WindowCount() == 0) {
-        CloseFile(source);
-        return 0;
-    }
-
-    context.startsIn = request.ranges ? &plan : nullptr;
-    ScanBuffers& buffers = ClearedScanBuffers();
-    context.copy = &buffers.copy;
-    ScanWindow& window = buffers.window;
-    std::vector<OwnProbeBuffers> ownProbes;
-    std::vector<const SignatureSearch*> searches;
-    std::vector<AheadKind> ahead;
-    for (KindScan& kind : kinds) {
-        ahead.push_back(SetUpKind(kind, kinds.size() == 1, source, plan, buffers, ownProbes, dialog,
-                                  request, context));
-        searches.push_back(&kind.search);
-    }
-    MultiSignatureSearch search;
-    search.Prepare(searches);
-    // Ended before the source is closed: its workers read from it.
-    std::unique_ptr<WindowReadAhead> readAhead =
-        StartReadAhead(source, plan, search, workers, ahead, dialog);
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
-    }
-    // A hit found in a window may start as far before it as its kind's signature lies in
-    // its files: the source is done to that far before the next window.
-    std::uint32_t reachBack = 0;
-    for (const KindScan& kind : kinds) {
-        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
-    }
-    const auto doneTo = [&](std::uint64_t offset) {
-        if (context.observer != nullptr) {
-            context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);
-        }
-    };
-    const auto finish = [&](int result) {
-        readAhead.reset();
-        if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
+    int result = 0;
+    if (plan.WindowCount() > 0) {
+        context.kinds = &kinds;
+        context.workers = workers;
+        context.startsIn = request.ranges ? &plan : nullptr;
+        result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request, context,
+                                workers, false);
         context.startsIn = nullptr;
-        CloseFile(source);
-        if (context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
-        return result;
-    };
-
-    const int kindCount = static_cast<int>(kinds.size());
-    const std::uint64_t bytes = plan.Bytes();
-    for (std::uint64_t index = 0;; ++index) {
-        const PlannedWindow planned = plan.WindowAt(index);
-        dialog.SetProgress(ProgressPercent(planned.bytesBefore, bytes));
-        dialog.SetReadProgress(planned.bytesBefore, bytes, kindCount);
-        PumpMessages(dialog);
-        window.start = planned.start;
-        window.length = planned.length;
-        const std::uint8_t* data = nullptr;
-        const SearchedWindow* listed =
-            TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
-        if (plan.IsSearched(window.start, window.length) &&
-            HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
-            return finish(1);
-        }
-        doneTo(window.start + window.length);
-        if (dialog.StopRequested() == 1) return finish(0);
-        if (index + 1 == plan.WindowCount()) {
-            dialog.SetReadProgress(bytes, bytes, kindCount);
-            return finish(0);
-        }
+        context.prepared = nullptr;
     }
+    CloseFile(source);
+    return result;
 }
 
 // Each kind in a pass of its own, in row order.
 int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& context) {
+    // What a pass finds inside compressed data is every selected kind's, found in the pass of
+    // the kind of the stream that holds it.
+    std::vector<KindScan> everyKind;
+    if (request.decompress) {
+        for (int row : request.rows) {
+            KindScan kind;
+            if (PrepareKind(row, kind).empty()) everyKind.push_back(std::move(kind));
+        }
+        context.insideKinds = &everyKind;
+    }
     for (int row : request.rows) {
         if (dialog.StopRequested() != 0) break;
         std::vector<KindScan> kinds(1);
@@ -367,8 +402,12 @@ int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& con
             Refuse(dialog, refusal, row, context);
             return 1;
         }
-        if (ScanKinds(dialog, kinds, request, context, 0) != 0) return 1;
+        if (ScanKinds(dialog, kinds, request, context, 0) != 0) {
+            context.insideKinds = nullptr;
+            return 1;
+        }
     }
+    context.insideKinds = nullptr;
     return 0;
 }
 
@@ -405,6 +444,38 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
 
 }  // namespace
 
+int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
+                     SearchContext& context) {
+    const std::uint64_t size = GetFileSize64(source);
+    if (size == 0) return 0;
+    // The decoded data whole: the request's ranges are the source's.
+    const WindowPlan plan(size, {{0, size}});
+    // Buffers of its own for each level: the search that found the file is in the middle of
+    // its window. Kept from stream to stream, and cleared as a kind's scan clears its own.
+    static std::vector<std::unique_ptr<ScanBuffers>> levels;
+    const std::size_t level = context.inside.size();
+    if (levels.size() <= level) levels.resize(level + 1);
+    if (levels[level] == nullptr) levels[level].reset(new ScanBuffers());
+    ScanBuffers& buffers = *levels[level];
+    std::memset(buffers.window.data, 0, sizeof buffers.window.data);
+    std::memset(&buffers.probes, 0, sizeof buffers.probes);
+    CopyBlock* outerCopy = context.copy;
+    std::vector<KindScan>* outerKinds = context.kinds;
+    const WindowPlan* outerStarts = context.startsIn;
+    context.kinds = &kinds;
+    context.startsIn = nullptr;
+    // Threads read ahead only in much decoded data: starting them costs more than a few
+    // windows take.
+    constexpr std::uint64_t kReadAheadFrom = 4u << 20;
+    const int workers = size >= kReadAheadFrom ? context.workers : 0;
+    const int result = ScanOpenSource(dialog, kinds, source, plan, buffers, *context.request,
+                                      context, workers, true);
+    context.kinds = outerKinds;
+    context.copy = outerCopy;
+    context.startsIn = outerStarts;
+    return result;
+}
+
 std::vector<int> SelectedRows(Host& dialog) {
     std::vector<int> rows;
     int count = dialog.ListRowCount();
@@ -420,6 +491,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     SearchResult result;
     SearchContext context;
     context.observer = request.observer;
+    context.request = &request;
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;
     // The files of each row whose extension a row passing over inner hits has.
@@ -451,6 +523,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     result.filesWritten = context.filesWritten;
     result.bytesWritten = context.bytesWritten;
     result.readErrors = context.readErrors.Ranges();
+    result.streamsCut = context.streamsCut;
     if (failed != 0) {
         result.outcome = SearchOutcome::Failed;
         result.message = dialog.lastMessage;

@@ -107,6 +107,14 @@ const DialogControl kDialogControls[kDialogControlCount] = {
      true,
      false,
      {101, 236, 89, 14}},
+    // Where Cancel stands while a search runs: the search has read it by then.
+    {IDC_DECOMPRESS,
+     "IDC_DECOMPRESS",
+     ControlKind::CheckBox,
+     "Search &inside compressed files",
+     true,
+     true,
+     {101, 238, 160, 10}},
     // Beside the source, between its line and the destination's.
     {IDC_FREE_SPACE_ONLY,
      "IDC_FREE_SPACE_ONLY",

@@ -19,13 +19,13 @@ enum class ControlKind {
     GroupBox,
     Edit,
     PushButton,
-    CheckBox,
     Text,
     Link,
     Progress,
     Logo,
     Folder,
-    List
+    List,
+    CheckBox
 };
 
 // A rectangle in dialog units: x and width in quarters of the font's average character

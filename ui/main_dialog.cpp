@@ -65,8 +65,6 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             button->setAutoDefault(false);
             return button;
         }
-        case ControlKind::CheckBox:
-            return new QCheckBox(text, parent);
         case ControlKind::Text:
             return new QLabel(text, parent);
         case ControlKind::Link:
@@ -84,6 +82,8 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             return NewPicture(FolderIcon(), kFolderIconSize, parent);
         case ControlKind::List:
             return new QTableWidget(0, kColumnCount, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
     }
     return nullptr;
 }
@@ -329,6 +329,15 @@ void MainDialog::SetControlShown(int id, bool shown) {
     Control(id)->setVisible(shown);
 }
 
+bool MainDialog::IsChecked(int id) {
+    auto* box = qobject_cast<QCheckBox*>(Control(id));
+    return box != nullptr && box->isChecked();
+}
+
+void MainDialog::SetChecked(int id, bool checked) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control(id))) box->setChecked(checked);
+}
+
 void MainDialog::SetFocusTo(int id) {
     Control(id)->setFocus(Qt::OtherFocusReason);
 }
@@ -381,11 +390,6 @@ void MainDialog::SetCloseCommandEnabled(bool enabled) {
     flags.setFlag(Qt::WindowCloseButtonHint, enabled);
     overrideWindowFlags(flags);
     if (QWindow* window = windowHandle()) window->setFlags(flags);
-}
-
-bool MainDialog::IsControlChecked(int id) {
-    auto* box = qobject_cast<QCheckBox*>(Control(id));
-    return box != nullptr && box->isChecked();
 }
 
 void MainDialog::SetRowSelected(int row, bool selected) {

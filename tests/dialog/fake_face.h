@@ -54,6 +54,8 @@ class FakeFace : public DialogFace {
     // What the logic asks of the window.
     void SetControlEnabled(int id, bool on) override { enabled[id] = on; }
     void SetControlShown(int id, bool on) override { shown[id] = on; }
+    bool IsChecked(int id) override { return checked.count(id) != 0 && checked.at(id); }
+    void SetChecked(int id, bool on) override { checked[id] = on; }
     void SetFocusTo(int id) override { focus = id; }
     int FocusedControl() override { return focus; }
     void ShowPath(int id, const PathUnits& path, const char* prompt) override {
@@ -79,7 +81,6 @@ class FakeFace : public DialogFace {
         ++progressResets;
     }
     void SetCloseCommandEnabled(bool on) override { closeEnabled = on; }
-    bool IsControlChecked(int id) override { return checked[id]; }
     void SetRowSelected(int row, bool selected) override {
         rows[static_cast<std::size_t>(row)].selected = selected;
     }

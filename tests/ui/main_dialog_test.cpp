@@ -2,6 +2,7 @@
 // state after initialisation, the list and its selection commands, Esc, Enter and Close,
 // the link label and the two choosers as the window uses them.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -66,6 +67,7 @@ const ExpectedControl kTemplate[] = {
     {"IDC_AUDIO_ONLY", "QPushButton", "A&udio only", {308, 150, 70, 14}},
     {"IDC_VIDEO_ONLY", "QPushButton", "&Video only", {308, 167, 70, 14}},
     {"IDC_CANCEL_SEARCH", "QPushButton", "&Cancel", {101, 236, 89, 14}},
+    {"IDC_DECOMPRESS", "QCheckBox", "Search &inside compressed files", {101, 238, 160, 10}},
     {"IDC_FREE_SPACE_ONLY", "QCheckBox", "&Free space only", {39, 39, 200, 10}},
 };
 
@@ -136,7 +138,7 @@ class MainDialogTest : public QObject {
                  QSize(HorizontalUnitsToPixels(395, base), VerticalUnitsToPixels(257, base)));
         QCOMPARE(dialog.minimumSize(), dialog.size());
         QCOMPARE(dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
-                 qsizetype{22});
+                 qsizetype{23});
         for (const ExpectedControl& expected : kTemplate) {
             auto* widget = dialog.findChild<QWidget*>(QString::fromLatin1(expected.name));
             QVERIFY2(widget != nullptr, expected.name);
@@ -152,6 +154,8 @@ class MainDialogTest : public QObject {
             }
         }
         QVERIFY(dialog.Control(IDC_CANCEL_SEARCH)->isHidden());
+        // The search inside compressed data is off unless the program was started with it.
+        QVERIFY(!qobject_cast<QCheckBox*>(dialog.Control(IDC_DECOMPRESS))->isChecked());
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("IDC_LOGO"))->size(), kLogoSize);
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("SourceFolderIcon"))->size(),
                  kFolderIconSize);
@@ -169,7 +173,7 @@ class MainDialogTest : public QObject {
                                       "IDC_SELECT_ALL",    "IDC_SELECT_NONE",
                                       "IDC_GRAPHICS_ONLY", "IDC_AUDIO_ONLY",
                                       "IDC_VIDEO_ONLY",    "IDC_CANCEL_SEARCH",
-                                      "IDC_FREE_SPACE_ONLY"};
+                                      "IDC_DECOMPRESS",    "IDC_FREE_SPACE_ONLY"};
         QStringList order;
         QWidget* first = dialog.Control(IDC_SOURCE_PATH);
         QWidget* widget = first;
