@@ -78,18 +78,26 @@ echo "# Free space only on a used disk ($(date -u '+%Y-%m-%d'))"
 echo
 echo "used.img: $((size / MiB)) MiB, $systems file systems, $((free / MiB)) MiB free ($(python3 -c "print(f'{$free / $size:.1%}')") of the disk)"
 echo
-read -r unallocated calls < <(bytes_read "$cli" --all --dry-run -q --unallocated used.img out)
-read -r whole wholeCalls < <(bytes_read "$cli" --all --dry-run -q used.img out)
-echo "| search | bytes read | reads | against the free space | target |"
-echo "|---|---:|---:|---:|---|"
-python3 - "$unallocated" "$calls" "$whole" "$wholeCalls" "$free" << 'PY'
+# The scan alone (one kind of few hits: what the windows read), and every kind (with what
+# the walks read to size the hits they find).
+read -r scanFree scanFreeCalls < <(bytes_read "$cli" --kinds bmp --dry-run -q --unallocated used.img out)
+read -r scanWhole scanWholeCalls < <(bytes_read "$cli" --kinds bmp --dry-run -q used.img out)
+read -r allFree allFreeCalls < <(bytes_read "$cli" --all --dry-run -q --unallocated used.img out)
+read -r allWhole allWholeCalls < <(bytes_read "$cli" --all --dry-run -q used.img out)
+echo "| search | bytes read | reads | against the free space |"
+echo "|---|---:|---:|---:|"
+python3 - "$free" "$scanFree" "$scanFreeCalls" "$scanWhole" "$scanWholeCalls" "$allFree" \
+  "$allFreeCalls" "$allWhole" "$allWholeCalls" << 'PY'
 import sys
-unallocated, calls, whole, whole_calls, free = map(int, sys.argv[1:])
+free, *counts = map(int, sys.argv[1:])
 mib = 1 << 20
+names = ["--kinds bmp --unallocated", "--kinds bmp, the whole image",
+         "--all --unallocated", "--all, the whole image"]
+for name, (read, calls) in zip(names, zip(counts[0::2], counts[1::2])):
+    print(f"| {name} | {read / mib:.1f} MiB | {calls} | {read / free:.3f} |")
 limit = 1.5 * free + 16 * mib
-print(f"| --unallocated | {unallocated / mib:.1f} MiB | {calls} | {unallocated / free:.3f} |"
-      f" at most 1.5 times + 16 MiB ({limit / mib:.0f} MiB): {'met' if unallocated <= limit else 'MISSED'} |")
-print(f"| whole image | {whole / mib:.1f} MiB | {whole_calls} | {whole / free:.3f} | |")
+print(f"\nThe scan of free space: {'within' if counts[0] <= limit else 'MORE than'} 1.5 times the"
+      f" free space plus 16 MiB ({limit / mib:.0f} MiB).")
 PY
 echo
 # The files: those of free space are the whole search's files that start in free space.
