@@ -9,6 +9,7 @@
 
 #include "engine/search_observer.h"
 #include "engine/search_request.h"
+#include "filesystems/disk_layout.h"
 
 namespace vantrelo {
 
@@ -41,6 +42,11 @@ struct SearchDescription {
     std::optional<std::uint64_t> minSize;
     std::optional<std::uint64_t> maxSize;
     bool keepDates = false;
+    // Only the file systems' free blocks were searched (--unallocated).
+    bool unallocated = false;
+    // The source's file systems, when any was found: the reports say where each written file
+    // lay. Null otherwise.
+    const DiskLayout* layout = nullptr;
     // --decompress, with its depth and caps, when given.
     bool decompress = false;
     int decompressDepth = 0;

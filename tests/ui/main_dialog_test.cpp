@@ -53,7 +53,7 @@ const ExpectedControl kTemplate[] = {
     {"IDC_BROWSE_DESTINATION", "QPushButton", "B&rowse", {308, 52, 70, 14}},
     {"IDC_BY_KIND",
      "QCheckBox",
-     "Sort the files into &folders by kind (jpg/File0001.jpg)",
+     "Sort the files into folders by &kind (jpg/File0001.jpg)",
      {39, 68, 260, 10}},
     {"IDC_START", "QPushButton", "&Start searching", {7, 236, 89, 14}},
     {"IDC_WEB_LINK", "vantrelo::LinkLabel", "Open the README", {267, 242, 78, 8}},
@@ -72,6 +72,7 @@ const ExpectedControl kTemplate[] = {
     {"IDC_VIDEO_ONLY", "QPushButton", "&Video only", {308, 167, 70, 14}},
     {"IDC_CANCEL_SEARCH", "QPushButton", "&Cancel", {101, 236, 89, 14}},
     {"IDC_DECOMPRESS", "QCheckBox", "Search &inside compressed files", {101, 238, 160, 10}},
+    {"IDC_FREE_SPACE_ONLY", "QCheckBox", "&Free space only", {39, 39, 200, 10}},
 };
 
 QString ControlText(QWidget* widget) {
@@ -141,7 +142,7 @@ class MainDialogTest : public QObject {
                  QSize(HorizontalUnitsToPixels(395, base), VerticalUnitsToPixels(257, base)));
         QCOMPARE(dialog.minimumSize(), dialog.size());
         QCOMPARE(dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
-                 qsizetype{23});
+                 qsizetype{24});
         for (const ExpectedControl& expected : kTemplate) {
             auto* widget = dialog.findChild<QWidget*>(QString::fromLatin1(expected.name));
             QVERIFY2(widget != nullptr, expected.name);
@@ -175,7 +176,7 @@ class MainDialogTest : public QObject {
             "IDC_BROWSE_DESTINATION", "IDC_BY_KIND",          "IDC_START",
             "IDC_FORMAT_LIST",        "IDC_SELECT_ALL",       "IDC_SELECT_NONE",
             "IDC_GRAPHICS_ONLY",      "IDC_AUDIO_ONLY",       "IDC_VIDEO_ONLY",
-            "IDC_CANCEL_SEARCH",      "IDC_DECOMPRESS"};
+            "IDC_CANCEL_SEARCH",      "IDC_DECOMPRESS",       "IDC_FREE_SPACE_ONLY"};
         QStringList order;
         QWidget* first = dialog.Control(IDC_SOURCE_PATH);
         QWidget* widget = first;
