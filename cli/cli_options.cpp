@@ -456,7 +456,8 @@ std::string NoSuchKind(const std::string& kind, const std::vector<CliRow>& rows)
          ++i) {
         for (const std::string& name : SplitCommas(FormatTable[i].detected)) {
             if (EqualIgnoringAsciiCase(name, kind)) {
-                givers += (givers.empty() ? "" : ",") + rows[i].extension;
+                if (!givers.empty()) givers += ',';
+                givers += rows[i].extension;
                 break;
             }
         }

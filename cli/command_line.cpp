@@ -90,7 +90,9 @@ std::string DetectedExtensions(const FormatDefinition& entry) {
     if (!CompileSignature(entry, pattern).empty()) return {};
     std::string names;
     for (int k = 0; k < pattern.detectedCount; ++k) {
-        names += (k > 0 ? "," : "") + std::string(pattern.detected[k]);
+        // Appended piece by piece: the cross compiler warns falsely of "," + a string.
+        if (k > 0) names += ',';
+        names += pattern.detected[k];
     }
     return names;
 }
