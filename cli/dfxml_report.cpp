@@ -12,6 +12,7 @@
 
 #include "cli/xml_text.h"
 #include "core/version.h"
+#include "probes/jpeg_decode.h"
 
 namespace vantrelo {
 namespace {
@@ -73,6 +74,17 @@ void AddFileObject(pugi::xml_node parent, const std::string& path,
     }
 }
 
+// Whether the file's data decodes, for a kind whose walk decodes it: the decoder's first
+// complaint, and the byte of the file it had read to, when it does not.
+void AddDecoding(pugi::xml_node file, const DecodeCheck& check) {
+    if (check.verdict == DecodeCheck::Verdict::NotChecked) return;
+    pugi::xml_node decodes = file.append_child("vantrelo:decodes");
+    decodes.text().set(check.verdict == DecodeCheck::Verdict::Clean ? "true" : "false");
+    if (check.verdict != DecodeCheck::Verdict::Faulty) return;
+    decodes.append_attribute("complaint") = DecodeComplaintText(check).c_str();
+    decodes.append_attribute("complaint_at") = static_cast<unsigned long long>(check.complaintAt);
+}
+
 }  // namespace
 
 void DfxmlReport::Begin(const SearchDescription& search) {
@@ -110,6 +122,7 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         runs.push_back({first, hit.offset + hit.sizing.resumeAt, hit.bytesWritten - first});
     }
     AddFileObject(file, PathBytes(hit.outputPath), runs, hit.bytesWritten, sha256, {});
+    AddDecoding(file.first_child(), hit.sizing.decoding);
     Write(output_, file.first_child());
 }
 

@@ -1,6 +1,7 @@
 #include "cli/hit_listing.h"
 
 #include "cli/terminal_text.h"
+#include "probes/jpeg_decode.h"
 
 namespace vantrelo {
 
@@ -23,6 +24,12 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
                      static_cast<unsigned long long>(hit.sizing.FirstPieceLength()),
                      static_cast<unsigned long long>(hit.offset + hit.sizing.resumeAt),
                      static_cast<unsigned long long>(hit.sizing.SecondPieceLength()));
+    }
+    // A file whose data does not decode: the decoder's first complaint, and where.
+    if (hit.written && hit.sizing.decoding.verdict == DecodeCheck::Verdict::Faulty) {
+        std::fprintf(output_, "\tdoes not decode: %s (byte %llu)",
+                     TerminalSafe(DecodeComplaintText(hit.sizing.decoding)).c_str(),
+                     static_cast<unsigned long long>(hit.sizing.decoding.complaintAt));
     }
     std::fputc('\n', output_);
     if (hits_ == Hits::Written) std::fflush(output_);

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "probes/jpeg_decode.h"
+
 namespace vantrelo {
 namespace {
 
@@ -49,6 +51,17 @@ void AppendQuoted(std::string& line, const std::string& text) {
         return;
     }
     line += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Whether a file whose walk decodes it decodes, and otherwise the decoder's first complaint
+// and the byte of the file it had read to.
+void AppendDecoding(std::string& line, const DecodeCheck& check) {
+    if (check.verdict == DecodeCheck::Verdict::NotChecked) return;
+    AppendFlag(line, ",\"decodes\":", check.verdict == DecodeCheck::Verdict::Clean);
+    if (check.verdict != DecodeCheck::Verdict::Faulty) return;
+    line += ",\"decoder_complaint\":";
+    AppendQuoted(line, DecodeComplaintText(check));
+    AppendNumber(line, ",\"complaint_at\":", check.complaintAt);
 }
 
 }  // namespace
@@ -107,6 +120,7 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         line += "}]";
         if (hit.sizing.joinsHeld > 1) AppendNumber(line, ",\"joins_held\":", hit.sizing.joinsHeld);
     }
+    AppendDecoding(line, hit.sizing.decoding);
     if (hit.written) {
         std::string path = PathBytes(hit.outputPath);
         line += ",\"written\":true,\"name\":";

@@ -34,6 +34,8 @@ struct HitSizing {
     // the look for one tried.
     std::uint32_t joinsHeld = 0;
     std::uint32_t joinsTried = 0;
+    // Whether the file's data decodes, for kinds whose walk decodes it (JPEG).
+    DecodeCheck decoding{};
 
     // Where the file's byte at position (below size) lies, from the hit.
     std::uint64_t SourceDistance(std::uint64_t position) const {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "probes/jpeg_decode.h"
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
@@ -111,9 +112,8 @@ void ReadMultiPicture(WalkReader& reader, std::uint64_t tiff, std::uint64_t segm
     }
 }
 
-}  // namespace
-
-WalkResult WalkJpeg(WalkReader& reader) {
+// The segments from the SOI to the EOI after the last scan.
+WalkResult FollowSegments(WalkReader& reader) {
     std::uint8_t soi[2];
     if (!reader.Read(0, soi, 2)) return WalkDoesNotHold();
     if (soi[0] != 0xFF || soi[1] != 0xD8) return WalkDoesNotHold();
@@ -198,6 +198,15 @@ WalkResult WalkJpeg(WalkReader& reader) {
         }
         at = next;
     }
+}
+
+}  // namespace
+
+WalkResult WalkJpeg(WalkReader& reader) {
+    WalkResult walked = FollowSegments(reader);
+    if (walked.status == WalkStatus::DoesNotHold || reader.Stopped()) return walked;
+    walked.decoding = DecodeJpeg(reader, walked.size);
+    return walked;
 }
 
 }  // namespace vantrelo
