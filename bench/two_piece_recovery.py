@@ -147,7 +147,7 @@ def main():
                 exact = sum(1 for s in shas if s in written)
                 print(f"  {kind:5} {pieces:6} {len(shas):5} {exact:5} {exact / len(shas):6.0%}")
         for sha, (kind, pieces) in sorted(originals.items(), key=lambda item: where.get(item[0], (0,))):
-            if pieces == 2 and kind != "jpg" and sha in where and sha not in written and not extra:
+            if pieces == 2 and sha in where and sha not in written and not extra:
                 offset, cut, resume, size = where[sha]
                 print(f"    missed: {kind} at {offset}, {size} bytes, cut at {cut}, "
                       f"the rest {resume} bytes on")
@@ -155,8 +155,11 @@ def main():
         again = sum(1 for h in joined if copies[h["sha256"]] > 1)
         print(f"  joined: {len(joined)}, of them no original (wrong joins): {len(wrong)}; "
               f"the same bytes as another file written: {again}")
+        laid = {offset: (cut, resume, size) for offset, cut, resume, size in where.values()}
         for hit in wrong:
-            print(f"    WRONG JOIN {hit['kind']} at {hit['offset']}: {hit['pieces']}")
+            truth = laid.get(hit["offset"])
+            told = f", the file's own: cut at {truth[0]}, the rest {truth[1]} bytes on, {truth[2]} bytes" if truth else ""
+            print(f"    WRONG JOIN {hit['kind']} at {hit['offset']}: {hit['pieces']}{told}")
     if not args.keep:
         shutil.rmtree(work)
 

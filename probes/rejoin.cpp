@@ -66,14 +66,15 @@ JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t ear
     const std::uint64_t widestGap = kMostGapBlocks * widest;
     // Gaps past kMostGapBlocks of a block size come in steps of a larger one.
     std::uint64_t step = smallest;
-    for (std::uint64_t gap = smallest; gap <= widestGap && !reader.Stopped(); gap += step) {
+    for (std::uint64_t gap = smallest; gap <= widestGap && !reader.Stopped() && !proof.GivenUp();
+         gap += step) {
         while (gap > kMostGapBlocks * step) {
             step *= 2;
             gap = (gap + step - 1) / step * step;
         }
         if (gap > widestGap) break;
         int shared = -1;  // the quick test of this gap: not yet made, failed (0), held (1)
-        for (std::size_t j = 0; j < count && !reader.Stopped(); ++j) {
+        for (std::size_t j = 0; j < count && !reader.Stopped() && !proof.GivenUp(); ++j) {
             if (joinBlocks[j] < step) continue;
             const std::uint64_t resume = joins[j] + gap;
             if (resume >= source) break;

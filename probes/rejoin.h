@@ -54,6 +54,9 @@ class JoinProof {
     // lies the gap further on for each of them. Called with the reader joined at one of
     // them; false rules out the gap for all of them.
     virtual bool Plausible(WalkReader& /*reader*/) { return true; }
+    // True once the proof will try no more (its time for the file is up): the look ends
+    // with what it has found.
+    virtual bool GivenUp() const { return false; }
     // How many of the pairs tried got past the format's quick tests to a checksum.
     std::uint32_t checked = 0;
 

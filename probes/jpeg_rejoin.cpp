@@ -1,0 +1,507 @@
+#include "probes/jpeg_rejoin.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "probes/jpeg_decode.h"
+
+namespace vantrelo::jpeg {
+namespace {
+
+constexpr std::uint64_t kNone = ~std::uint64_t{0};
+constexpr std::size_t kNoLaunch = ~std::size_t{0};
+// The bytes of a second piece's start looked at before it is decoded.
+constexpr std::size_t kQuickLook = 512;
+// How far the row of MCUs after a join may differ from the row above it while it is
+// decoded: the sharpest break between two rows of the first piece, times this, and a slack
+// (for a DC level, some 6 grey levels; for a count of AC coefficients, 4).
+constexpr std::int64_t kBreakRatio = 2;
+constexpr std::int64_t kBreakSlackDc = 48;
+constexpr std::int64_t kBreakSlackAc = 4;
+// How much sharper the break at the seam may be than the picture's own in the rows about
+// it (the row above and the row below): a true join at one of the picture's own edges
+// measured up to 8 times.
+constexpr std::int64_t kSeamRatio = 12;
+constexpr std::int64_t kRatioScale = 1000;
+// A second piece of fewer bytes proves too little: a few MCUs of other data may decode to
+// the end of a picture by chance.
+constexpr std::uint64_t kLeastSecondPiece = 1024;
+// How far back from a second piece the start of another JPEG file that holds it, or whose
+// rest it may be, is looked for.
+constexpr std::uint64_t kMostOtherDistance = 4u << 20;
+// How far before a second piece another file's second piece that holds it may begin.
+constexpr std::uint64_t kMostRivalReach = 256 * 1024;
+// Pairs tried between two looks at the clock.
+constexpr std::uint32_t kPairsPerClock = 256;
+
+bool IsSegmentMarker(std::uint8_t code) {
+    return (code >= 0xC0 && code <= 0xCF && code != 0xC8) || (code >= 0xD9 && code <= 0xDF) ||
+           code >= 0xE0;
+}
+
+// Where a cut in the data of the scan that faults may lie: the block boundaries up to
+// kMostCutDistance before the fault (it may be found a few bytes before the byte it begins
+// in), after the last restart marker that came in its turn, and at or before the first
+// block of zeros (a cut that unused blocks follow reads on through them).
+struct CutWindow {
+    std::uint64_t earliest = 0;
+    std::uint64_t latest = 0;
+    bool empty = true;
+};
+
+CutWindow ScanCuts(const JpegReading& reading, std::uint64_t source) {
+    const FirstFault& fault = reading.fault;
+    const Scan& scan = reading.scans[static_cast<std::size_t>(fault.scan)];
+    CutWindow window;
+    std::uint64_t latest = std::min(fault.at + 64, source - 1);
+    if (fault.zeroBlock < latest) latest = fault.zeroBlock;
+    std::uint64_t earliest = latest > kMostCutDistance ? latest - kMostCutDistance : 0;
+    earliest = std::max({earliest, scan.dataStart, fault.lastRestart + 1, kZeroBlock});
+    window.earliest = (earliest + kZeroBlock - 1) / kZeroBlock * kZeroBlock;
+    window.latest = latest / kZeroBlock * kZeroBlock;
+    window.empty = window.earliest > window.latest;
+    return window;
+}
+
+// A scan's MCUs as the first piece decodes them: each one's level and whether it is flat.
+struct Levels {
+    std::vector<std::int32_t> values;
+    std::vector<bool> flat;
+    bool Has(std::uint32_t mcu) const { return mcu < values.size(); }
+};
+
+// How a second piece goes on from a cut: whether the scan decodes to its end with the row
+// of MCUs across the join continuing the picture, and how sharp the break there is against
+// the picture's own about it (times kRatioScale).
+struct Seam {
+    bool holds = false;
+    std::int64_t ratio = 0;
+};
+
+// The cuts in the data of the scan where a file's reading faults: the decoder's state at
+// the last MCU before each, the first piece's MCUs, and tries of second pieces from them.
+class ScanCutsTried {
+  public:
+    explicit ScanCutsTried(const JpegReading& reading)
+        : reading_(reading), scan_(reading.scans[static_cast<std::size_t>(reading.fault.scan)]) {}
+
+    // Decodes the first piece's part of the scan again, from its start to the fault.
+    void Prepare(WalkReader& reader, const CutWindow& window);
+    const Scan& TheScan() const { return scan_; }
+    // The launch for a cut at a block boundary of the window, or kNoLaunch.
+    std::size_t LaunchFor(std::uint64_t cut) const;
+    // Whether the second piece's first bytes may be this scan's entropy-coded data; the
+    // reader is joined.
+    bool QuickResume(WalkReader& reader);
+    // Decodes on from the launch into the second piece the reader is joined to.
+    Seam Try(WalkReader& reader, std::size_t launch);
+
+  private:
+    struct Trial;
+    static bool Record(void* context, const McuState& before, const McuSummary& summary);
+    static bool RecordTrial(void* context, const McuState& before, const McuSummary& summary);
+    CoefficientHistory* History() const {
+        return reading_.history.Ready() ? const_cast<CoefficientHistory*>(&reading_.history) : nullptr;
+    }
+
+    const JpegReading& reading_;
+    const Scan& scan_;
+    std::uint64_t firstCut_ = 0;
+    std::vector<McuState> launches_;  // for each block boundary from firstCut_ on, 512 apart
+    std::size_t recorded_ = 0;        // launches_ set so far, while preparing
+    McuState last_;                   // the last MCU's state met, while preparing
+    bool haveLast_ = false;
+    Levels levels_;
+    std::uint32_t wide_ = 1;  // MCUs a row
+    // For each row of the first piece from the second on, the sharpest break between two
+    // rows up to it: the most of their MCUs' mean difference from the MCU above.
+    std::vector<std::int64_t> sharpest_;
+    std::vector<std::int32_t> trialLevels_;
+    // Each second piece's start: not yet looked at (0), looks like entropy-coded data (1),
+    // does not (2); from quickBase_ on, 512 bytes apart.
+    std::vector<std::uint8_t> quick_;
+    std::uint64_t quickBase_ = 0;
+};
+
+// One try's look at the rows of MCUs about the join: the row after it (the seam's, each of
+// its MCUs below one of the first piece) and the row after that.
+struct ScanCutsTried::Trial {
+    const ScanCutsTried* cuts = nullptr;
+    std::uint32_t launch = 0;  // the MCU the try starts at
+    std::int64_t limit = -1;   // the seam row's most difference, in all; negative: none
+    std::int64_t seam = 0;
+    std::uint32_t seamMcus = 0;
+    std::int64_t below = 0;
+    std::uint32_t belowMcus = 0;
+    bool broken = false;
+    int flat = 0;  // of the launch MCU and the one after it, how many are flat
+};
+
+bool ScanCutsTried::Record(void* context, const McuState& before, const McuSummary& summary) {
+    auto& cuts = *static_cast<ScanCutsTried*>(context);
+    cuts.levels_.values.push_back(summary.level);
+    cuts.levels_.flat.push_back(summary.flat);
+    // The cuts that lie before this MCU's next byte take the MCU before it.
+    while (cuts.recorded_ < cuts.launches_.size() &&
+           cuts.firstCut_ + kZeroBlock * cuts.recorded_ < before.at.next) {
+        if (cuts.haveLast_) cuts.launches_[cuts.recorded_] = cuts.last_;
+        ++cuts.recorded_;
+    }
+    cuts.last_ = before;
+    cuts.haveLast_ = true;
+    return true;
+}
+
+void ScanCutsTried::Prepare(WalkReader& reader, const CutWindow& window) {
+    ScanDecoder decoder(reader, reading_.layout, scan_, reader.Available(), History());
+    wide_ = std::max<std::uint32_t>(decoder.McusWide(), 1);
+    firstCut_ = window.earliest;
+    McuState none;
+    none.at.next = kNone;
+    launches_.assign(static_cast<std::size_t>((window.latest - window.earliest) / kZeroBlock + 1), none);
+    McuState state = decoder.Start();
+    decoder.Decode(state, ~std::uint32_t{0}, Record, this);
+    // The MCU where the fault lies begins before the cuts after it.
+    Record(this, state, McuSummary{});
+    levels_.values.pop_back();
+    levels_.flat.pop_back();
+    for (; recorded_ < launches_.size(); ++recorded_) launches_[recorded_] = last_;
+    const auto rows = static_cast<std::uint32_t>(levels_.values.size() / wide_);
+    std::int64_t sharpest = 0;
+    for (std::uint32_t row = 1; row < rows; ++row) {
+        std::int64_t sum = 0;
+        for (std::uint32_t m = row * wide_; m < (row + 1) * wide_; ++m) {
+            sum += std::llabs(std::int64_t{levels_.values[m]} - levels_.values[m - wide_]);
+        }
+        sharpest = std::max(sharpest, sum / wide_);
+        sharpest_.push_back(sharpest);
+    }
+}
+
+std::size_t ScanCutsTried::LaunchFor(std::uint64_t cut) const {
+    if (cut < firstCut_ || (cut - firstCut_) % kZeroBlock != 0) return kNoLaunch;
+    const auto index = static_cast<std::size_t>((cut - firstCut_) / kZeroBlock);
+    if (index >= launches_.size() || launches_[index].at.next == kNone) return kNoLaunch;
+    return index;
+}
+
+// Not all zeros, an FF only before a stuffed 00, a restart marker (where the scan has them)
+// or the marker that ends the scan, and bytes of the upper half as entropy-coded data has
+// them (text has none). Each place is looked at once, for every cut that tries it.
+bool ScanCutsTried::QuickResume(WalkReader& reader) {
+    const std::uint64_t resume = reader.ResumeAt();
+    if (quick_.empty()) quickBase_ = resume;
+    if (resume < quickBase_ || (resume - quickBase_) % kZeroBlock != 0) return true;
+    const auto index = static_cast<std::size_t>((resume - quickBase_) / kZeroBlock);
+    if (index >= quick_.size()) quick_.resize(index + 1024, 0);
+    if (quick_[index] != 0) return quick_[index] == 1;
+    std::uint8_t bytes[kQuickLook + 1];
+    const std::uint64_t cut = reader.JoinAt();
+    const std::uint64_t left = reader.Available() - cut;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof bytes));
+    bool looks = count > 0 && reader.Read(cut, bytes, count);
+    std::size_t upper = 0;
+    std::size_t looked = 0;
+    bool zeros = true;
+    for (std::size_t i = 0; looks && i < count; ++i, ++looked) {
+        zeros = zeros && bytes[i] == 0;
+        upper += bytes[i] >= 0x80 ? 1 : 0;
+        if (bytes[i] != 0xFF || i + 1 == count) continue;
+        const std::uint8_t next = bytes[i + 1];
+        if (next == 0x00) {
+            ++i;
+        } else if (next >= 0xD0 && next <= 0xD7) {
+            looks = scan_.restartInterval != 0;
+            ++i;
+        } else if (next != 0xFF) {
+            looks = IsSegmentMarker(next);
+            break;  // the scan ends here
+        }
+    }
+    if (looks && looked >= kQuickLook / 2) looks = !zeros && upper * 16 >= looked;
+    quick_[index] = looks ? 1 : 2;
+    return looks;
+}
+
+bool ScanCutsTried::RecordTrial(void* context, const McuState& before, const McuSummary& summary) {
+    auto& trial = *static_cast<Trial*>(context);
+    ScanCutsTried& cuts = *const_cast<ScanCutsTried*>(trial.cuts);
+    const std::uint32_t wide = cuts.wide_;
+    const std::uint32_t m = before.mcu;
+    const std::uint32_t i = m - trial.launch;
+    if (i < 2) trial.flat += summary.flat ? 1 : 0;
+    if (i >= 2 * wide) return true;
+    cuts.trialLevels_.push_back(summary.level);
+    if (i < wide) {
+        if (m < wide || !cuts.levels_.Has(m - wide)) return true;
+        trial.seam += std::llabs(std::int64_t{summary.level} - cuts.levels_.values[m - wide]);
+        ++trial.seamMcus;
+        // Past the limit, the row cannot come back within it.
+        trial.broken = trial.limit >= 0 && trial.seam > trial.limit;
+        return !trial.broken;
+    }
+    trial.below += std::llabs(std::int64_t{summary.level} - cuts.trialLevels_[i - wide]);
+    ++trial.belowMcus;
+    return true;
+}
+
+Seam ScanCutsTried::Try(WalkReader& reader, std::size_t launchIndex) {
+    const McuState& launch = launches_[launchIndex];
+    const bool dc = scan_.ss == 0 && scan_.ah == 0;
+    const std::int64_t slack = dc ? kBreakSlackDc : kBreakSlackAc;
+    Trial trial;
+    trial.cuts = this;
+    trial.launch = launch.mcu;
+    const std::uint32_t rowsBefore = launch.mcu / wide_;
+    if (rowsBefore >= 2 && rowsBefore - 2 < sharpest_.size()) {
+        trial.limit = (kBreakRatio * sharpest_[rowsBefore - 2] + slack) * wide_;
+    }
+    trialLevels_.clear();
+    ScanDecoder decoder(reader, reading_.layout, scan_, reader.Available(), History());
+    McuState state = launch;
+    const ScanOutcome outcome = decoder.Decode(state, ~std::uint32_t{0}, RecordTrial, &trial);
+    Seam seam;
+    if (!outcome.ended || trial.broken) return seam;
+    // A join among flat MCUs is not this picture's more than any other's of its writer.
+    if (trial.flat == 2 && (launch.mcu == 0 || levels_.flat[launch.mcu - 1])) return seam;
+    // The seam's row against the row above it and the row below it.
+    std::int64_t above = 0;
+    std::uint32_t aboveMcus = 0;
+    for (std::uint32_t m = launch.mcu - std::min(launch.mcu, wide_); m < launch.mcu; ++m) {
+        if (m < wide_) continue;
+        above += std::llabs(std::int64_t{levels_.values[m]} - levels_.values[m - wide_]);
+        ++aboveMcus;
+    }
+    std::int64_t about = -1;
+    if (aboveMcus > 0) about = above / aboveMcus;
+    if (trial.belowMcus > 0) about = std::max(about, trial.below / trial.belowMcus);
+    seam.ratio = kRatioScale;
+    if (trial.seamMcus > 0 && about >= 0) {
+        seam.ratio = (trial.seam / trial.seamMcus + slack) * kRatioScale / (about + slack);
+    }
+    seam.holds = seam.ratio <= kSeamRatio * kRatioScale;
+    return seam;
+}
+
+class JpegJoinProof final : public JoinProof {
+  public:
+    JpegJoinProof(WalkReader& reader, const JpegReading& reading, StructureWalker walk,
+                  std::uint64_t marker)
+        : reading_(reading), walk_(walk), marker_(marker), hit_(reader.Hit()),
+          deadline_(std::chrono::steady_clock::now() + kMostLookTime) {}
+
+    // For a fault in a scan's data.
+    void TryInScan(WalkReader& reader, const CutWindow& window) {
+        scanCuts_ = std::make_unique<ScanCutsTried>(reading_);
+        scanCuts_->Prepare(reader, window);
+    }
+
+    bool Plausible(WalkReader& reader) override {
+        std::uint8_t bytes[2];
+        std::uint64_t at = marker_;
+        if (!reader.Read(at, bytes, 2) || bytes[0] != 0xFF) return false;
+        for (int fill = 0; bytes[1] == 0xFF && fill < 16; ++fill) {
+            if (!reader.Read(++at, bytes, 2)) return false;
+        }
+        return IsSegmentMarker(bytes[1]);
+    }
+
+    bool Holds(WalkReader& reader) override {
+        if (++pairs_ % kPairsPerClock == 0 && std::chrono::steady_clock::now() > deadline_) {
+            givenUp_ = true;
+        }
+        if (givenUp_) return false;
+        Seam seam;
+        seam.ratio = kSeamRatio * kRatioScale;
+        if (scanCuts_ != nullptr && reader.JoinAt() >= scanCuts_->TheScan().dataStart) {
+            const std::size_t launch = scanCuts_->LaunchFor(reader.JoinAt());
+            if (launch == kNoLaunch || !scanCuts_->QuickResume(reader)) return false;
+            ++checked;
+            seam = scanCuts_->Try(reader, launch);
+            if (!seam.holds) return false;
+        } else {
+            ++checked;
+        }
+        // The whole file, read from its start as one, to its EOI: every scan after the cut's.
+        JpegReading& joined = joinedReading_;
+        ReadFromStart(reader, reader.Available(), joined);
+        return joined.endOfImage && RestHolds(reader, seam);
+    }
+
+    bool GivenUp() const override { return givenUp_; }
+
+  private:
+    bool RestHolds(WalkReader& reader, const Seam& seam);
+    // Whether another file's faulty scan is coded as this one's: the same MCUs a row, the
+    // same components and the same Huffman tables.
+    bool SameWriter(const JpegReading& theirs) const;
+    bool TakenByAnother(WalkReader& reader, const Seam& seam);
+
+    const JpegReading& reading_;
+    StructureWalker walk_;
+    std::uint64_t marker_;  // a cut among the segments: where the marker after them lies
+    const HitContext& hit_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::uint32_t pairs_ = 0;
+    bool givenUp_ = false;
+    JpegReading joinedReading_;
+    JpegReading otherReading_;
+    std::unique_ptr<ScanCutsTried> scanCuts_;
+    // Blocks for the readers that look at other files about a second piece.
+    std::vector<std::uint8_t> otherBlocks_;
+};
+
+bool JpegJoinProof::SameWriter(const JpegReading& theirs) const {
+    if (reading_.fault.scan < 0) return false;
+    const Scan& ours = reading_.scans[static_cast<std::size_t>(reading_.fault.scan)];
+    const Scan& other = theirs.scans[static_cast<std::size_t>(theirs.fault.scan)];
+    const Frame& a = reading_.layout.frame;
+    const Frame& b = theirs.layout.frame;
+    if (a.mcusWide != b.mcusWide || a.count != b.count || ours.count != other.count ||
+        ours.ss != other.ss || ours.se != other.se || ours.ah != other.ah || ours.al != other.al) {
+        return false;
+    }
+    for (int c = 0; c < a.count; ++c) {
+        if (a.components[c].h != b.components[c].h || a.components[c].v != b.components[c].v) return false;
+    }
+    auto same = [&](int x, int y) {
+        if (x < 0 || y < 0) return x == y;
+        const HuffmanTable& p = reading_.layout.tables[static_cast<std::size_t>(x)];
+        const HuffmanTable& q = theirs.layout.tables[static_cast<std::size_t>(y)];
+        return std::equal(std::begin(p.maxCode), std::end(p.maxCode), std::begin(q.maxCode)) &&
+               std::equal(std::begin(p.symbols), std::end(p.symbols), std::begin(q.symbols));
+    };
+    for (int s = 0; s < ours.count; ++s) {
+        if (!same(ours.dcTable[s], other.dcTable[s]) || !same(ours.acTable[s], other.acTable[s])) return false;
+    }
+    return true;
+}
+
+// The segments after the scan hold to the EOI, libjpeg-turbo decodes the whole without a
+// complaint, and the second piece is this file's own.
+bool JpegJoinProof::RestHolds(WalkReader& reader, const Seam& seam) {
+    const WalkResult walked = walk_(reader);
+    if (walked.status != WalkStatus::Holds || walked.size < reader.JoinAt() + kLeastSecondPiece) {
+        return false;
+    }
+    if (DecodeJpeg(reader, walked.size).verdict != DecodeCheck::Verdict::Clean) return false;
+    return !TakenByAnother(reader, seam);
+}
+
+// True when the second piece is another JPEG file's rest: that file begins, at a block
+// boundary, before the second piece (not where this one does), and either it decodes whole
+// by itself with the second piece inside it (another picture of the same camera, with the
+// same headers; the file a preview picture is kept in), or its own first piece goes on into
+// a second piece that begins before this one's and holds it, or begins there with a
+// smoother seam (another picture of the same writer and width, whose MCUs may go on from
+// this one's where the two are alike).
+bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
+    const std::uint64_t hit = hit_.hitOffset;
+    const std::uint64_t resume = hit + reader.ResumeAt();
+    if (otherBlocks_.empty()) otherBlocks_.resize(2 * kStructureBlockSize);
+    HitContext look = hit_;
+    look.hitOffset = resume - std::min(resume, kMostOtherDistance);
+    look.window = nullptr;
+    look.windowHeld = 0;
+    look.walkBlock = otherBlocks_.data();
+    look.rejoin = false;
+    WalkReader source(look);
+    for (std::uint64_t at = resume - kZeroBlock; at >= look.hitOffset + kZeroBlock; at -= kZeroBlock) {
+        std::uint8_t start[3];
+        if (at == hit) continue;
+        if (!source.Read(at - look.hitOffset, start, sizeof start)) return false;
+        if (start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF) continue;
+        HitContext there = look;
+        there.hitOffset = at;
+        there.walkBlock = otherBlocks_.data() + kStructureBlockSize;
+        WalkReader other(there);
+        const WalkResult walked = walk_(other);
+        if (walked.status == WalkStatus::Holds && at + walked.size > resume &&
+            DecodeJpeg(other, walked.size).verdict == DecodeCheck::Verdict::Clean) {
+            return true;
+        }
+        if (source.Stopped() || other.Stopped()) return false;
+        // Its own first piece, where its data faults: whether its rest goes on from there
+        // through the second piece, begun at it or before.
+        JpegReading& theirs = otherReading_;
+        ReadFromStart(other, other.SourceAvailable(), theirs);
+        if (theirs.fault.scan < 0 || !theirs.decodable || !SameWriter(theirs)) continue;
+        const CutWindow window = ScanCuts(theirs, other.SourceAvailable());
+        const std::uint64_t theirResume = resume - at;
+        if (window.empty || window.latest >= theirResume) continue;
+        ScanCutsTried cuts(theirs);
+        cuts.Prepare(other, window);
+        const std::uint64_t reach = std::min(theirResume - window.latest - kZeroBlock, kMostRivalReach);
+        for (std::uint64_t back = 0; back <= reach && !other.Stopped() && !givenUp_; back += kZeroBlock) {
+            for (std::uint64_t cut = window.earliest; cut <= window.latest; cut += kZeroBlock) {
+                const std::size_t launch = cuts.LaunchFor(cut);
+                if (launch == kNoLaunch) continue;
+                other.Join(cut, theirResume - back);
+                if (!cuts.QuickResume(other)) break;  // the same start for every cut
+                const Seam theirSeam = cuts.Try(other, launch);
+                if (theirSeam.holds && (back > 0 || theirSeam.ratio < seam.ratio)) return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline_) givenUp_ = true;
+        }
+        other.Unjoin();
+    }
+    return false;
+}
+
+// True when the hit lies inside a segment of a JPEG file that begins, at a block boundary,
+// less than kMostOtherDistance before it: a preview picture kept in its segments, which
+// is part of that file, carved whole (from both its pieces, where it is in two).
+bool InsideASegment(const HitContext& hit) {
+    std::vector<std::uint8_t> block(kStructureBlockSize);
+    HitContext look = hit;
+    look.hitOffset = hit.hitOffset - std::min(hit.hitOffset, kMostOtherDistance);
+    look.window = nullptr;
+    look.windowHeld = 0;
+    look.walkBlock = block.data();
+    look.rejoin = false;
+    WalkReader source(look);
+    const std::uint64_t target = hit.hitOffset - look.hitOffset;
+    for (std::uint64_t start = target; start >= kZeroBlock;) {
+        start -= kZeroBlock;
+        std::uint8_t bytes[4];
+        if (!source.Read(start, bytes, 3) || source.Stopped()) return false;
+        if (bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) continue;
+        // Its segments, by their lengths, up to the first scan or past the hit.
+        for (std::uint64_t at = start + 2; at < target;) {
+            if (!source.Read(at, bytes, 4) || bytes[0] != 0xFF) break;
+            const std::uint64_t end = at + 2 + ((std::uint64_t{bytes[2]} << 8) | bytes[3]);
+            if (bytes[1] == 0xDA || bytes[1] == 0xD9 || bytes[1] < 0xC0) break;
+            if (end > target) return true;
+            at = end;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+JoinFound LookForSecondPiece(WalkReader& reader, const JpegReading& reading, StructureWalker walk) {
+    const FirstFault& fault = reading.fault;
+    if (InsideASegment(reader.Hit())) return {};
+    const std::uint64_t source = reader.SourceAvailable();
+    if (fault.scan >= 0) {
+        const CutWindow window = ScanCuts(reading, source);
+        if (window.empty) return {};
+        JpegJoinProof proof(reader, reading, walk, 0);
+        proof.TryInScan(reader, window);
+        if (reader.Stopped()) return {};
+        return FindJoin(reader, window.earliest, window.earliest, window.latest, kNone, proof);
+    }
+    // Among the segments: after the last that held, up to where the marker after the one
+    // that failed would be; the cuts past a segment's length share where the next begins.
+    const bool fieldsFailed = fault.nextMarker > fault.at;
+    const std::uint64_t marker = fault.nextMarker;
+    const std::uint64_t sharedFrom = fieldsFailed ? fault.at + 4 : fault.segment + 4;
+    JpegJoinProof proof(reader, reading, walk, marker);
+    return FindJoin(reader, fault.segment + 1, fault.segment + 1, std::min(marker, source - 1),
+                    sharedFrom, proof);
+}
+
+}  // namespace vantrelo::jpeg
