@@ -241,6 +241,16 @@ int DecodeSymbol(BitReader& bits, const HuffmanTable& table) {
     return -1;
 }
 
+// For each coefficient in zigzag order, its row in the block's first column (0: in another
+// column, or the DC value).
+constexpr int kColumnRow[64] = {0, 0, 1, 2, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 6,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The mean of a block's first and of its last row of samples from its first column of
+// coefficients (the inverse DCT averaged along the row), times 4096.
+constexpr std::int64_t kFirstRowWeight[8] = {512, 710, 669, 602, 512, 402, 277, 141};
+constexpr std::int64_t kLastRowWeight[8] = {512, -710, 669, -602, 512, -402, 277, -141};
+
 // A coefficient's value from its size and the bits after its code.
 std::int32_t Extended(std::uint32_t bits, int size) {
     if (size == 0) return 0;
@@ -272,11 +282,15 @@ McuState ScanDecoder::Start() const {
 }
 
 Fault ScanDecoder::DecodeBlock(BitReader& bits, McuState& state, int slot, std::uint32_t block,
-                               std::uint32_t blocksLeft, std::int64_t& level, bool& flat) {
+                               std::uint32_t blocksLeft, BlockSeen& seen) {
     const int precision = layout_.frame.precision;
     const bool progressive = layout_.frame.Progressive();
     const int component = scan_.component[slot];
+    std::int64_t& level = seen.level;
+    bool& flat = seen.flat;
     std::uint32_t value = 0;
+    // The block's first column of coefficients, dequantized, for its edges' samples.
+    std::int64_t column[8] = {};
     if (scan_.ss == 0) {
         if (scan_.ah != 0) return bits.Skip(1) ? Fault::None : Fault::EarlyMarker;
         const int size = DecodeSymbol(bits, *dc_[slot]);
@@ -291,7 +305,11 @@ Fault ScanDecoder::DecodeBlock(BitReader& bits, McuState& state, int slot, std::
             return Fault::DcOutOfRange;
         }
         if (slot == 0) level += dequantized;
-        if (progressive) return Fault::None;
+        column[0] = dequantized;
+        if (progressive) {
+            seen.top = seen.bottom = static_cast<std::int32_t>(dequantized / 8);
+            return Fault::None;
+        }
     }
     const HuffmanTable& table = *ac_[slot];
     if (!progressive) {
@@ -305,7 +323,13 @@ Fault ScanDecoder::DecodeBlock(BitReader& bits, McuState& state, int slot, std::
                 k += run;
                 if (k > 63) return Fault::RunPastBlock;
                 if (size > precision + 2) return Fault::BadSize;
-                if (!bits.Skip(size)) return Fault::EarlyMarker;
+                const int row = kColumnRow[k];
+                if (slot == 0 && row > 0) {
+                    if (!bits.Get(size, value)) return Fault::EarlyMarker;
+                    column[row] = std::int64_t{Extended(value, size)} * scan_.columnQuant[slot][row];
+                } else if (!bits.Skip(size)) {
+                    return Fault::EarlyMarker;
+                }
                 ++k;
             } else if (run == 15) {
                 k += 16;
@@ -315,6 +339,16 @@ Fault ScanDecoder::DecodeBlock(BitReader& bits, McuState& state, int slot, std::
             } else {
                 return Fault::BadCode;  // an end-of-block run, which only a progressive scan has
             }
+        }
+        if (slot == 0) {
+            std::int64_t top = 0;
+            std::int64_t bottom = 0;
+            for (int row = 0; row < 8; ++row) {
+                top += kFirstRowWeight[row] * column[row];
+                bottom += kLastRowWeight[row] * column[row];
+            }
+            seen.top = static_cast<std::int32_t>(top / 4096);
+            seen.bottom = static_cast<std::int32_t>(bottom / 4096);
         }
         return Fault::None;
     }
@@ -410,6 +444,7 @@ Fault ScanDecoder::DecodeMcu(BitReader& bits, McuState& state, McuSummary& summa
     std::int64_t level = 0;
     bool flat = true;
     int blocks = 0;
+    const bool dcScan = scan_.ss == 0 && scan_.ah == 0;
     // An end-of-block run does not pass the scan's last block, nor the restart interval's.
     std::uint32_t left = mcus_ - state.mcu;
     if (scan_.restartInterval != 0) left = std::min(left, state.restartsLeft);
@@ -417,8 +452,14 @@ Fault ScanDecoder::DecodeMcu(BitReader& bits, McuState& state, McuSummary& summa
         const Component& c = frame.components[scan_.component[0]];
         const std::uint32_t x = state.mcu % c.ownWide;
         const std::uint32_t y = state.mcu / c.ownWide;
-        const Fault fault = DecodeBlock(bits, state, 0, y * c.blocksWide + x, left, level, flat);
+        BlockSeen seen;
+        const Fault fault = DecodeBlock(bits, state, 0, y * c.blocksWide + x, left, seen);
         if (fault != Fault::None) return fault;
+        level = seen.level;
+        flat = seen.flat;
+        summary.columns = 1;
+        summary.top[0] = dcScan ? seen.top : static_cast<std::int32_t>(seen.level);
+        summary.bottom[0] = dcScan ? seen.bottom : static_cast<std::int32_t>(seen.level);
         blocks = 1;
     } else {
         const std::uint32_t mx = state.mcu % frame.mcusWide;
@@ -429,14 +470,22 @@ Fault ScanDecoder::DecodeMcu(BitReader& bits, McuState& state, McuSummary& summa
                 for (int h = 0; h < c.h; ++h) {
                     const std::uint32_t block = (my * c.v + static_cast<std::uint32_t>(v)) * c.blocksWide +
                                                 mx * c.h + static_cast<std::uint32_t>(h);
-                    const Fault fault = DecodeBlock(bits, state, slot, block, left, level, flat);
+                    BlockSeen seen;
+                    const Fault fault = DecodeBlock(bits, state, slot, block, left, seen);
                     if (fault != Fault::None) return fault;
-                    if (slot == 0) ++blocks;
+                    level += seen.level;
+                    flat = flat && seen.flat;
+                    if (slot != 0) continue;
+                    ++blocks;
+                    if (h < McuSummary::kMostColumns) {
+                        if (v == 0) summary.top[h] = seen.top;
+                        if (v == c.v - 1) summary.bottom[h] = seen.bottom;
+                    }
                 }
             }
+            if (slot == 0) summary.columns = std::min<int>(c.h, McuSummary::kMostColumns);
         }
     }
-    const bool dcScan = scan_.ss == 0 && scan_.ah == 0;
     summary.level = static_cast<std::int32_t>(dcScan && blocks > 0 ? level / blocks : level);
     summary.flat = flat;
     return Fault::None;
@@ -641,6 +690,12 @@ bool TakeScanHeader(WalkReader& reader, std::uint64_t at, std::uint32_t length, 
         scan.dcTable[s] = layout.current[0][(head[2 + 2 * s] >> 4) & 3];
         scan.acTable[s] = layout.current[1][head[2 + 2 * s] & 3];
         scan.dcQuant[s] = layout.quantDefined[component.quant] ? layout.quant[component.quant][0] : 0;
+        static constexpr int kColumnZigzag[8] = {0, 2, 3, 9, 10, 20, 21, 35};
+        for (int row = 0; row < 8; ++row) {
+            scan.columnQuant[s][row] = layout.quantDefined[component.quant]
+                                           ? layout.quant[component.quant][kColumnZigzag[row]]
+                                           : 0;
+        }
         blocks += component.h * component.v;
     }
     const int fields = 1 + 2 * scan.count;

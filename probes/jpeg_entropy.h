@@ -74,6 +74,8 @@ struct Scan {
     int dcTable[kMostComponents] = {};    // indices into Layout::tables; -1: none defined
     int acTable[kMostComponents] = {};
     int dcQuant[kMostComponents] = {};    // each component's quantizer of its DC value
+    // And of the first column of its coefficients, top to bottom (the DC value first).
+    std::uint16_t columnQuant[kMostComponents][8] = {};
     int ss = 0;
     int se = 63;
     int ah = 0;
@@ -134,6 +136,15 @@ struct McuState {
 // it set.
 struct McuSummary {
     std::int32_t level = 0;
+    // The picture along the MCU's top and bottom edges, for each column of its first
+    // component's blocks: the mean of each block's first and last row of samples (from its
+    // first column of coefficients; the DC value alone in a progressive file), or for a scan
+    // of AC coefficients the count it set. A picture goes on smoothly across the boundary
+    // of two blocks, where the edges of two pictures do not.
+    static constexpr int kMostColumns = 4;
+    std::int32_t top[kMostColumns] = {};
+    std::int32_t bottom[kMostColumns] = {};
+    int columns = 0;
     // Nothing in it but what the state before it gives: no DC difference, no AC coefficient
     // (a flat picture's MCU, or a refinement's single bits). Where such MCUs lie on both
     // sides of a join, another picture of the same writer may go on there as well.
@@ -199,8 +210,16 @@ class ScanDecoder {
 
   private:
     Fault DecodeMcu(BitReader& bits, McuState& state, McuSummary& summary);
+    // A block's decoding: its level and flatness added to the MCU's, and the mean of its
+    // first and last rows of samples.
+    struct BlockSeen {
+        std::int64_t level = 0;
+        bool flat = true;
+        std::int32_t top = 0;
+        std::int32_t bottom = 0;
+    };
     Fault DecodeBlock(BitReader& bits, McuState& state, int slot, std::uint32_t block,
-                      std::uint32_t blocksLeft, std::int64_t& level, bool& flat);
+                      std::uint32_t blocksLeft, BlockSeen& seen);
     Fault Restart(BitReader& bits, McuState& state, std::uint64_t& at, std::uint64_t& passed);
 
     WalkReader& reader_;

@@ -1,6 +1,7 @@
 #include "probes/jpeg_rejoin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -16,14 +17,14 @@ constexpr std::size_t kNoLaunch = ~std::size_t{0};
 constexpr std::size_t kQuickLook = 512;
 // How far the row of MCUs after a join may differ from the row above it while it is
 // decoded: the sharpest break between two rows of the first piece, times this, and a slack
-// (for a DC level, some 6 grey levels; for a count of AC coefficients, 4).
+// (for the samples along the edges, 6 grey levels; for a count of AC coefficients, 4).
 constexpr std::int64_t kBreakRatio = 2;
-constexpr std::int64_t kBreakSlackDc = 48;
+constexpr std::int64_t kBreakSlackDc = 6;
 constexpr std::int64_t kBreakSlackAc = 4;
 // How much sharper the break at the seam may be than the picture's own in the rows about
-// it (the row above and the row below): a true join at one of the picture's own edges
-// measured up to 8 times.
-constexpr std::int64_t kSeamRatio = 12;
+// it (the row above and the row below): the true joins of real files measured up to 2.6
+// times, where two pictures of one writer joined mostly differ more.
+constexpr std::int64_t kSeamRatio = 4;
 constexpr std::int64_t kRatioScale = 1000;
 // A second piece of fewer bytes proves too little: a few MCUs of other data may decode to
 // the end of a picture by chance.
@@ -65,12 +66,14 @@ CutWindow ScanCuts(const JpegReading& reading, std::uint64_t source) {
     return window;
 }
 
-// A scan's MCUs as the first piece decodes them: each one's level and whether it is flat.
-struct Levels {
-    std::vector<std::int32_t> values;
-    std::vector<bool> flat;
-    bool Has(std::uint32_t mcu) const { return mcu < values.size(); }
-};
+// How far the picture along an MCU's top edge differs from that along the bottom edge of the
+// MCU above it: the mean over the columns of blocks.
+std::int64_t Mismatch(const McuSummary& below, const McuSummary& above) {
+    const int columns = std::max(1, std::min(below.columns, above.columns));
+    std::int64_t sum = 0;
+    for (int c = 0; c < columns; ++c) sum += std::llabs(std::int64_t{below.top[c]} - above.bottom[c]);
+    return sum / columns;
+}
 
 // How a second piece goes on from a cut: whether the scan decodes to its end with the row
 // of MCUs across the join continuing the picture, and how sharp the break there is against
@@ -78,6 +81,7 @@ struct Levels {
 struct Seam {
     bool holds = false;
     std::int64_t ratio = 0;
+    std::uint64_t end = 0;  // where the scan's data ends (its marker), in the joined file
 };
 
 // The cuts in the data of the scan where a file's reading faults: the decoder's state at
@@ -113,12 +117,12 @@ class ScanCutsTried {
     std::size_t recorded_ = 0;        // launches_ set so far, while preparing
     McuState last_;                   // the last MCU's state met, while preparing
     bool haveLast_ = false;
-    Levels levels_;
-    std::uint32_t wide_ = 1;  // MCUs a row
+    std::vector<McuSummary> mcus_;  // the first piece's, as decoded
+    std::uint32_t wide_ = 1;         // MCUs a row
     // For each row of the first piece from the second on, the sharpest break between two
     // rows up to it: the most of their MCUs' mean difference from the MCU above.
     std::vector<std::int64_t> sharpest_;
-    std::vector<std::int32_t> trialLevels_;
+    std::vector<McuSummary> trialMcus_;
     // Each second piece's start: not yet looked at (0), looks like entropy-coded data (1),
     // does not (2); from quickBase_ on, 512 bytes apart.
     std::vector<std::uint8_t> quick_;
@@ -141,8 +145,7 @@ struct ScanCutsTried::Trial {
 
 bool ScanCutsTried::Record(void* context, const McuState& before, const McuSummary& summary) {
     auto& cuts = *static_cast<ScanCutsTried*>(context);
-    cuts.levels_.values.push_back(summary.level);
-    cuts.levels_.flat.push_back(summary.flat);
+    cuts.mcus_.push_back(summary);
     // The cuts that lie before this MCU's next byte take the MCU before it.
     while (cuts.recorded_ < cuts.launches_.size() &&
            cuts.firstCut_ + kZeroBlock * cuts.recorded_ < before.at.next) {
@@ -165,16 +168,13 @@ void ScanCutsTried::Prepare(WalkReader& reader, const CutWindow& window) {
     decoder.Decode(state, ~std::uint32_t{0}, Record, this);
     // The MCU where the fault lies begins before the cuts after it.
     Record(this, state, McuSummary{});
-    levels_.values.pop_back();
-    levels_.flat.pop_back();
+    mcus_.pop_back();
     for (; recorded_ < launches_.size(); ++recorded_) launches_[recorded_] = last_;
-    const auto rows = static_cast<std::uint32_t>(levels_.values.size() / wide_);
+    const auto rows = static_cast<std::uint32_t>(mcus_.size() / wide_);
     std::int64_t sharpest = 0;
     for (std::uint32_t row = 1; row < rows; ++row) {
         std::int64_t sum = 0;
-        for (std::uint32_t m = row * wide_; m < (row + 1) * wide_; ++m) {
-            sum += std::llabs(std::int64_t{levels_.values[m]} - levels_.values[m - wide_]);
-        }
+        for (std::uint32_t m = row * wide_; m < (row + 1) * wide_; ++m) sum += Mismatch(mcus_[m], mcus_[m - wide_]);
         sharpest = std::max(sharpest, sum / wide_);
         sharpest_.push_back(sharpest);
     }
@@ -233,16 +233,16 @@ bool ScanCutsTried::RecordTrial(void* context, const McuState& before, const Mcu
     const std::uint32_t i = m - trial.launch;
     if (i < 2) trial.flat += summary.flat ? 1 : 0;
     if (i >= 2 * wide) return true;
-    cuts.trialLevels_.push_back(summary.level);
+    cuts.trialMcus_.push_back(summary);
     if (i < wide) {
-        if (m < wide || !cuts.levels_.Has(m - wide)) return true;
-        trial.seam += std::llabs(std::int64_t{summary.level} - cuts.levels_.values[m - wide]);
+        if (m < wide || m - wide >= cuts.mcus_.size()) return true;
+        trial.seam += Mismatch(summary, cuts.mcus_[m - wide]);
         ++trial.seamMcus;
         // Past the limit, the row cannot come back within it.
         trial.broken = trial.limit >= 0 && trial.seam > trial.limit;
         return !trial.broken;
     }
-    trial.below += std::llabs(std::int64_t{summary.level} - cuts.trialLevels_[i - wide]);
+    trial.below += Mismatch(summary, cuts.trialMcus_[i - wide]);
     ++trial.belowMcus;
     return true;
 }
@@ -258,20 +258,23 @@ Seam ScanCutsTried::Try(WalkReader& reader, std::size_t launchIndex) {
     if (rowsBefore >= 2 && rowsBefore - 2 < sharpest_.size()) {
         trial.limit = (kBreakRatio * sharpest_[rowsBefore - 2] + slack) * wide_;
     }
-    trialLevels_.clear();
+    trialMcus_.clear();
     ScanDecoder decoder(reader, reading_.layout, scan_, reader.Available(), History());
     McuState state = launch;
-    const ScanOutcome outcome = decoder.Decode(state, ~std::uint32_t{0}, RecordTrial, &trial);
+    const ScanOutcome outcome =
+        decoder.Decode(state, ~std::uint32_t{0}, RecordTrial, &trial, reader.JoinAt());
     Seam seam;
-    if (!outcome.ended || trial.broken) return seam;
+    seam.end = outcome.at;
+    // A block of zeros after the join: the blocks of a gap, read on through.
+    if (!outcome.ended || trial.broken || outcome.zeroBlock != kNone) return seam;
     // A join among flat MCUs is not this picture's more than any other's of its writer.
-    if (trial.flat == 2 && (launch.mcu == 0 || levels_.flat[launch.mcu - 1])) return seam;
+    if (trial.flat == 2 && (launch.mcu == 0 || mcus_[launch.mcu - 1].flat)) return seam;
     // The seam's row against the row above it and the row below it.
     std::int64_t above = 0;
     std::uint32_t aboveMcus = 0;
     for (std::uint32_t m = launch.mcu - std::min(launch.mcu, wide_); m < launch.mcu; ++m) {
         if (m < wide_) continue;
-        above += std::llabs(std::int64_t{levels_.values[m]} - levels_.values[m - wide_]);
+        above += Mismatch(mcus_[m], mcus_[m - wide_]);
         ++aboveMcus;
     }
     std::int64_t about = -1;
@@ -282,6 +285,7 @@ Seam ScanCutsTried::Try(WalkReader& reader, std::size_t launchIndex) {
         seam.ratio = (trial.seam / trial.seamMcus + slack) * kRatioScale / (about + slack);
     }
     seam.holds = seam.ratio <= kSeamRatio * kRatioScale;
+    if (std::getenv("VANTRELO_DEBUG_SEAMS")) std::fprintf(stderr, "SEAM hit %llu cut %llu resume %llu seam %lld above %lld below %lld\n", static_cast<unsigned long long>(reader.Hit().hitOffset), static_cast<unsigned long long>(reader.JoinAt()), static_cast<unsigned long long>(reader.ResumeAt()), static_cast<long long>(trial.seamMcus ? trial.seam / trial.seamMcus : -1), static_cast<long long>(aboveMcus ? above / aboveMcus : -1), static_cast<long long>(trial.belowMcus ? trial.below / trial.belowMcus : -1));
     return seam;
 }
 
@@ -327,15 +331,23 @@ class JpegJoinProof final : public JoinProof {
         // The whole file, read from its start as one, to its EOI: every scan after the cut's.
         JpegReading& joined = joinedReading_;
         ReadFromStart(reader, reader.Available(), joined);
-        return joined.endOfImage && RestHolds(reader, seam);
+        const bool held = joined.endOfImage && RestHolds(reader, seam);
+        if (held && std::getenv("VANTRELO_DEBUG_RIVAL")) std::fprintf(stderr, "HELD cut %llu resume %llu ratio %lld\n", static_cast<unsigned long long>(reader.JoinAt()), static_cast<unsigned long long>(reader.ResumeAt()), static_cast<long long>(seam.ratio));
+        return held;
     }
 
     bool GivenUp() const override { return givenUp_; }
+    // The cut nearest where the first piece stops being the file's own keeps most of it
+    // that decodes; of those, the nearest second piece.
+    bool Prefers(std::uint64_t joinAt, std::uint64_t resumeAt, std::uint64_t thanJoinAt,
+                 std::uint64_t thanResumeAt) const override {
+        return joinAt != thanJoinAt ? joinAt > thanJoinAt : resumeAt < thanResumeAt;
+    }
 
   private:
     bool RestHolds(WalkReader& reader, const Seam& seam);
-    // Whether another file's faulty scan is coded as this one's: the same MCUs a row, the
-    // same components and the same Huffman tables.
+    // Whether another file's faulty scan is coded as this one's: the same components, the
+    // same scan and the same Huffman tables (its data then decodes as this one's would).
     bool SameWriter(const JpegReading& theirs) const;
     bool TakenByAnother(WalkReader& reader, const Seam& seam);
 
@@ -359,7 +371,7 @@ bool JpegJoinProof::SameWriter(const JpegReading& theirs) const {
     const Scan& other = theirs.scans[static_cast<std::size_t>(theirs.fault.scan)];
     const Frame& a = reading_.layout.frame;
     const Frame& b = theirs.layout.frame;
-    if (a.mcusWide != b.mcusWide || a.count != b.count || ours.count != other.count ||
+    if (a.count != b.count || ours.count != other.count ||
         ours.ss != other.ss || ours.se != other.se || ours.ah != other.ah || ours.al != other.al) {
         return false;
     }
@@ -427,12 +439,14 @@ bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
         // through the second piece, begun at it or before.
         JpegReading& theirs = otherReading_;
         ReadFromStart(other, other.SourceAvailable(), theirs);
+        if (std::getenv("VANTRELO_DEBUG_RIVAL")) std::fprintf(stderr, "RIVAL at %llu scan %d decodable %d same %d\n", static_cast<unsigned long long>(at), theirs.fault.scan, theirs.decodable, theirs.fault.scan >= 0 && SameWriter(theirs));
         if (theirs.fault.scan < 0 || !theirs.decodable || !SameWriter(theirs)) continue;
         const CutWindow window = ScanCuts(theirs, other.SourceAvailable());
         const std::uint64_t theirResume = resume - at;
         if (window.empty || window.latest >= theirResume) continue;
         ScanCutsTried cuts(theirs);
         cuts.Prepare(other, window);
+        if (std::getenv("VANTRELO_DEBUG_RIVAL")) std::fprintf(stderr, "RIVAL window %llu..%llu resume %llu\n", static_cast<unsigned long long>(window.earliest), static_cast<unsigned long long>(window.latest), static_cast<unsigned long long>(theirResume));
         const std::uint64_t reach = std::min(theirResume - window.latest - kZeroBlock, kMostRivalReach);
         for (std::uint64_t back = 0; back <= reach && !other.Stopped() && !givenUp_; back += kZeroBlock) {
             for (std::uint64_t cut = window.earliest; cut <= window.latest; cut += kZeroBlock) {
@@ -441,11 +455,17 @@ bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
                 other.Join(cut, theirResume - back);
                 if (!cuts.QuickResume(other)) break;  // the same start for every cut
                 const Seam theirSeam = cuts.Try(other, launch);
-                if (theirSeam.holds && (back > 0 || theirSeam.ratio < seam.ratio)) return true;
+                if (std::getenv("VANTRELO_DEBUG_RIVAL") && theirSeam.holds) std::fprintf(stderr, "RIVAL holds cut %llu back %llu ratio %lld ours %lld\n", static_cast<unsigned long long>(cut), static_cast<unsigned long long>(back), static_cast<long long>(theirSeam.ratio), static_cast<long long>(seam.ratio));
+                // Theirs from before this second piece and through its start, or from its
+                // start with a smoother seam.
+                const bool through = theirSeam.end - cut > back;
+                if (theirSeam.holds && through && (back > 0 || theirSeam.ratio < seam.ratio)) return true;
             }
             if (std::chrono::steady_clock::now() > deadline_) givenUp_ = true;
         }
         other.Unjoin();
+        // A look not made to its end proves nothing: the second piece is not taken.
+        if (givenUp_) return true;
     }
     return false;
 }

@@ -91,7 +91,7 @@ JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t ear
                 }
             }
             if (!proof.Holds(reader) || RepeatsTheStart(reader, joins[j], resume)) continue;
-            if (++found.held == 1 || resume < found.resumeAt) {
+            if (++found.held == 1 || proof.Prefers(joins[j], resume, found.joinAt, found.resumeAt)) {
                 found.joinAt = joins[j];
                 found.resumeAt = resume;
             }
