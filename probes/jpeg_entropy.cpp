@@ -27,6 +27,7 @@ bool HuffmanTable::Define(const std::uint8_t* counts, const std::uint8_t* values
         const int n = counts[length - 1];
         offset[length] = k - code;
         for (int i = 0; i < n; ++i, ++k, ++code) {
+            if (code >= (1 << length)) return false;  // more codes than the length has room for
             symbols[k] = values[k];
             if (length <= kFastBits) {
                 const int shift = kFastBits - length;
@@ -35,8 +36,8 @@ bool HuffmanTable::Define(const std::uint8_t* counts, const std::uint8_t* values
             }
         }
         maxCode[length] = n > 0 ? code - 1 : -1;
-        // The all-ones code of each length is not a code (a JPEG table leaves it out).
-        if (code > (1 << length) - (length == 16 ? 1 : 0)) return false;
+        // The all-ones code of each length is none (as libjpeg has it).
+        if (code >= (1 << length)) return false;
         code <<= 1;
     }
     maxCode[17] = 0x7FFFFFFF;

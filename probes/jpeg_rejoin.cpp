@@ -1,7 +1,6 @@
 #include "probes/jpeg_rejoin.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -28,7 +27,7 @@ constexpr std::int64_t kSeamRatio = 4;
 constexpr std::int64_t kRatioScale = 1000;
 // A second piece of fewer bytes proves too little: a few MCUs of other data may decode to
 // the end of a picture by chance.
-constexpr std::uint64_t kLeastSecondPiece = 1024;
+constexpr std::uint64_t kLeastSecondPiece = 256;
 // How far back from a second piece the start of another JPEG file that holds it, or whose
 // rest it may be, is looked for.
 constexpr std::uint64_t kMostOtherDistance = 4u << 20;
@@ -285,7 +284,6 @@ Seam ScanCutsTried::Try(WalkReader& reader, std::size_t launchIndex) {
         seam.ratio = (trial.seam / trial.seamMcus + slack) * kRatioScale / (about + slack);
     }
     seam.holds = seam.ratio <= kSeamRatio * kRatioScale;
-    if (std::getenv("VANTRELO_DEBUG_SEAMS")) std::fprintf(stderr, "SEAM hit %llu cut %llu resume %llu seam %lld above %lld below %lld\n", static_cast<unsigned long long>(reader.Hit().hitOffset), static_cast<unsigned long long>(reader.JoinAt()), static_cast<unsigned long long>(reader.ResumeAt()), static_cast<long long>(trial.seamMcus ? trial.seam / trial.seamMcus : -1), static_cast<long long>(aboveMcus ? above / aboveMcus : -1), static_cast<long long>(trial.belowMcus ? trial.below / trial.belowMcus : -1));
     return seam;
 }
 
@@ -326,26 +324,38 @@ class JpegJoinProof final : public JoinProof {
             seam = scanCuts_->Try(reader, launch);
             if (!seam.holds) return false;
         } else {
+            // A cut among the segments: a second piece of unused blocks is none.
+            if (reader.AllZeros(reader.JoinAt(), std::min(reader.Available(), reader.JoinAt() + kZeroBlock))) {
+                return false;
+            }
             ++checked;
         }
         // The whole file, read from its start as one, to its EOI: every scan after the cut's.
         JpegReading& joined = joinedReading_;
         ReadFromStart(reader, reader.Available(), joined);
-        const bool held = joined.endOfImage && RestHolds(reader, seam);
-        if (held && std::getenv("VANTRELO_DEBUG_RIVAL")) std::fprintf(stderr, "HELD cut %llu resume %llu ratio %lld\n", static_cast<unsigned long long>(reader.JoinAt()), static_cast<unsigned long long>(reader.ResumeAt()), static_cast<long long>(seam.ratio));
-        return held;
+        std::uint64_t size = 0;
+        if (!joined.endOfImage || !RestHolds(reader, seam, size)) return false;
+        if (RepeatsTheStart(reader, reader.JoinAt(), reader.ResumeAt())) return false;
+        const HeldFile file{size, FileHash(reader, size)};
+        if (std::find(heldFiles_.begin(), heldFiles_.end(), file) == heldFiles_.end()) heldFiles_.push_back(file);
+        return true;
     }
 
     bool GivenUp() const override { return givenUp_; }
-    // The cut nearest where the first piece stops being the file's own keeps most of it
-    // that decodes; of those, the nearest second piece.
-    bool Prefers(std::uint64_t joinAt, std::uint64_t resumeAt, std::uint64_t thanJoinAt,
-                 std::uint64_t thanResumeAt) const override {
-        return joinAt != thanJoinAt ? joinAt > thanJoinAt : resumeAt < thanResumeAt;
-    }
+    // Whether pairs that hold give files of other bytes: a JPEG file's proof is not a
+    // checksum, and two that differ tell that one of them is wrong (a cut in a segment
+    // whose bytes nothing checks, a small picture a few MCUs of other data may end), so
+    // neither is taken. Copies of the same rest are one.
+    bool Disagree() const { return heldFiles_.size() > 1; }
 
   private:
-    bool RestHolds(WalkReader& reader, const Seam& seam);
+    struct HeldFile {
+        std::uint64_t size;
+        std::uint64_t hash;
+        bool operator==(const HeldFile&) const = default;
+    };
+    static std::uint64_t FileHash(WalkReader& reader, std::uint64_t size);
+    bool RestHolds(WalkReader& reader, const Seam& seam, std::uint64_t& size);
     // Whether another file's faulty scan is coded as this one's: the same components, the
     // same scan and the same Huffman tables (its data then decodes as this one's would).
     bool SameWriter(const JpegReading& theirs) const;
@@ -361,6 +371,7 @@ class JpegJoinProof final : public JoinProof {
     JpegReading joinedReading_;
     JpegReading otherReading_;
     std::unique_ptr<ScanCutsTried> scanCuts_;
+    std::vector<HeldFile> heldFiles_;  // the files the pairs that held give, each once
     // Blocks for the readers that look at other files about a second piece.
     std::vector<std::uint8_t> otherBlocks_;
 };
@@ -392,14 +403,28 @@ bool JpegJoinProof::SameWriter(const JpegReading& theirs) const {
 }
 
 // The segments after the scan hold to the EOI, libjpeg-turbo decodes the whole without a
-// complaint, and the second piece is this file's own.
-bool JpegJoinProof::RestHolds(WalkReader& reader, const Seam& seam) {
+// complaint, and the second piece is this file's own. size: the joined file's.
+bool JpegJoinProof::RestHolds(WalkReader& reader, const Seam& seam, std::uint64_t& size) {
     const WalkResult walked = walk_(reader);
     if (walked.status != WalkStatus::Holds || walked.size < reader.JoinAt() + kLeastSecondPiece) {
         return false;
     }
+    size = walked.size;
     if (DecodeJpeg(reader, walked.size).verdict != DecodeCheck::Verdict::Clean) return false;
     return !TakenByAnother(reader, seam);
+}
+
+// FNV-1a over the file's bytes as the reader reads them.
+std::uint64_t JpegJoinProof::FileHash(WalkReader& reader, std::uint64_t size) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    std::uint8_t block[4096];
+    for (std::uint64_t done = 0; done < size;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, size - done));
+        if (!reader.Read(done, block, count)) return 0;
+        for (std::size_t i = 0; i < count; ++i) hash = (hash ^ block[i]) * 0x100000001B3u;
+        done += count;
+    }
+    return hash;
 }
 
 // True when the second piece is another JPEG file's rest: that file begins, at a block
@@ -439,14 +464,12 @@ bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
         // through the second piece, begun at it or before.
         JpegReading& theirs = otherReading_;
         ReadFromStart(other, other.SourceAvailable(), theirs);
-        if (std::getenv("VANTRELO_DEBUG_RIVAL")) std::fprintf(stderr, "RIVAL at %llu scan %d decodable %d same %d\n", static_cast<unsigned long long>(at), theirs.fault.scan, theirs.decodable, theirs.fault.scan >= 0 && SameWriter(theirs));
         if (theirs.fault.scan < 0 || !theirs.decodable || !SameWriter(theirs)) continue;
         const CutWindow window = ScanCuts(theirs, other.SourceAvailable());
         const std::uint64_t theirResume = resume - at;
         if (window.empty || window.latest >= theirResume) continue;
         ScanCutsTried cuts(theirs);
         cuts.Prepare(other, window);
-        if (std::getenv("VANTRELO_DEBUG_RIVAL")) std::fprintf(stderr, "RIVAL window %llu..%llu resume %llu\n", static_cast<unsigned long long>(window.earliest), static_cast<unsigned long long>(window.latest), static_cast<unsigned long long>(theirResume));
         const std::uint64_t reach = std::min(theirResume - window.latest - kZeroBlock, kMostRivalReach);
         for (std::uint64_t back = 0; back <= reach && !other.Stopped() && !givenUp_; back += kZeroBlock) {
             for (std::uint64_t cut = window.earliest; cut <= window.latest; cut += kZeroBlock) {
@@ -455,7 +478,6 @@ bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
                 other.Join(cut, theirResume - back);
                 if (!cuts.QuickResume(other)) break;  // the same start for every cut
                 const Seam theirSeam = cuts.Try(other, launch);
-                if (std::getenv("VANTRELO_DEBUG_RIVAL") && theirSeam.holds) std::fprintf(stderr, "RIVAL holds cut %llu back %llu ratio %lld ours %lld\n", static_cast<unsigned long long>(cut), static_cast<unsigned long long>(back), static_cast<long long>(theirSeam.ratio), static_cast<long long>(seam.ratio));
                 // Theirs from before this second piece and through its start, or from its
                 // start with a smoother seam.
                 const bool through = theirSeam.end - cut > back;
@@ -493,11 +515,21 @@ bool InsideASegment(const HitContext& hit) {
             if (!source.Read(at, bytes, 4) || bytes[0] != 0xFF) break;
             const std::uint64_t end = at + 2 + ((std::uint64_t{bytes[2]} << 8) | bytes[3]);
             if (bytes[1] == 0xDA || bytes[1] == 0xD9 || bytes[1] < 0xC0) break;
-            if (end > target) return true;
+            // A segment over the hit that ends where another begins: the file's own.
+            if (end > target) return source.Read(end, bytes, 2) && bytes[0] == 0xFF && IsSegmentMarker(bytes[1]);
             at = end;
         }
     }
     return false;
+}
+
+// The join found, or none where the pairs that held disagree.
+JoinFound Agreed(JoinFound found, const JpegJoinProof& proof) {
+    if (proof.Disagree()) {
+        found.joinAt = found.resumeAt = 0;
+        found.held = 0;
+    }
+    return found;
 }
 
 }  // namespace
@@ -512,16 +544,24 @@ JoinFound LookForSecondPiece(WalkReader& reader, const JpegReading& reading, Str
         JpegJoinProof proof(reader, reading, walk, 0);
         proof.TryInScan(reader, window);
         if (reader.Stopped()) return {};
-        return FindJoin(reader, window.earliest, window.earliest, window.latest, kNone, proof);
+        return Agreed(FindJoin(reader, window.earliest, window.earliest, window.latest, kNone, proof), proof);
     }
     // Among the segments: after the last that held, up to where the marker after the one
-    // that failed would be; the cuts past a segment's length share where the next begins.
+    // that failed would be, or the first block of zeros before it; the cuts past a
+    // segment's length share where the next begins.
     const bool fieldsFailed = fault.nextMarker > fault.at;
     const std::uint64_t marker = fault.nextMarker;
     const std::uint64_t sharedFrom = fieldsFailed ? fault.at + 4 : fault.segment + 4;
+    std::uint64_t latest = std::min(marker, source - 1);
+    for (std::uint64_t block = (fault.segment + kZeroBlock) / kZeroBlock * kZeroBlock; block < latest;
+         block += kZeroBlock) {
+        if (reader.AllZeros(block, std::min(block + kZeroBlock, source))) {
+            latest = block;
+            break;
+        }
+    }
     JpegJoinProof proof(reader, reading, walk, marker);
-    return FindJoin(reader, fault.segment + 1, fault.segment + 1, std::min(marker, source - 1),
-                    sharedFrom, proof);
+    return Agreed(FindJoin(reader, fault.segment + 1, fault.segment + 1, latest, sharedFrom, proof), proof);
 }
 
 }  // namespace vantrelo::jpeg

@@ -15,9 +15,8 @@ std::uint64_t BlockOf(std::uint64_t hitOffset, std::uint64_t distance) {
     return block;
 }
 
-// True when the joinAt bytes before resume are the file's first piece again: the second
-// piece is then the rest of another file that begins as this one does (the same writer's
-// headers), which is carved from its own start; this file goes on elsewhere.
+}  // namespace
+
 bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t resume) {
     reader.Unjoin();
     std::uint8_t first[4096];
@@ -32,8 +31,6 @@ bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t res
     reader.Join(joinAt, resume);
     return same;
 }
-
-}  // namespace
 
 JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
                    std::uint64_t latest, std::uint64_t sharedFrom, JoinProof& proof) {
@@ -91,7 +88,7 @@ JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t ear
                 }
             }
             if (!proof.Holds(reader) || RepeatsTheStart(reader, joins[j], resume)) continue;
-            if (++found.held == 1 || proof.Prefers(joins[j], resume, found.joinAt, found.resumeAt)) {
+            if (++found.held == 1 || resume < found.resumeAt) {
                 found.joinAt = joins[j];
                 found.resumeAt = resume;
             }

@@ -54,12 +54,6 @@ class JoinProof {
     // lies the gap further on for each of them. Called with the reader joined at one of
     // them; false rules out the gap for all of them.
     virtual bool Plausible(WalkReader& /*reader*/) { return true; }
-    // Of two pairs that hold, whether the first is taken before the second: by default the
-    // one whose second piece is nearer.
-    virtual bool Prefers(std::uint64_t /*joinAt*/, std::uint64_t resumeAt, std::uint64_t /*thanJoinAt*/,
-                         std::uint64_t thanResumeAt) const {
-        return resumeAt < thanResumeAt;
-    }
     // True once the proof will try no more (its time for the file is up): the look ends
     // with what it has found.
     virtual bool GivenUp() const { return false; }
@@ -70,12 +64,17 @@ class JoinProof {
     ~JoinProof() = default;
 };
 
+// True when the joinAt bytes before resume are the file's first piece again: the second
+// piece is then the rest of another file that begins as this one does (the same writer's
+// headers), which is carved from its own start; this file goes on elsewhere. The reader is
+// joined at joinAt and resume, and left so.
+bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t resume);
+
 // Tries the cuts at block boundaries in [earliest, latest] (distances from the hit; a
 // unit's bytes from keepFrom on are kept at hand while it tries), each with the blocks
 // that follow within kMostGapBlocks, gap by gap from the smallest; the cuts from sharedFrom
 // on take a gap only where proof.Plausible holds for it. Every pair that holds is counted;
-// the one proof.Prefers (by default, whose second piece is nearest) is kept. The reader is
-// left as one piece.
+// the one whose second piece is nearest is kept. The reader is left as one piece.
 JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
                    std::uint64_t latest, std::uint64_t sharedFrom, JoinProof& proof);
 

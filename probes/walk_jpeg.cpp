@@ -221,7 +221,7 @@ WalkResult WalkJpeg(WalkReader& reader) {
     jpeg::ReadFromStart(reader, file ? walked.size : reader.SourceAvailable(), reading);
     // A stray SOI in other data gets no look: the first piece must hold a frame header or
     // a segment that real writers put.
-    if (reading.fault.fault == jpeg::Fault::None || !reading.decodable ||
+    if (reading.fault.fault == jpeg::Fault::None || (reading.sawFrame && !reading.decodable) ||
         !(reading.sawFrame || reading.sawWritersSegment) || reader.Stopped()) {
         return walked;
     }
