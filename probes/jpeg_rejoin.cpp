@@ -31,6 +31,8 @@ constexpr std::uint64_t kLeastSecondPiece = 256;
 // How far back from a second piece the start of another JPEG file that holds it, or whose
 // rest it may be, is looked for.
 constexpr std::uint64_t kMostOtherDistance = 4u << 20;
+// How far before a cut that holds the earlier cuts of its gap are tried.
+constexpr std::uint64_t kMostFamilyReach = 1u << 20;
 // How far before a second piece another file's second piece that holds it may begin.
 constexpr std::uint64_t kMostRivalReach = 256 * 1024;
 // Pairs tried between two looks at the clock.
@@ -294,11 +296,19 @@ class JpegJoinProof final : public JoinProof {
         : reading_(reading), walk_(walk), marker_(marker), hit_(reader.Hit()),
           deadline_(std::chrono::steady_clock::now() + kMostLookTime) {}
 
-    // For a fault in a scan's data.
+    // For a fault in a scan's data: the window of cuts FindJoin tries, and that of their
+    // families.
     void TryInScan(WalkReader& reader, const CutWindow& window) {
+        CutWindow families = window;
+        const Scan& scan = reading_.scans[static_cast<std::size_t>(reading_.fault.scan)];
+        families.earliest = window.earliest - std::min(window.earliest - scan.dataStart, kMostFamilyReach);
+        families.earliest = std::max((families.earliest + kZeroBlock - 1) / kZeroBlock * kZeroBlock, kZeroBlock);
+        familyFrom_ = families.earliest;
         scanCuts_ = std::make_unique<ScanCutsTried>(reading_);
-        scanCuts_->Prepare(reader, window);
+        scanCuts_->Prepare(reader, families);
     }
+    // For a fault among the segments.
+    void TryAmongSegments(std::uint64_t earliest) { familyFrom_ = earliest; }
 
     bool Plausible(WalkReader& reader) override {
         std::uint8_t bytes[2];
@@ -314,29 +324,8 @@ class JpegJoinProof final : public JoinProof {
         if (++pairs_ % kPairsPerClock == 0 && std::chrono::steady_clock::now() > deadline_) {
             givenUp_ = true;
         }
-        if (givenUp_) return false;
-        Seam seam;
-        seam.ratio = kSeamRatio * kRatioScale;
-        if (scanCuts_ != nullptr && reader.JoinAt() >= scanCuts_->TheScan().dataStart) {
-            const std::size_t launch = scanCuts_->LaunchFor(reader.JoinAt());
-            if (launch == kNoLaunch || !scanCuts_->QuickResume(reader)) return false;
-            ++checked;
-            seam = scanCuts_->Try(reader, launch);
-            if (!seam.holds) return false;
-        } else {
-            // A cut among the segments: a second piece of unused blocks is none.
-            if (reader.AllZeros(reader.JoinAt(), std::min(reader.Available(), reader.JoinAt() + kZeroBlock))) {
-                return false;
-            }
-            ++checked;
-        }
-        // The whole file, read from its start as one, to its EOI: every scan after the cut's.
-        JpegReading& joined = joinedReading_;
-        ReadFromStart(reader, reader.Available(), joined);
-        std::uint64_t size = 0;
-        if (!joined.endOfImage || !RestHolds(reader, seam, size)) return false;
-        if (RepeatsTheStart(reader, reader.JoinAt(), reader.ResumeAt())) return false;
-        const HeldFile file{size, FileHash(reader, size)};
+        HeldFile file;
+        if (givenUp_ || !Proves(reader, file) || !FamilyAgrees(reader, file)) return false;
         if (std::find(heldFiles_.begin(), heldFiles_.end(), file) == heldFiles_.end()) heldFiles_.push_back(file);
         return true;
     }
@@ -346,14 +335,22 @@ class JpegJoinProof final : public JoinProof {
     // checksum, and two that differ tell that one of them is wrong (a cut in a segment
     // whose bytes nothing checks, a small picture a few MCUs of other data may end), so
     // neither is taken. Copies of the same rest are one.
-    bool Disagree() const { return heldFiles_.size() > 1; }
+    bool Disagree() const { return heldFiles_.size() > 1 || ambiguous_; }
 
   private:
     struct HeldFile {
-        std::uint64_t size;
-        std::uint64_t hash;
+        std::uint64_t size = 0;
+        std::uint64_t hash = 0;
         bool operator==(const HeldFile&) const = default;
     };
+    // The proof of the pair the reader is joined at; file: the bytes it gives.
+    bool Proves(WalkReader& reader, HeldFile& file);
+    // Whether no earlier cut with the same gap proves a file of other bytes: where the
+    // blocks between the pieces are another picture's of the same writer, the first piece
+    // reads on through them with no fault, and a later cut with that gap may decode as
+    // well (those blocks kept, as many of the file's own left out); the true cut is then
+    // among the earlier ones.
+    bool FamilyAgrees(WalkReader& reader, const HeldFile& file);
     static std::uint64_t FileHash(WalkReader& reader, std::uint64_t size);
     bool RestHolds(WalkReader& reader, const Seam& seam, std::uint64_t& size);
     // Whether another file's faulty scan is coded as this one's: the same components, the
@@ -372,6 +369,8 @@ class JpegJoinProof final : public JoinProof {
     JpegReading otherReading_;
     std::unique_ptr<ScanCutsTried> scanCuts_;
     std::vector<HeldFile> heldFiles_;  // the files the pairs that held give, each once
+    bool ambiguous_ = false;           // a pair and an earlier one of its gap gave other files
+    std::uint64_t familyFrom_ = 0;     // the earliest cut a family is tried from
     // Blocks for the readers that look at other files about a second piece.
     std::vector<std::uint8_t> otherBlocks_;
 };
@@ -400,6 +399,55 @@ bool JpegJoinProof::SameWriter(const JpegReading& theirs) const {
         if (!same(ours.dcTable[s], other.dcTable[s]) || !same(ours.acTable[s], other.acTable[s])) return false;
     }
     return true;
+}
+
+bool JpegJoinProof::Proves(WalkReader& reader, HeldFile& file) {
+    Seam seam;
+    seam.ratio = kSeamRatio * kRatioScale;
+    if (scanCuts_ != nullptr && reader.JoinAt() >= scanCuts_->TheScan().dataStart) {
+        const std::size_t launch = scanCuts_->LaunchFor(reader.JoinAt());
+        if (launch == kNoLaunch || !scanCuts_->QuickResume(reader)) return false;
+        ++checked;
+        seam = scanCuts_->Try(reader, launch);
+        if (!seam.holds) return false;
+    } else {
+        // A cut among the segments: a second piece of unused blocks is none.
+        if (reader.AllZeros(reader.JoinAt(), std::min(reader.Available(), reader.JoinAt() + kZeroBlock))) {
+            return false;
+        }
+        ++checked;
+    }
+    // The whole file, read from its start as one, to its EOI: every scan after the cut's.
+    JpegReading& joined = joinedReading_;
+    ReadFromStart(reader, reader.Available(), joined);
+    std::uint64_t size = 0;
+    if (!joined.endOfImage || !RestHolds(reader, seam, size)) return false;
+    if (RepeatsTheStart(reader, reader.JoinAt(), reader.ResumeAt())) return false;
+    file = {size, FileHash(reader, size)};
+    return true;
+}
+
+bool JpegJoinProof::FamilyAgrees(WalkReader& reader, const HeldFile& file) {
+    const std::uint64_t cut = reader.JoinAt();
+    const std::uint64_t resume = reader.ResumeAt();
+    const std::uint64_t gap = resume - cut;
+    bool agrees = true;
+    for (std::uint64_t earlier = cut - kZeroBlock; earlier >= familyFrom_ && earlier >= kZeroBlock && agrees;
+         earlier -= kZeroBlock) {
+        if (std::chrono::steady_clock::now() > deadline_) givenUp_ = true;
+        if (givenUp_ || reader.Stopped()) {
+            agrees = false;  // a family not tried to its end proves nothing
+            break;
+        }
+        reader.Join(earlier, earlier + gap);
+        HeldFile other;
+        if (Proves(reader, other) && !(other == file)) {
+            ambiguous_ = true;
+            agrees = false;
+        }
+    }
+    reader.Join(cut, resume);
+    return agrees;
 }
 
 // The segments after the scan hold to the EOI, libjpeg-turbo decodes the whole without a
@@ -561,6 +609,7 @@ JoinFound LookForSecondPiece(WalkReader& reader, const JpegReading& reading, Str
         }
     }
     JpegJoinProof proof(reader, reading, walk, marker);
+    proof.TryAmongSegments(fault.segment + 1);
     return Agreed(FindJoin(reader, fault.segment + 1, fault.segment + 1, latest, sharedFrom, proof), proof);
 }
 
