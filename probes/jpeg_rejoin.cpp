@@ -25,6 +25,10 @@ constexpr std::int64_t kBreakSlackAc = 4;
 // times, where two pictures of one writer joined mostly differ more.
 constexpr std::int64_t kSeamRatio = 4;
 constexpr std::int64_t kRatioScale = 1000;
+// A row of MCUs that differs from the row above it this many times more than the rows about
+// it do (their median), a sharp break; the sharpest two are looked at.
+constexpr std::int64_t kSharpBreak = 3;
+constexpr std::size_t kMostSharpBreaks = 2;
 // A second piece of fewer bytes proves too little: a few MCUs of other data may decode to
 // the end of a picture by chance.
 constexpr std::uint64_t kLeastSecondPiece = 256;
@@ -102,6 +106,11 @@ class ScanCutsTried {
     bool QuickResume(WalkReader& reader);
     // Decodes on from the launch into the second piece the reader is joined to.
     Seam Try(WalkReader& reader, std::size_t launch);
+    // Where the first piece's picture breaks sharply from one row of MCUs to the next, before
+    // the distance before: the windows of cuts about the sharpest such breaks, where a cut
+    // lies that the blocks of another picture of the same writer follow (its data decodes
+    // on with no fault, far past the cut).
+    std::vector<CutWindow> SharpBreaks(std::uint64_t before) const;
 
   private:
     struct Trial;
@@ -119,6 +128,12 @@ class ScanCutsTried {
     McuState last_;                   // the last MCU's state met, while preparing
     bool haveLast_ = false;
     std::vector<McuSummary> mcus_;  // the first piece's, as decoded
+    std::vector<std::uint64_t> starts_;  // where each begins (the next byte then)
+    std::vector<std::int64_t> rowBreaks_;  // each row's mean difference from the row above
+    std::uint64_t RowStart(std::uint32_t row) const {
+        const std::size_t mcu = std::min<std::size_t>(std::size_t{row} * wide_, starts_.size() - 1);
+        return starts_[mcu];
+    }
     std::uint32_t wide_ = 1;         // MCUs a row
     // For each row of the first piece from the second on, the sharpest break between two
     // rows up to it: the most of their MCUs' mean difference from the MCU above.
@@ -147,6 +162,7 @@ struct ScanCutsTried::Trial {
 bool ScanCutsTried::Record(void* context, const McuState& before, const McuSummary& summary) {
     auto& cuts = *static_cast<ScanCutsTried*>(context);
     cuts.mcus_.push_back(summary);
+    cuts.starts_.push_back(before.at.next);
     // The cuts that lie before this MCU's next byte take the MCU before it.
     while (cuts.recorded_ < cuts.launches_.size() &&
            cuts.firstCut_ + kZeroBlock * cuts.recorded_ < before.at.next) {
@@ -170,15 +186,55 @@ void ScanCutsTried::Prepare(WalkReader& reader, const CutWindow& window) {
     // The MCU where the fault lies begins before the cuts after it.
     Record(this, state, McuSummary{});
     mcus_.pop_back();
+    starts_.pop_back();
     for (; recorded_ < launches_.size(); ++recorded_) launches_[recorded_] = last_;
     const auto rows = static_cast<std::uint32_t>(mcus_.size() / wide_);
     std::int64_t sharpest = 0;
+    rowBreaks_.assign(rows, 0);
     for (std::uint32_t row = 1; row < rows; ++row) {
         std::int64_t sum = 0;
         for (std::uint32_t m = row * wide_; m < (row + 1) * wide_; ++m) sum += Mismatch(mcus_[m], mcus_[m - wide_]);
+        rowBreaks_[row] = sum / wide_;
         sharpest = std::max(sharpest, sum / wide_);
         sharpest_.push_back(sharpest);
     }
+}
+
+std::vector<CutWindow> ScanCutsTried::SharpBreaks(std::uint64_t before) const {
+    // Each row's break against the median of the three rows above it and below it.
+    struct Break {
+        std::int64_t score;
+        std::uint32_t row;
+    };
+    std::vector<Break> breaks;
+    const bool dc = scan_.ss == 0 && scan_.ah == 0;
+    const std::int64_t slack = dc ? kBreakSlackDc : kBreakSlackAc;
+    const auto rows = static_cast<std::uint32_t>(rowBreaks_.size());
+    for (std::uint32_t row = 2; row + 1 < rows; ++row) {
+        std::int64_t around[6];
+        int count = 0;
+        for (std::uint32_t near = std::max<std::uint32_t>(row, 4) - 3; near <= std::min(row + 3, rows - 1); ++near) {
+            if (near != row && near >= 1) around[count++] = rowBreaks_[near];
+        }
+        for (int i = 1; i < count; ++i) {  // the few values in order
+            for (int j = i; j > 0 && around[j - 1] > around[j]; --j) std::swap(around[j - 1], around[j]);
+        }
+        const std::int64_t median = around[count / 2];
+        const std::int64_t score = (rowBreaks_[row] + slack) * kRatioScale / (median + slack);
+        if (score >= kSharpBreak * kRatioScale) breaks.push_back({score, row});
+    }
+    std::sort(breaks.begin(), breaks.end(), [](const Break& a, const Break& b) { return a.score > b.score; });
+    std::vector<CutWindow> windows;
+    for (const Break& sharp : breaks) {
+        if (windows.size() == kMostSharpBreaks) break;
+        // From the row above the break to the end of its own: the cut lies in one of them.
+        CutWindow window;
+        window.earliest = RowStart(sharp.row - 1) / kZeroBlock * kZeroBlock;
+        window.latest = std::min(RowStart(sharp.row + 1) + kZeroBlock - 1, before - kZeroBlock) / kZeroBlock * kZeroBlock;
+        window.empty = window.earliest > window.latest || window.earliest < firstCut_;
+        if (!window.empty) windows.push_back(window);
+    }
+    return windows;
 }
 
 std::size_t ScanCutsTried::LaunchFor(std::uint64_t cut) const {
@@ -193,8 +249,13 @@ std::size_t ScanCutsTried::LaunchFor(std::uint64_t cut) const {
 // them (text has none). Each place is looked at once, for every cut that tries it.
 bool ScanCutsTried::QuickResume(WalkReader& reader) {
     const std::uint64_t resume = reader.ResumeAt();
-    if (quick_.empty()) quickBase_ = resume;
-    if (resume < quickBase_ || (resume - quickBase_) % kZeroBlock != 0) return true;
+    if (quick_.empty()) quickBase_ = resume - resume % kZeroBlock;
+    if (resume < quickBase_) {  // a place before the first looked at: room for it
+        const std::uint64_t base = resume - resume % kZeroBlock;
+        quick_.insert(quick_.begin(), static_cast<std::size_t>((quickBase_ - base) / kZeroBlock), 0);
+        quickBase_ = base;
+    }
+    if ((resume - quickBase_) % kZeroBlock != 0) return true;
     const auto index = static_cast<std::size_t>((resume - quickBase_) / kZeroBlock);
     if (index >= quick_.size()) quick_.resize(index + 1024, 0);
     if (quick_[index] != 0) return quick_[index] == 1;
@@ -309,6 +370,9 @@ class JpegJoinProof final : public JoinProof {
     }
     // For a fault among the segments.
     void TryAmongSegments(std::uint64_t earliest) { familyFrom_ = earliest; }
+    std::vector<CutWindow> SharpBreaks(std::uint64_t before) const {
+        return scanCuts_ != nullptr ? scanCuts_->SharpBreaks(before) : std::vector<CutWindow>{};
+    }
 
     bool Plausible(WalkReader& reader) override {
         std::uint8_t bytes[2];
@@ -357,6 +421,7 @@ class JpegJoinProof final : public JoinProof {
     // same scan and the same Huffman tables (its data then decodes as this one's would).
     bool SameWriter(const JpegReading& theirs) const;
     bool TakenByAnother(WalkReader& reader, const Seam& seam);
+    bool WholeDecodes(WalkReader& reader);
 
     const JpegReading& reading_;
     StructureWalker walk_;
@@ -367,6 +432,7 @@ class JpegJoinProof final : public JoinProof {
     bool givenUp_ = false;
     JpegReading joinedReading_;
     JpegReading otherReading_;
+    JpegReading wholeReading_;
     std::unique_ptr<ScanCutsTried> scanCuts_;
     std::vector<HeldFile> heldFiles_;  // the files the pairs that held give, each once
     bool ambiguous_ = false;           // a pair and an earlier one of its gap gave other files
@@ -427,6 +493,7 @@ bool JpegJoinProof::Proves(WalkReader& reader, HeldFile& file) {
     return true;
 }
 
+
 bool JpegJoinProof::FamilyAgrees(WalkReader& reader, const HeldFile& file) {
     const std::uint64_t cut = reader.JoinAt();
     const std::uint64_t resume = reader.ResumeAt();
@@ -462,6 +529,16 @@ bool JpegJoinProof::RestHolds(WalkReader& reader, const Seam& seam, std::uint64_
     return !TakenByAnother(reader, seam);
 }
 
+// The file the reader reads, in the pieces it is joined at, reads from its start to its EOI
+// with no fault, its segments hold, and libjpeg-turbo decodes it.
+bool JpegJoinProof::WholeDecodes(WalkReader& reader) {
+    ReadFromStart(reader, reader.Available(), wholeReading_);
+    if (!wholeReading_.endOfImage) return false;
+    const WalkResult walked = walk_(reader);
+    return walked.status == WalkStatus::Holds &&
+           DecodeJpeg(reader, walked.size).verdict == DecodeCheck::Verdict::Clean;
+}
+
 // FNV-1a over the file's bytes as the reader reads them.
 std::uint64_t JpegJoinProof::FileHash(WalkReader& reader, std::uint64_t size) {
     std::uint64_t hash = 0xCBF29CE484222325u;
@@ -478,10 +555,10 @@ std::uint64_t JpegJoinProof::FileHash(WalkReader& reader, std::uint64_t size) {
 // True when the second piece is another JPEG file's rest: that file begins, at a block
 // boundary, before the second piece (not where this one does), and either it decodes whole
 // by itself with the second piece inside it (another picture of the same camera, with the
-// same headers; the file a preview picture is kept in), or its own first piece goes on into
-// a second piece that begins before this one's and holds it, or begins there with a
-// smoother seam (another picture of the same writer and width, whose MCUs may go on from
-// this one's where the two are alike).
+// same headers; the file a preview picture is kept in), or its own first piece goes on, with
+// a smoother seam, into a second piece that holds this one's start and decodes whole
+// (another picture of the same writer and width, whose MCUs may go on from this one's where
+// the two are alike).
 bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
     const std::uint64_t hit = hit_.hitOffset;
     const std::uint64_t resume = hit + reader.ResumeAt();
@@ -526,10 +603,10 @@ bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
                 other.Join(cut, theirResume - back);
                 if (!cuts.QuickResume(other)) break;  // the same start for every cut
                 const Seam theirSeam = cuts.Try(other, launch);
-                // Theirs from before this second piece and through its start, or from its
-                // start with a smoother seam.
+                // Theirs through this second piece's start (from it or before it), with a
+                // smoother seam than this one's, and the whole of it decoding.
                 const bool through = theirSeam.end - cut > back;
-                if (theirSeam.holds && through && (back > 0 || theirSeam.ratio < seam.ratio)) return true;
+                if (theirSeam.holds && through && theirSeam.ratio < seam.ratio && WholeDecodes(other)) return true;
             }
             if (std::chrono::steady_clock::now() > deadline_) givenUp_ = true;
         }
@@ -592,7 +669,31 @@ JoinFound LookForSecondPiece(WalkReader& reader, const JpegReading& reading, Str
         JpegJoinProof proof(reader, reading, walk, 0);
         proof.TryInScan(reader, window);
         if (reader.Stopped()) return {};
-        return Agreed(FindJoin(reader, window.earliest, window.earliest, window.latest, kNone, proof), proof);
+        JoinFound found = FindJoin(reader, window.earliest, window.earliest, window.latest, kNone, proof);
+        // And about where the picture breaks before that (each cut once), the nearest second
+        // piece of all.
+        std::vector<CutWindow> sharps = proof.SharpBreaks(window.earliest);
+        std::sort(sharps.begin(), sharps.end(),
+                  [](const CutWindow& a, const CutWindow& b) { return a.earliest < b.earliest; });
+        for (std::size_t k = 1; k < sharps.size(); ++k) {
+            if (sharps[k].earliest <= sharps[k - 1].latest) {
+                sharps[k].earliest = sharps[k - 1].latest + kZeroBlock;
+                sharps[k].empty = sharps[k].earliest > sharps[k].latest;
+            }
+        }
+        for (const CutWindow& sharp : sharps) {
+            if (sharp.empty) continue;
+            if (reader.Stopped() || proof.GivenUp()) break;
+            const JoinFound there = FindJoin(reader, sharp.earliest, sharp.earliest, sharp.latest, kNone, proof);
+            if (there.held > 0 && (found.held == 0 || there.resumeAt < found.resumeAt)) {
+                found.joinAt = there.joinAt;
+                found.resumeAt = there.resumeAt;
+            }
+            found.held += there.held;
+            found.tried += there.tried;
+            found.checked = there.checked;  // the proof's count, of all the looks
+        }
+        return Agreed(found, proof);
     }
     // Among the segments: after the last that held, up to where the marker after the one
     // that failed would be, or the first block of zeros before it; the cuts past a
