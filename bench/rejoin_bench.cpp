@@ -2,13 +2,15 @@
 //
 //   vantrelo-rejoin-bench FIXTURES_DIR WORK_FILE [RUNS]
 //
-// For the Ogg and the PNG fixture of FIXTURES_DIR (tests/fixtures/walkers/rejoin), cut at a
-// block boundary inside its data, in 512-byte and in 4 KiB blocks: writes WORK_FILE with the
+// For the Ogg, the PNG and two JPEG fixtures of FIXTURES_DIR (tests/fixtures/walkers/rejoin),
+// cut at a block boundary inside its data, in 512-byte and in 4 KiB blocks: writes WORK_FILE with the
 // first piece, random bytes, and (for a join) the rest of the file after a gap of 1, 64,
 // 1,024 or 16,384 blocks, then 72 MiB of random bytes, page-cached. Walks the hit RUNS times
 // (default 5) with rejoining and without, and prints the median time of each, the bytes the
 // walk read, the places tried, how many of them got as far as a checksum, and the expected
-// false matches: one CRC-32 (2^-32) per place checked for PNG, at least two (2^-64) for Ogg.
+// false matches: one CRC-32 (2^-32) per place checked for PNG, at least two (2^-64) for Ogg
+// (JPEG has no checksum: "-"). Last, a failed JPEG look with another picture's data after
+// the first piece, which its time for the file ends.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -96,7 +98,9 @@ int main(int argc, char** argv) {
         StructureWalker walker;
         int crcs;  // CRC-32 values a false place must match, at the least
     };
-    for (const Format& format : {Format{"boundary.ogg", WalkOgg, 2}, Format{"boundary.png", WalkPng, 1}}) {
+    // JPEG has no checksum: a place is proven by decoding it (crcs 0).
+    for (const Format& format : {Format{"boundary.ogg", WalkOgg, 2}, Format{"boundary.png", WalkPng, 1},
+                                 Format{"baseline.jpg", WalkJpeg, 0}, Format{"restart.jpg", WalkJpeg, 0}}) {
         const Bytes file = ReadAll(fixtures / format.name);
         for (std::size_t block : {std::size_t{512}, std::size_t{4096}}) {
             // A cut inside the data, past the file's middle.
@@ -120,13 +124,34 @@ int main(int argc, char** argv) {
                                            : on.walked.size == file.size() && on.walked.joinAt == cut;
                 double falseMatches = on.walked.joinsChecked;
                 for (int k = 0; k < format.crcs; ++k) falseMatches /= 4294967296.0;
-                std::printf("%-12s %5zu %7s %10.3f %10.3f %12.2f %7u %7u %5u %10.1e%s\n", format.name,
+                char chance[16] = "-";
+                if (format.crcs > 0) std::snprintf(chance, sizeof chance, "%.1e", falseMatches);
+                std::printf("%-12s %5zu %7s %10.3f %10.3f %12.2f %7u %7u %5u %10s%s\n", format.name,
                             block, gap < 0 ? "none" : std::to_string(gap).c_str(), off.milliseconds,
                             on.milliseconds, static_cast<double>(on.bytesRead) / (1 << 20),
                             on.walked.joinsTried, on.walked.joinsChecked, on.walked.joinsHeld,
-                            falseMatches, right ? "" : "  WRONG");
+                            chance, right ? "" : "  WRONG");
             }
         }
+    }
+    // The worst a failed JPEG look meets: 72 MiB of another picture's data of the same writer
+    // and tables after the first piece, which every place's first bytes look like, so that
+    // places are decoded until the time for the file is up.
+    {
+        const Bytes file = ReadAll(fixtures / "baseline.jpg");
+        const Bytes other = ReadAll(fixtures / "decoy.jpg");
+        const std::size_t cut = (file.size() / 2 / 4096 + 1) * 4096;
+        Bytes source = Random(kLead, 1);
+        source.insert(source.end(), file.begin(), file.begin() + static_cast<long>(cut));
+        while (source.size() < (72u << 20)) source.insert(source.end(), other.begin() + 1024, other.end());
+        std::ofstream(work, std::ios::binary)
+            .write(reinterpret_cast<const char*>(source.data()), static_cast<std::streamsize>(source.size()));
+        const Timed off = Walk(work, kLead, WalkJpeg, false, runs, *buffers);
+        const Timed on = Walk(work, kLead, WalkJpeg, true, runs, *buffers);
+        std::printf("%-12s %5s %7s %10.3f %10.3f %12.2f %7u %7u %5u %10s%s  (the rest: another picture's data)\n",
+                    "baseline.jpg", "any", "none", off.milliseconds, on.milliseconds,
+                    static_cast<double>(on.bytesRead) / (1 << 20), on.walked.joinsTried, on.walked.joinsChecked,
+                    on.walked.joinsHeld, "-", on.walked.joinAt == 0 ? "" : "  WRONG");
     }
     std::filesystem::remove(work);
     std::free(buffers);

@@ -245,8 +245,9 @@ std::size_t ScanCutsTried::LaunchFor(std::uint64_t cut) const {
 }
 
 // Not all zeros, an FF only before a stuffed 00, a restart marker (where the scan has them)
-// or the marker that ends the scan, and bytes of the upper half as entropy-coded data has
-// them (text has none). Each place is looked at once, for every cut that tries it.
+// or a marker that may end a scan (the EOI, tables, the next scan's header), and bytes of the
+// upper half as entropy-coded data has them (text has none). Each place is looked at once,
+// for every cut that tries it.
 bool ScanCutsTried::QuickResume(WalkReader& reader) {
     const std::uint64_t resume = reader.ResumeAt();
     if (quick_.empty()) quickBase_ = resume - resume % kZeroBlock;
@@ -278,8 +279,10 @@ bool ScanCutsTried::QuickResume(WalkReader& reader) {
             looks = scan_.restartInterval != 0;
             ++i;
         } else if (next != 0xFF) {
-            looks = IsSegmentMarker(next);
-            break;  // the scan ends here
+            // The scan ends here: at the end of the picture, or before the tables and the
+            // header of the next scan.
+            looks = next == 0xD9 || next == 0xC4 || next == 0xDA || next == 0xDB || next == 0xDD;
+            break;
         }
     }
     if (looks && looked >= kQuickLook / 2) looks = !zeros && upper * 16 >= looked;
@@ -365,11 +368,15 @@ class JpegJoinProof final : public JoinProof {
         families.earliest = window.earliest - std::min(window.earliest - scan.dataStart, kMostFamilyReach);
         families.earliest = std::max((families.earliest + kZeroBlock - 1) / kZeroBlock * kZeroBlock, kZeroBlock);
         familyFrom_ = families.earliest;
+        familyTo_ = window.latest;
         scanCuts_ = std::make_unique<ScanCutsTried>(reading_);
         scanCuts_->Prepare(reader, families);
     }
     // For a fault among the segments.
-    void TryAmongSegments(std::uint64_t earliest) { familyFrom_ = earliest; }
+    void TryAmongSegments(std::uint64_t earliest, std::uint64_t latest) {
+        familyFrom_ = (earliest + kZeroBlock - 1) / kZeroBlock * kZeroBlock;
+        familyTo_ = latest;
+    }
     std::vector<CutWindow> SharpBreaks(std::uint64_t before) const {
         return scanCuts_ != nullptr ? scanCuts_->SharpBreaks(before) : std::vector<CutWindow>{};
     }
@@ -409,11 +416,10 @@ class JpegJoinProof final : public JoinProof {
     };
     // The proof of the pair the reader is joined at; file: the bytes it gives.
     bool Proves(WalkReader& reader, HeldFile& file);
-    // Whether no earlier cut with the same gap proves a file of other bytes: where the
-    // blocks between the pieces are another picture's of the same writer, the first piece
-    // reads on through them with no fault, and a later cut with that gap may decode as
-    // well (those blocks kept, as many of the file's own left out); the true cut is then
-    // among the earlier ones.
+    // Whether no other cut with the same gap proves a file of other bytes: where the blocks
+    // between the pieces are another picture's of the same writer, the first piece reads on
+    // through them with no fault, and a cut before or after the true one with that gap may
+    // decode as well (as many of the file's own bytes left out as of the other's kept).
     bool FamilyAgrees(WalkReader& reader, const HeldFile& file);
     static std::uint64_t FileHash(WalkReader& reader, std::uint64_t size);
     bool RestHolds(WalkReader& reader, const Seam& seam, std::uint64_t& size);
@@ -436,7 +442,8 @@ class JpegJoinProof final : public JoinProof {
     std::unique_ptr<ScanCutsTried> scanCuts_;
     std::vector<HeldFile> heldFiles_;  // the files the pairs that held give, each once
     bool ambiguous_ = false;           // a pair and an earlier one of its gap gave other files
-    std::uint64_t familyFrom_ = 0;     // the earliest cut a family is tried from
+    std::uint64_t familyFrom_ = 0;     // the cuts a family is tried at
+    std::uint64_t familyTo_ = 0;
     // Blocks for the readers that look at other files about a second piece.
     std::vector<std::uint8_t> otherBlocks_;
 };
@@ -499,16 +506,16 @@ bool JpegJoinProof::FamilyAgrees(WalkReader& reader, const HeldFile& file) {
     const std::uint64_t resume = reader.ResumeAt();
     const std::uint64_t gap = resume - cut;
     bool agrees = true;
-    for (std::uint64_t earlier = cut - kZeroBlock; earlier >= familyFrom_ && earlier >= kZeroBlock && agrees;
-         earlier -= kZeroBlock) {
+    for (std::uint64_t other = familyFrom_; other <= familyTo_ && agrees; other += kZeroBlock) {
+        if (other == cut || other < kZeroBlock) continue;
         if (std::chrono::steady_clock::now() > deadline_) givenUp_ = true;
         if (givenUp_ || reader.Stopped()) {
             agrees = false;  // a family not tried to its end proves nothing
             break;
         }
-        reader.Join(earlier, earlier + gap);
-        HeldFile other;
-        if (Proves(reader, other) && !(other == file)) {
+        reader.Join(other, other + gap);
+        HeldFile theirs;
+        if (Proves(reader, theirs) && !(theirs == file)) {
             ambiguous_ = true;
             agrees = false;
         }
@@ -669,7 +676,9 @@ JoinFound LookForSecondPiece(WalkReader& reader, const JpegReading& reading, Str
         JpegJoinProof proof(reader, reading, walk, 0);
         proof.TryInScan(reader, window);
         if (reader.Stopped()) return {};
-        JoinFound found = FindJoin(reader, window.earliest, window.earliest, window.latest, kNone, proof);
+        // The first piece's bytes kept at hand from the MCU before the first cut on.
+        const std::uint64_t keep = window.earliest - std::min(window.earliest, kZeroBlock * 4);
+        JoinFound found = FindJoin(reader, keep, window.earliest, window.latest, kNone, proof);
         // And about where the picture breaks before that (each cut once), the nearest second
         // piece of all.
         std::vector<CutWindow> sharps = proof.SharpBreaks(window.earliest);
@@ -710,7 +719,7 @@ JoinFound LookForSecondPiece(WalkReader& reader, const JpegReading& reading, Str
         }
     }
     JpegJoinProof proof(reader, reading, walk, marker);
-    proof.TryAmongSegments(fault.segment + 1);
+    proof.TryAmongSegments(fault.segment + 1, latest);
     return Agreed(FindJoin(reader, fault.segment + 1, fault.segment + 1, latest, sharedFrom, proof), proof);
 }
 

@@ -27,10 +27,10 @@ namespace vantrelo::jpeg {
 
 // How far before the place where the data faults a cut is looked for: garbage after a cut
 // faults within 16 KiB of it in all but a few of the real files measured.
-inline constexpr std::uint64_t kMostCutDistance = 16 * 1024;
+inline constexpr std::uint64_t kMostCutDistance = 4 * 1024;
 // How long the look for one file's second piece may take; past it, the look ends with what
 // it has found.
-inline constexpr std::chrono::milliseconds kMostLookTime{500};
+inline constexpr std::chrono::milliseconds kMostLookTime{200};
 
 // Looks for the second piece of the file the reader reads, whose reading (its first
 // piece's) found a fault. walk follows the file's segments to its end, as the JPEG walk does
