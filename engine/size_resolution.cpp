@@ -99,6 +99,8 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
             sizing.reason = NoFileReason::Stopped;
         } else if (walked.status == WalkStatus::DoesNotHold || walked.size == 0) {
             sizing.reason = NoFileReason::StructureDoesNotHold;
+            // Why, where the walk says (a compressed stream cut or damaged).
+            sizing.structureNote = walked.note;
         } else {
             // What can be read of the file: from the hit, or from both pieces.
             const std::uint64_t source = reader.SourceAvailable();
@@ -111,6 +113,7 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
             sizing.cutAtSourceEnd = walked.status == WalkStatus::CutAtEnd;
             sizing.structureNote = walked.note;
             sizing.decoding = walked.decoding;
+            sizing.unfinished = walked.more;
             if (joined) {
                 sizing.joinAt = walked.joinAt;
                 sizing.resumeAt = walked.resumeAt;
