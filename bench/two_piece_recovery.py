@@ -135,7 +135,7 @@ def main():
                 if hit.get("type") == "hit" and hit.get("written"):
                     written[hit["sha256"]] = hit
                     copies[hit["sha256"]] = copies.get(hit["sha256"], 0) + 1
-                    if "pieces" in hit:
+                    if hit.get("pieces"):
                         joined.append(hit)
         print(f"\n{label}:")
         print(f"  {'kind':5} {'pieces':6} {'files':>5} {'exact':>5} {'share':>6}")

@@ -47,6 +47,8 @@ bool IsSegmentMarker(std::uint8_t code) {
            code >= 0xE0;
 }
 
+bool InsideASegment(const HitContext& hit, std::uint64_t offset);
+
 // Where a cut in the data of the scan that faults may lie: the block boundaries up to
 // kMostCutDistance before the fault (it may be found a few bytes before the byte it begins
 // in), after the last restart marker that came in its turn, and at or before the first
@@ -104,8 +106,9 @@ class ScanCutsTried {
     // Whether the second piece's first bytes may be this scan's entropy-coded data; the
     // reader is joined.
     bool QuickResume(WalkReader& reader);
-    // Decodes on from the launch into the second piece the reader is joined to.
-    Seam Try(WalkReader& reader, std::size_t launch);
+    // Decodes on from the launch into the second piece the reader is joined to; the bytes
+    // it decoded are added to work.
+    Seam Try(WalkReader& reader, std::size_t launch, std::uint64_t& work);
     // Where the first piece's picture breaks sharply from one row of MCUs to the next, before
     // the distance before: the windows of cuts about the sharpest such breaks, where a cut
     // lies that the blocks of another picture of the same writer follow (its data decodes
@@ -312,7 +315,7 @@ bool ScanCutsTried::RecordTrial(void* context, const McuState& before, const Mcu
     return true;
 }
 
-Seam ScanCutsTried::Try(WalkReader& reader, std::size_t launchIndex) {
+Seam ScanCutsTried::Try(WalkReader& reader, std::size_t launchIndex, std::uint64_t& work) {
     const McuState& launch = launches_[launchIndex];
     const bool dc = scan_.ss == 0 && scan_.ah == 0;
     const std::int64_t slack = dc ? kBreakSlackDc : kBreakSlackAc;
@@ -330,6 +333,7 @@ Seam ScanCutsTried::Try(WalkReader& reader, std::size_t launchIndex) {
         decoder.Decode(state, ~std::uint32_t{0}, RecordTrial, &trial, reader.JoinAt());
     Seam seam;
     seam.end = outcome.at;
+    work += outcome.at > launch.at.next ? outcome.at - launch.at.next : 0;
     // A block of zeros after the join: the blocks of a gap, read on through.
     if (!outcome.ended || trial.broken || outcome.zeroBlock != kNone) return seam;
     // A join among flat MCUs is not this picture's more than any other's of its writer.
@@ -392,9 +396,8 @@ class JpegJoinProof final : public JoinProof {
     }
 
     bool Holds(WalkReader& reader) override {
-        if (++pairs_ % kPairsPerClock == 0 && std::chrono::steady_clock::now() > deadline_) {
-            givenUp_ = true;
-        }
+        if (++pairs_ % kPairsPerClock == 0 && std::chrono::steady_clock::now() > deadline_) givenUp_ = true;
+        if (work_ > kMostLookWork) givenUp_ = true;
         HeldFile file;
         if (givenUp_ || !Proves(reader, file) || !FamilyAgrees(reader, file)) return false;
         if (std::find(heldFiles_.begin(), heldFiles_.end(), file) == heldFiles_.end()) heldFiles_.push_back(file);
@@ -434,6 +437,7 @@ class JpegJoinProof final : public JoinProof {
     std::uint64_t marker_;  // a cut among the segments: where the marker after them lies
     const HitContext& hit_;
     std::chrono::steady_clock::time_point deadline_;
+    std::uint64_t work_ = 0;  // the bytes the look's decoding has read
     std::uint32_t pairs_ = 0;
     bool givenUp_ = false;
     JpegReading joinedReading_;
@@ -481,7 +485,7 @@ bool JpegJoinProof::Proves(WalkReader& reader, HeldFile& file) {
         const std::size_t launch = scanCuts_->LaunchFor(reader.JoinAt());
         if (launch == kNoLaunch || !scanCuts_->QuickResume(reader)) return false;
         ++checked;
-        seam = scanCuts_->Try(reader, launch);
+        seam = scanCuts_->Try(reader, launch, work_);
         if (!seam.holds) return false;
     } else {
         // A cut among the segments: a second piece of unused blocks is none.
@@ -493,8 +497,14 @@ bool JpegJoinProof::Proves(WalkReader& reader, HeldFile& file) {
     // The whole file, read from its start as one, to its EOI: every scan after the cut's.
     JpegReading& joined = joinedReading_;
     ReadFromStart(reader, reader.Available(), joined);
+    if (!joined.endOfImage) {
+        work_ += joined.fault.at;
+        return false;
+    }
     std::uint64_t size = 0;
-    if (!joined.endOfImage || !RestHolds(reader, seam, size)) return false;
+    const bool rest = RestHolds(reader, seam, size);
+    work_ += 2 * size;  // its reading and libjpeg-turbo's
+    if (!rest) return false;
     if (RepeatsTheStart(reader, reader.JoinAt(), reader.ResumeAt())) return false;
     file = {size, FileHash(reader, size)};
     return true;
@@ -508,7 +518,7 @@ bool JpegJoinProof::FamilyAgrees(WalkReader& reader, const HeldFile& file) {
     bool agrees = true;
     for (std::uint64_t other = familyFrom_; other <= familyTo_ && agrees; other += kZeroBlock) {
         if (other == cut || other < kZeroBlock) continue;
-        if (std::chrono::steady_clock::now() > deadline_) givenUp_ = true;
+        if (std::chrono::steady_clock::now() > deadline_ || work_ > kMostLookWork) givenUp_ = true;
         if (givenUp_ || reader.Stopped()) {
             agrees = false;  // a family not tried to its end proves nothing
             break;
@@ -533,6 +543,7 @@ bool JpegJoinProof::RestHolds(WalkReader& reader, const Seam& seam, std::uint64_
     }
     size = walked.size;
     if (DecodeJpeg(reader, walked.size).verdict != DecodeCheck::Verdict::Clean) return false;
+    if (InsideASegment(hit_, hit_.hitOffset + reader.ResumeAt())) return false;
     return !TakenByAnother(reader, seam);
 }
 
@@ -540,8 +551,12 @@ bool JpegJoinProof::RestHolds(WalkReader& reader, const Seam& seam, std::uint64_
 // with no fault, its segments hold, and libjpeg-turbo decodes it.
 bool JpegJoinProof::WholeDecodes(WalkReader& reader) {
     ReadFromStart(reader, reader.Available(), wholeReading_);
-    if (!wholeReading_.endOfImage) return false;
+    if (!wholeReading_.endOfImage) {
+        work_ += wholeReading_.fault.at;
+        return false;
+    }
     const WalkResult walked = walk_(reader);
+    work_ += 2 * walked.size;  // its reading and libjpeg-turbo's
     return walked.status == WalkStatus::Holds &&
            DecodeJpeg(reader, walked.size).verdict == DecodeCheck::Verdict::Clean;
 }
@@ -609,13 +624,13 @@ bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
                 if (launch == kNoLaunch) continue;
                 other.Join(cut, theirResume - back);
                 if (!cuts.QuickResume(other)) break;  // the same start for every cut
-                const Seam theirSeam = cuts.Try(other, launch);
+                const Seam theirSeam = cuts.Try(other, launch, work_);
                 // Theirs through this second piece's start (from it or before it), with a
                 // smoother seam than this one's, and the whole of it decoding.
                 const bool through = theirSeam.end - cut > back;
                 if (theirSeam.holds && through && theirSeam.ratio < seam.ratio && WholeDecodes(other)) return true;
             }
-            if (std::chrono::steady_clock::now() > deadline_) givenUp_ = true;
+            if (std::chrono::steady_clock::now() > deadline_ || work_ > kMostLookWork) givenUp_ = true;
         }
         other.Unjoin();
         // A look not made to its end proves nothing: the second piece is not taken.
@@ -624,19 +639,20 @@ bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
     return false;
 }
 
-// True when the hit lies inside a segment of a JPEG file that begins, at a block boundary,
-// less than kMostOtherDistance before it: a preview picture kept in its segments, which
-// is part of that file, carved whole (from both its pieces, where it is in two).
-bool InsideASegment(const HitContext& hit) {
+// True when the source's byte at offset lies inside a segment of a JPEG file that begins, at
+// a block boundary, less than kMostOtherDistance before it: a preview picture kept in its
+// segments (a hit there), or a thumbnail's data (a second piece there), which is part of
+// that file, carved whole (from both its pieces, where it is in two).
+bool InsideASegment(const HitContext& hit, std::uint64_t offset) {
     std::vector<std::uint8_t> block(kStructureBlockSize);
     HitContext look = hit;
-    look.hitOffset = hit.hitOffset - std::min(hit.hitOffset, kMostOtherDistance);
+    look.hitOffset = offset - std::min(offset, kMostOtherDistance);
     look.window = nullptr;
     look.windowHeld = 0;
     look.walkBlock = block.data();
     look.rejoin = false;
     WalkReader source(look);
-    const std::uint64_t target = hit.hitOffset - look.hitOffset;
+    const std::uint64_t target = offset - look.hitOffset;
     for (std::uint64_t start = target; start >= kZeroBlock;) {
         start -= kZeroBlock;
         std::uint8_t bytes[4];
@@ -668,7 +684,7 @@ JoinFound Agreed(JoinFound found, const JpegJoinProof& proof) {
 
 JoinFound LookForSecondPiece(WalkReader& reader, const JpegReading& reading, StructureWalker walk) {
     const FirstFault& fault = reading.fault;
-    if (InsideASegment(reader.Hit())) return {};
+    if (InsideASegment(reader.Hit(), reader.Hit().hitOffset)) return {};
     const std::uint64_t source = reader.SourceAvailable();
     if (fault.scan >= 0) {
         const CutWindow window = ScanCuts(reading, source);

@@ -28,9 +28,13 @@ namespace vantrelo::jpeg {
 // How far before the place where the data faults a cut is looked for: garbage after a cut
 // faults within 16 KiB of it in all but a few of the real files measured.
 inline constexpr std::uint64_t kMostCutDistance = 4 * 1024;
-// How long the look for one file's second piece may take; past it, the look ends with what
-// it has found.
-inline constexpr std::chrono::milliseconds kMostLookTime{200};
+// How much the look for one file's second piece may decode (its tries, the checking
+// decoder's and libjpeg-turbo's, counted by the bytes they read): some 0.2 s of one
+// processor; past it, the look ends with what it has found. A budget of work, not of time,
+// so that a look finds the same whatever else the machine does; the time is bounded too,
+// for a machine that is very slow.
+inline constexpr std::uint64_t kMostLookWork = 16u << 20;
+inline constexpr std::chrono::milliseconds kMostLookTime{3000};
 
 // Looks for the second piece of the file the reader reads, whose reading (its first
 // piece's) found a fault. walk follows the file's segments to its end, as the JPEG walk does
