@@ -1,6 +1,6 @@
 // vantrelo-rejoin-bench: what looking for a file's second piece costs, failed and joined.
 //
-//   vantrelo-rejoin-bench FIXTURES_DIR WORK_FILE [RUNS]
+//   vantrelo-rejoin-bench FIXTURES_DIR WORK_FILE [RUNS [JPEG_DIR]]
 //
 // For the Ogg, the PNG and two JPEG fixtures of FIXTURES_DIR (tests/fixtures/walkers/rejoin),
 // cut at a block boundary inside its data, in 512-byte and in 4 KiB blocks: writes WORK_FILE with the
@@ -10,7 +10,8 @@
 // walk read, the places tried, how many of them got as far as a checksum, and the expected
 // false matches: one CRC-32 (2^-32) per place checked for PNG, at least two (2^-64) for Ogg
 // (JPEG has no checksum: "-"). Last, a failed JPEG look with another picture's data after
-// the first piece, which its time for the file ends.
+// the first piece, which its budget for the file ends; and, given JPEG_DIR, what telling
+// whether each of its JPEG files decodes costs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include "core/file_services.h"
 #include "core/path_text.h"
 #include "core/scan_window.h"
+#include "probes/jpeg_decode.h"
+#include "probes/jpeg_reading.h"
 #include "probes/structure_walkers.h"
 
 namespace {
@@ -81,7 +84,7 @@ Timed Walk(const char* path, std::uint64_t hitOffset, StructureWalker walker, bo
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vantrelo-rejoin-bench FIXTURES_DIR WORK_FILE [RUNS]\n");
+        std::fprintf(stderr, "usage: vantrelo-rejoin-bench FIXTURES_DIR WORK_FILE [RUNS [JPEG_DIR]]\n");
         return 2;
     }
     const std::filesystem::path fixtures = argv[1];
@@ -152,6 +155,41 @@ int main(int argc, char** argv) {
                     "baseline.jpg", "any", "none", off.milliseconds, on.milliseconds,
                     static_cast<double>(on.bytesRead) / (1 << 20), on.walked.joinsTried, on.walked.joinsChecked,
                     on.walked.joinsHeld, "-", on.walked.joinAt == 0 ? "" : "  WRONG");
+    }
+    // What deciding whether a JPEG file decodes costs: libjpeg-turbo's decoding at an eighth
+    // of the size, and the checking decoder's reading, of every .jpg of JPEG_DIR.
+    if (argc > 4) {
+        double decoding = 0;
+        double reading = 0;
+        std::uint64_t bytes = 0;
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(argv[4])) {
+            if (entry.path().extension() != ".jpg") continue;
+            char16_t units[kPathUnits];
+            BytesToPathUnits(entry.path().string().c_str(), units, kPathUnits);
+            FileHandle source = OpenExistingForReading(units);
+            HitContext hit;
+            hit.source = source;
+            hit.sourceSize = GetFileSize64(source);
+            hit.buffers = buffers;
+            auto start = std::chrono::steady_clock::now();
+            WalkReader decoder(hit);
+            DecodeJpeg(decoder, hit.sourceSize);
+            auto middle = std::chrono::steady_clock::now();
+            WalkReader checker(hit);
+            jpeg::JpegReading read;
+            jpeg::ReadFromStart(checker, hit.sourceSize, read);
+            const auto end = std::chrono::steady_clock::now();
+            decoding += std::chrono::duration<double>(middle - start).count();
+            reading += std::chrono::duration<double>(end - middle).count();
+            bytes += hit.sourceSize;
+            ++files;
+            CloseFile(source);
+        }
+        std::printf("\n%d JPEG files, %.1f MB: libjpeg-turbo's verdict %.0f MB/s (%.2f ms a file), "
+                    "the checking decoder %.0f MB/s\n",
+                    files, static_cast<double>(bytes) / 1e6, static_cast<double>(bytes) / 1e6 / decoding,
+                    1000 * decoding / std::max(files, 1), static_cast<double>(bytes) / 1e6 / reading);
     }
     std::filesystem::remove(work);
     std::free(buffers);

@@ -70,6 +70,7 @@ const char* const kUsageOptions =
     "  -q, --quiet        print nothing on standard output at the end (errors still go to\n"
     "                     standard error)\n"
     "  -v, --verbose      print a line per file as it is written: offset, kind, size, name\n"
+    "                     (and a file's two pieces, or that a JPEG file does not decode)\n"
     "  --list             print the catalogue's kinds: extension, type, name, sizing, and\n"
     "                     the extension of the files written (the catalogue read: on stderr)\n"
     "  -h, --help         show this text\n"

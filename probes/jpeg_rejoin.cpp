@@ -49,6 +49,25 @@ bool IsSegmentMarker(std::uint8_t code) {
 
 bool InsideASegment(const HitContext& hit, std::uint64_t offset);
 
+// The block boundaries of [from, to) (distances of source) where a JPEG file begins, the
+// last first; the range read once, forward.
+std::vector<std::uint64_t> JpegStarts(WalkReader& source, std::uint64_t from, std::uint64_t to) {
+    std::vector<std::uint64_t> starts;
+    std::vector<std::uint8_t> chunk(kStructureBlockSize + 2);
+    for (std::uint64_t at = from; at < to && !source.Stopped(); at += kStructureBlockSize) {
+        const std::uint64_t left = source.Available() > at ? source.Available() - at : 0;
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+        if (count < 3 || !source.Read(at, chunk.data(), count)) break;
+        for (std::uint64_t start = (at + kZeroBlock - 1) / kZeroBlock * kZeroBlock;
+             start < std::min(to, at + kStructureBlockSize) && start - at + 3 <= count; start += kZeroBlock) {
+            const std::uint8_t* bytes = chunk.data() + (start - at);
+            if (bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) starts.push_back(start);
+        }
+    }
+    std::reverse(starts.begin(), starts.end());
+    return starts;
+}
+
 // Where a cut in the data of the scan that faults may lie: the block boundaries up to
 // kMostCutDistance before the fault (it may be found a few bytes before the byte it begins
 // in), after the last restart marker that came in its turn, and at or before the first
@@ -592,11 +611,9 @@ bool JpegJoinProof::TakenByAnother(WalkReader& reader, const Seam& seam) {
     look.walkBlock = otherBlocks_.data();
     look.rejoin = false;
     WalkReader source(look);
-    for (std::uint64_t at = resume - kZeroBlock; at >= look.hitOffset + kZeroBlock; at -= kZeroBlock) {
-        std::uint8_t start[3];
+    for (const std::uint64_t distance : JpegStarts(source, 0, resume - look.hitOffset)) {
+        const std::uint64_t at = look.hitOffset + distance;
         if (at == hit) continue;
-        if (!source.Read(at - look.hitOffset, start, sizeof start)) return false;
-        if (start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF) continue;
         HitContext there = look;
         there.hitOffset = at;
         there.walkBlock = otherBlocks_.data() + kStructureBlockSize;
@@ -653,11 +670,8 @@ bool InsideASegment(const HitContext& hit, std::uint64_t offset) {
     look.rejoin = false;
     WalkReader source(look);
     const std::uint64_t target = offset - look.hitOffset;
-    for (std::uint64_t start = target; start >= kZeroBlock;) {
-        start -= kZeroBlock;
+    for (const std::uint64_t start : JpegStarts(source, 0, target)) {
         std::uint8_t bytes[4];
-        if (!source.Read(start, bytes, 3) || source.Stopped()) return false;
-        if (bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) continue;
         // Its segments, by their lengths, up to the first scan or past the hit.
         for (std::uint64_t at = start + 2; at < target;) {
             if (!source.Read(at, bytes, 4) || bytes[0] != 0xFF) break;
