@@ -28,6 +28,7 @@
 #include "cli/path_clash.h"
 #include "cli/report_fan_out.h"
 #include "cli/search_report.h"
+#include "cli/source_layout.h"
 #include "cli/terminal_text.h"
 #include "core/ascii.h"
 #include "core/file_services.h"
@@ -282,7 +283,8 @@ bool CreateDestination(const CliOptions& options, const Preparation& prepared) {
     return true;
 }
 
-SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs) {
+SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs,
+                          DiskLayout* layout) {
     SearchRequest request;
     request.sourcePath = g_sourcePath;
     request.destinationPath = g_destinationPath;
@@ -301,12 +303,13 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
     if (options.rangeLength) {
         request.rangeLength = std::min(*options.rangeLength, UINT64_MAX - request.rangeOffset);
     }
+    if (options.unallocated && layout != nullptr) request.ranges = layout->FreeSpace();
     return request;
 }
 
 SearchDescription Describe(int argc, char** argv, const CliOptions& options, CliHost& host,
                            const std::string& catalogue, const SearchRequest& request,
-                           std::uint64_t sourceSize) {
+                           std::uint64_t sourceSize, DiskLayout* layout) {
     SearchDescription description;
     description.source = options.source;
     description.sourceSize = sourceSize;
@@ -318,6 +321,8 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
     description.commandLine = CommandLine(argc, argv);
     description.rangeOffset = options.rangeOffset;
     description.rangeLength = options.rangeLength;
+    description.unallocated = options.unallocated;
+    description.layout = layout;
     description.decompress = options.decompress;
     description.decompressDepth = options.decompressDepth;
     description.decompressLimit = options.decompressLimit;
@@ -392,14 +397,16 @@ int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
     if (int status = RefuseReportsOverOtherPaths(options, catalogue); status != kGoOn) {
         return status;
     }
+    SourceLayout layout;
+    if (!ReadSourceLayout(options, host, layout)) return kExitFailure;
     // From here a stop request ends the search as Cancel does, with its records written.
     InstallStopHandlers();
     SearchOutputs outputs;
     if (!OpenOutputs(options, host, outputs)) return kExitFailure;
     if (!CreateDestination(options, prepared)) return kExitFailure;
-    const SearchRequest request = MakeRequest(options, host, outputs);
-    outputs.fanOut.Begin(
-        Describe(argc, argv, options, host, catalogue, request, prepared.sourceSize));
+    const SearchRequest request = MakeRequest(options, host, outputs, layout.layout.get());
+    outputs.fanOut.Begin(Describe(argc, argv, options, host, catalogue, request,
+                                  prepared.sourceSize, layout.layout.get()));
     g_filesFound = 0;
     g_scanRunning = 1;
     const auto started = std::chrono::steady_clock::now();
