@@ -15,10 +15,10 @@ BUILD_DIR := build
 
 # Debian packages the build and the tests need (libxml2-utils: xmllint, which the tests
 # read the DFXML reports with; zlib: the PNG walk's proof of a file in two pieces; the
-# decoders of compressed streams, and the tools that make the tests' streams: bzip2,
-# xz-utils, zstd, lz4, python3-docx; libtsk: the disks' file systems, and the file system
-# and partition tools that make the tests' disk images; libjpeg-turbo: whether a JPEG file
-# decodes, and the proof of one in two pieces).
+# decoders of compressed streams and of compressed Flash movies, and the tools that make
+# the tests' streams: bzip2, xz-utils, zstd, lz4, python3-docx; libtsk: the disks' file
+# systems, and the file system and partition tools that make the tests' disk images;
+# libjpeg-turbo: whether a JPEG file decodes, and the proof of one in two pieces).
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev \
   libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq libvectorscan-dev libxml2-utils \
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev bzip2 xz-utils zstd lz4 python3-docx \
