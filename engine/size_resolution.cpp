@@ -113,6 +113,7 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
             sizing.cutAtSourceEnd = walked.status == WalkStatus::CutAtEnd;
             sizing.structureNote = walked.note;
             sizing.detected = walked.extension;
+            sizing.decoding = walked.decoding;
             sizing.unfinished = walked.more;
             if (joined) {
                 sizing.joinAt = walked.joinAt;
