@@ -263,8 +263,7 @@ WalkResult WalkPe(WalkReader& reader) {
         std::uint32_t importAddress = 0;
         std::uint32_t importSize = 0;
         directory(kImportDirectory, importAddress, importSize);
-        result.extension =
-            ImportsTheKernel(reader, table, sections, importAddress) ? "sys" : "dll";
+        result.extension = ImportsTheKernel(reader, table, sections, importAddress) ? "sys" : "dll";
     } else {
         result.extension = "exe";
     }

@@ -142,8 +142,8 @@ struct Family {
     const char* officePart = nullptr;  // the first of word/, xl/, ppt/, visio/
     bool container = false;            // META-INF/container.xml: an EPUB's
     bool android = false;              // AndroidManifest.xml, classes.dex
-    bool mozilla = false;  // a Mozilla add-on's signature, install or chrome manifest
-    bool webManifest = false;  // manifest.json, which a language pack has beside chrome/
+    bool mozilla = false;              // a Mozilla add-on's signature, install or chrome manifest
+    bool webManifest = false;          // manifest.json, which a language pack has beside chrome/
     bool chrome = false;
 };
 
