@@ -36,6 +36,7 @@
 #include "engine/output_naming.h"
 #include "engine/search_request.h"
 #include "engine/size_resolution.h"
+#include "sources/opened_source.h"
 #ifdef VANTRELO_WITH_DFXML
 #include "cli/dfxml_report.h"
 #endif
@@ -131,6 +132,8 @@ int ListKinds(CliHost& host, const std::string& catalogue) {
 
 // What the checks before the search found out.
 struct Preparation {
+    // The source, opened once for the whole search (a container's segments checked).
+    std::unique_ptr<OpenedSource> source;
     std::uint64_t sourceSize = 0;
     bool destinationIsDirectory = false;
 };
@@ -154,18 +157,19 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
                      TerminalSafe(options.destination).c_str());
         return kExitUsage;
     }
-    FileHandle source = OpenExistingForReading(g_sourcePath);
-    if (!source.IsOpen()) {
+    SourceOpening opening = OpenSource(g_sourcePath, options.sourceFormat);
+    if (opening.source == nullptr) {
         SearchResult unread;
         unread.failedStep = FailedStep::OpenSource;
-        unread.errorNumber = LastFileError();
+        unread.errorNumber = opening.errorNumber;
+        unread.sourceFailure = opening.reason;
         host.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
                          MessageOwner::Dialog);
         ExplainFailure(unread, options.source, catalogue);
         return kExitFailure;
     }
-    prepared.sourceSize = GetFileSize64(source);
-    CloseFile(source);
+    prepared.source = std::move(opening.source);
+    prepared.sourceSize = prepared.source->Size();
     if (options.rangeOffset && *options.rangeOffset > 0 &&
         *options.rangeOffset >= prepared.sourceSize) {
         return UsageError("--offset " + std::to_string(*options.rangeOffset) +
@@ -250,9 +254,11 @@ bool CreateDestination(const CliOptions& options, const Preparation& prepared) {
     return true;
 }
 
-SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs) {
+SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs,
+                          const Preparation& prepared) {
     SearchRequest request;
     request.sourcePath = g_sourcePath;
+    request.source = prepared.source.get();
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(host);
     request.mode = options.mode;
@@ -270,10 +276,18 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
 
 SearchDescription Describe(int argc, char** argv, const CliOptions& options, CliHost& host,
                            const std::string& catalogue, const SearchRequest& request,
-                           std::uint64_t sourceSize) {
+                           const Preparation& prepared) {
     SearchDescription description;
     description.source = options.source;
-    description.sourceSize = sourceSize;
+    description.sourceSize = prepared.sourceSize;
+    const SourceFacts& facts = prepared.source->Facts();
+    description.sourceFormat = SourceFormatName(facts.format);
+    // The file given as it was given; the others as found beside it.
+    for (std::size_t i = 0; i < facts.pieces.size(); ++i) {
+        description.sourcePieces.push_back(i == 0 ? options.source
+                                                  : PathBytes(facts.pieces[i].c_str()));
+    }
+    description.sourceDetails = facts.details;
     description.catalogue = catalogue;
     description.destination = options.destination;
     description.rows = request.rows;
@@ -353,9 +367,8 @@ int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
     SearchOutputs outputs;
     if (!OpenOutputs(options, host, outputs)) return kExitFailure;
     if (!CreateDestination(options, prepared)) return kExitFailure;
-    const SearchRequest request = MakeRequest(options, host, outputs);
-    outputs.fanOut.Begin(
-        Describe(argc, argv, options, host, catalogue, request, prepared.sourceSize));
+    const SearchRequest request = MakeRequest(options, host, outputs, prepared);
+    outputs.fanOut.Begin(Describe(argc, argv, options, host, catalogue, request, prepared));
     g_filesFound = 0;
     g_scanRunning = 1;
     const auto started = std::chrono::steady_clock::now();

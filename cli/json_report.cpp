@@ -61,11 +61,18 @@ void JsonReport::Begin(const SearchDescription& search) {
     json line = {{"type", "search"},
                  {"source", search.source},
                  {"source_size", search.sourceSize},
+                 {"source_format", search.sourceFormat},
+                 {"source_pieces", search.sourcePieces},
                  {"catalogue", search.catalogue},
                  {"destination", search.destination},
                  {"kinds", kinds},
                  {"mode", ModeText(search.mode)},
                  {"dry_run", search.dryRun}};
+    if (!search.sourceDetails.empty()) {
+        json details = json::object();
+        for (const auto& [key, value] : search.sourceDetails) details[key] = value;
+        line["source_details"] = details;
+    }
     if (search.rangeOffset) line["range_offset"] = *search.rangeOffset;
     if (search.rangeLength) line["range_length"] = *search.rangeLength;
     WriteLine(output_, line);

@@ -52,6 +52,9 @@ FileHandle CreateForWriting(const char16_t* path);
 // CreateForWriting would, with nameTaken clear.
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken);
 
+// Whether an open handle reads a block device (a disk, a partition) rather than a file.
+bool IsBlockDevice(FileHandle file);
+
 // The size of an open file in bytes (a block device's size too).
 std::uint64_t GetFileSize64(FileHandle file);
 

@@ -112,6 +112,12 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     return FileHandle{fd};
 }
 
+bool IsBlockDevice(FileHandle file) {
+    struct stat info {};
+    return file.source == nullptr && file.fd >= 0 && fstat(file.fd, &info) == 0 &&
+           S_ISBLK(info.st_mode);
+}
+
 std::uint64_t GetFileSize64(FileHandle file) {
     if (file.source != nullptr) return file.source->Size();
     struct stat info {};

@@ -170,6 +170,11 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     return Kept(handle);
 }
 
+bool IsBlockDevice(FileHandle) {
+    // Only files are opened here: a drive's path is refused when it is opened.
+    return false;
+}
+
 std::uint64_t GetFileSize64(FileHandle file) {
     if (file.source != nullptr) return file.source->Size();
     LARGE_INTEGER size{};

@@ -263,6 +263,16 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
     return searched.tooManyHits ? nullptr : &searched;
 }
 
+// The message for a source that could not be opened, with the container's reason when it
+// gave one.
+std::string CouldNotReadSource(const std::string& reason) {
+    std::string message = kCouldNotReadSource;
+    if (reason.empty()) return message;
+    std::string said = reason;
+    if (said[0] >= 'a' && said[0] <= 'z') said[0] = static_cast<char>(said[0] - 'a' + 'A');
+    return message + "\n\n" + said + ".";
+}
+
 // Reads the request's stretch of the source once for the given kinds, window by window,
 // and hands every hit to its kind; then writes the hits held for after the read. Each kind
 // keeps its own numbering, size-rule blocks and skip state, so that its files are what its
@@ -270,21 +280,27 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
 int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
               SearchContext& context, int workers) {
     ShowWhatIsSearched(dialog, kinds);
-    FileHandle source = OpenExistingForReading(request.sourcePath);
-    if (!source.IsOpen()) {
-        context.failedStep = FailedStep::OpenSource;
-        context.failedRow = kinds[0].row;
-        context.errorNumber = LastFileError();
-        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                           MessageOwner::Dialog);
-        return 1;
+    std::unique_ptr<OpenedSource> ownSource;
+    const OpenedSource* opened = request.source;
+    if (opened == nullptr) {
+        SourceOpening opening = OpenSource(request.sourcePath, request.sourceFormat);
+        if (opening.source == nullptr) {
+            context.failedStep = FailedStep::OpenSource;
+            context.failedRow = kinds[0].row;
+            context.errorNumber = opening.errorNumber;
+            context.sourceFailure = opening.reason;
+            dialog.ShowMessage(CouldNotReadSource(opening.reason).c_str(), kTitleProgram,
+                               MessageIcon::Error, MessageOwner::Dialog);
+            return 1;
+        }
+        ownSource = std::move(opening.source);
+        opened = ownSource.get();
     }
+    // The source's own handle, closed with it; every read through it logs its failures.
+    FileHandle source = opened->Handle();
     source.readErrors = &context.readErrors;
-    const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
-    if (plan.end == plan.first) {
-        CloseFile(source);
-        return 0;
-    }
+    const WindowPlan plan = PlanWindows(request, opened->Size());
+    if (plan.end == plan.first) return 0;
 
     ScanBuffers& buffers = ClearedScanBuffers();
     context.copy = &buffers.copy;
@@ -310,7 +326,6 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     const auto finish = [&](int result) {
         readAhead.reset();
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
-        CloseFile(source);
         return result;
     };
 
@@ -440,6 +455,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.failedStep = context.failedStep;
         result.failedRow = context.failedRow;
         result.errorNumber = context.errorNumber;
+        result.sourceFailure = context.sourceFailure;
         result.failedPath = context.failedPath;
         result.failedOffset = context.failedOffset;
         result.failedJoinAt = context.failedPieces.joinAt;

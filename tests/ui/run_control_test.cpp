@@ -13,6 +13,7 @@
 #include "core/file_services.h"
 #include "dialog/run_control.h"
 #include "engine/search_request.h"
+#include "sources/content_detection.h"
 #include "tests/support/native_path.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -181,9 +182,10 @@ class RunControlTest : public QObject {
         Dialog().Button(IDC_START)->click();
         const ReadCount after = ReadsSoFar();
         QCOMPARE(recorder.messages.size(), std::size_t{1});
-        // Each window once with what follows it; nothing else of this small source.
+        // Each window once with what follows it, and the look at its first and last bytes
+        // that tells its format; nothing else of this small source.
         const auto size = static_cast<std::uint64_t>(QFileInfo(source).size());
-        QVERIFY2(after.bytes - before.bytes <= size + size / 10,
+        QVERIFY2(after.bytes - before.bytes <= size + size / 10 + kHeadBytes + kTailBytes,
                  qPrintable(QString::number(after.bytes - before.bytes)));
 
         const QString perKindOutput = directory_->filePath(QStringLiteral("per-kind"));

@@ -1,0 +1,71 @@
+// A container read through a library that decodes it (EWF, qcow2, VMDK, ...). A library
+// handle reads for one thread at a time, so each thread that reads at once gets a handle of
+// its own, opened the first time it is needed, and the decoding runs side by side on the
+// threads that read ahead of the search.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/byte_source.h"
+
+namespace vantrelo {
+
+class LibraryHandle {
+  public:
+    virtual ~LibraryHandle() = default;
+    // Reads all count bytes at offset (inside the logical size); false when the library
+    // could not.
+    virtual bool Read(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+    // Adds the logical ranges the library found damaged and delivered as zeros since it was
+    // last asked (a chunk whose checksum fails).
+    virtual void TakeDamage(ReadErrorLog& into) { (void)into; }
+};
+
+class LibrarySource : public ByteSource {
+  public:
+    using Opener = std::function<std::unique_ptr<LibraryHandle>()>;
+    // first: the handle the source was opened with; another opens one more like it, up to
+    // most in all, or gives null when it cannot (the reads then wait for a free handle).
+    LibrarySource(std::uint64_t size, std::unique_ptr<LibraryHandle> first, std::size_t most,
+                  Opener another);
+    ~LibrarySource() override;
+
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count,
+                       ReadErrorLog* errors) override;
+
+    // Ranges known to be unreadable before any read (a disk's sectors that its image was
+    // made without): every read of them is told so.
+    void AddKnownDamage(const ReadErrorLog& known);
+
+    // Most handles open at once: the threads that read ahead, the search's own and one.
+    static constexpr std::size_t kMostHandles = 8;
+
+  private:
+    std::unique_ptr<LibraryHandle> Take();
+    void Give(std::unique_ptr<LibraryHandle> handle);
+    // Reads count bytes at offset through handle; a failed read is read again sector by
+    // sector, and the sectors that still fail are zeros, added to damaged.
+    void ReadThrough(LibraryHandle& handle, std::uint64_t offset, std::uint8_t* out,
+                     std::size_t count, ReadErrorLog& damaged);
+
+    const std::uint64_t size_;
+    const std::size_t most_;
+    Opener another_;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<LibraryHandle>> free_;
+    std::size_t opened_ = 0;
+    bool cannotOpenMore_ = false;
+    // Every range found damaged so far, by any handle: a handle reports a chunk once, and
+    // a later read of it (the copy of a file, through another handle or from a cache) is
+    // told of it from here.
+    ReadErrorLog damage_;
+};
+
+}  // namespace vantrelo

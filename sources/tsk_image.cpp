@@ -1,0 +1,100 @@
+// AFF and VMDK images through The Sleuth Kit's image layer, which reads them with afflib
+// and libvmdk.
+#include <tsk/libtsk.h>
+
+#include <cstring>
+
+#include "sources/library_pool.h"
+#include "sources/library_readers.h"
+#include "sources/piece_names.h"
+#include "sources/vmdk_descriptor.h"
+
+namespace vantrelo {
+namespace {
+
+class TskHandle : public LibraryHandle {
+  public:
+    explicit TskHandle(TSK_IMG_INFO* image) : image_(image) {}
+    ~TskHandle() override { tsk_img_close(image_); }
+
+    bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
+        const ssize_t got = tsk_img_read(image_, static_cast<TSK_OFF_T>(offset),
+                                         static_cast<char*>(buffer), count);
+        return got >= 0 && static_cast<std::size_t>(got) == count;
+    }
+
+    std::uint64_t Size() const { return static_cast<std::uint64_t>(image_->size); }
+
+  private:
+    TSK_IMG_INFO* image_;
+};
+
+std::unique_ptr<TskHandle> OpenHandle(const std::string& path, TSK_IMG_TYPE_ENUM type,
+                                      std::string& why) {
+    tsk_error_reset();
+    TSK_IMG_INFO* image = tsk_img_open_utf8_sing(path.c_str(), type, 0);
+    if (image == nullptr) {
+        why = tsk_error_get() != nullptr ? tsk_error_get() : "the library could not open it";
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        return nullptr;
+    }
+    return std::make_unique<TskHandle>(image);
+}
+
+// The VMDK's extent files beside it, checked to be there; an empty text, or what is wrong.
+std::string VmdkPieces(const std::u16string& path, SourceFacts& facts) {
+    FileHandle file = OpenExistingForReading(path.c_str());
+    std::string text;
+    const bool read = file.IsOpen() && ReadVmdkDescriptor(file, text);
+    CloseFile(file);
+    if (!read) return {};
+    const VmdkDescriptor descriptor = ParseVmdkDescriptor(text);
+    if (!descriptor.parent.empty()) {
+        return "the VMDK names a parent disk ('" + descriptor.parent +
+               "'): not supported; make it whole first (qemu-img convert -O raw)";
+    }
+    if (!descriptor.createType.empty()) facts.details.emplace_back("create_type", descriptor.createType);
+    for (const std::string& extent : descriptor.extents) {
+        const std::u16string extentPath = Beside(path, PathOfText(extent));
+        if (FileNameOf(extentPath) == FileNameOf(path) && FolderOf(extentPath) == FolderOf(path)) {
+            continue;
+        }
+        FileHandle piece = OpenExistingForReading(extentPath.c_str());
+        if (!piece.IsOpen()) {
+            return "extent '" + extent + "', named by the VMDK, cannot be opened: " +
+                   std::strerror(LastFileError());
+        }
+        CloseFile(piece);
+        facts.pieces.push_back(extentPath);
+    }
+    return {};
+}
+
+}  // namespace
+
+ContainerOpening OpenTskImage(const std::u16string& path, SourceFormat format) {
+    ContainerOpening opened;
+    opened.facts.format = format;
+    opened.facts.pieces.push_back(path);
+    const TSK_IMG_TYPE_ENUM type =
+        format == SourceFormat::Vmdk ? TSK_IMG_TYPE_VMDK_VMDK : TSK_IMG_TYPE_AFF_ANY;
+    if (format == SourceFormat::Vmdk) {
+        std::string why = VmdkPieces(path, opened.facts);
+        if (!why.empty()) return ContainerOpening::Failure(why);
+    }
+    const std::string text = PathText(path);
+    std::string why;
+    std::unique_ptr<TskHandle> first = OpenHandle(text, type, why);
+    if (first == nullptr) {
+        return ContainerOpening::Failure(std::string("the ") + SourceFormatTitle(format) +
+                                         " image cannot be read: " + why);
+    }
+    const std::uint64_t size = first->Size();
+    opened.bytes = std::make_unique<LibrarySource>(size, std::move(first), LibrarySource::kMostHandles, [text, type] {
+        std::string ignored;
+        return std::unique_ptr<LibraryHandle>(OpenHandle(text, type, ignored));
+    });
+    return opened;
+}
+
+}  // namespace vantrelo
