@@ -14,10 +14,13 @@ PRESET ?= default
 BUILD_DIR := build
 
 # Debian packages the build and the tests need (libxml2-utils: xmllint, which the tests
-# read the DFXML reports with; zlib: the PNG walk's proof of a file in two pieces).
+# read the DFXML reports with; zlib: the PNG walk's proof of a file in two pieces; the
+# container libraries the sources read disk images with, and the tools the tests make
+# such images with: ewf-tools, afflib-tools, qemu-utils, xorriso).
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev \
   libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq libvectorscan-dev libxml2-utils \
-  zlib1g-dev
+  zlib1g-dev libtsk-dev libewf-dev libvhdi-dev libqcow-dev ewf-tools afflib-tools qemu-utils \
+  xorriso
 # And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # And those the Debian package needs: dpkg-shlibdeps and the hardening flags, file (CPack
