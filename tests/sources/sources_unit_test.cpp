@@ -14,6 +14,7 @@
 #include "sources/piece_names.h"
 #include "sources/vmdk_descriptor.h"
 #include "support/native_path.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace vantrelo::testing {
@@ -238,6 +239,48 @@ TEST(CueSheetTest, TracksLieWhereTheirIndexesSay) {
         EXPECT_EQ(ParseCueSheet(sheetText.text, sheet), sheetText.said);
     }
 }
+
+}  // namespace
+}  // namespace vantrelo::testing
+
+namespace vantrelo::testing {
+namespace {
+
+#ifdef _WIN32
+// Debian has no Windows build of the container libraries: this build says what it reads.
+TEST(WindowsBuildTest, AContainerThatNeedsALibrarySaysWhatThisBuildReads) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string head;
+        const char* needs;
+    } containers[] = {
+        {"case.E01", std::string("EVF\x09\x0d\x0a\xff\x00\x01\x01\x00\x00\x00", 13), "E01"},
+        {"disk.qcow2", "QFI\xfb", "qcow2"},
+        {"disk.vmdk", "KDMV", "VMDK"},
+        {"disk.vhdx", "vhdxfile", "VHDX"},
+    };
+    for (const auto& container : containers) {
+        SCOPED_TRACE(container.name);
+        WriteText(dir / container.name, container.head + std::string(4096, 'x'));
+        char16_t path[kPathUnits];
+        ASSERT_TRUE(StorePathUnits(dir / container.name, path));
+        const SourceOpening opening = OpenSource(path);
+        EXPECT_EQ(opening.source, nullptr);
+        EXPECT_EQ(opening.reason, std::string("this build reads raw, split raw and CD images; ") +
+                                      container.needs + " needs the Linux build");
+    }
+    const ProgramResult run =
+        RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--all",
+                                  (dir / "case.E01").string(), (dir / "out").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("this build reads raw, split raw and CD images; E01 needs the Linux "
+                           "build"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+#endif
 
 }  // namespace
 }  // namespace vantrelo::testing
