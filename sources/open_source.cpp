@@ -65,7 +65,8 @@ std::string NotInThisBuild(SourceFormat format) {
 #endif
 }
 
-ContainerOpening OpenThroughLibrary(const std::u16string& path, SourceFormat format) {
+ContainerOpening OpenThroughLibrary([[maybe_unused]] const std::u16string& path,
+                                    SourceFormat format) {
     if (!LibraryBuiltIn(format)) return ContainerOpening::Failure(NotInThisBuild(format));
     switch (format) {
 #ifdef VANTRELO_HAVE_LIBEWF

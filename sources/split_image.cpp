@@ -32,9 +32,10 @@ ContainerOpening OpenSplitImage(const std::u16string& path, bool forced) {
     const std::u16string first = FileNameOf(path);
     if (!IsFirstSplitPiece(first)) {
         if (!forced) return {};
-        return ContainerOpening::Failure(
-            "'" + PathText(first) +
-            "' is not named as the first piece of a split image (.001, .000 or .aa)");
+        std::string why = "'";
+        why += PathText(first);
+        why += "' is not named as the first piece of a split image (.001, .000 or .aa)";
+        return ContainerOpening::Failure(why);
     }
     std::vector<PiecedSource::Piece> pieces;
     std::u16string name = first;
