@@ -66,8 +66,8 @@ void SetFixed(CdImage::Region& region, SectorKind kind) {
 
 // How many sectors of each kind, for the report: "mode 1: 300, audio: 2000".
 std::string SectorCounts(const std::vector<CdImage::Region>& regions) {
-    static const char* const kNames[] = {"mode 1", "form 1", "form 2",    "mode 0",    "audio",
-                                         "data",   "form 1", "form 2",    "unreadable"};
+    static const char* const kNames[] = {"mode 1", "form 1", "form 2", "mode 0",    "audio",
+                                         "data",   "form 1", "form 2", "unreadable"};
     std::map<std::string, std::uint64_t> counts;
     std::vector<std::string> order;
     const auto count = [&](SectorKind kind, std::uint64_t n) {
@@ -172,9 +172,10 @@ std::size_t CdImage::ReadAt(std::uint64_t offset, void* buffer, std::size_t coun
             if (data.length == 0) continue;
             const std::size_t take = static_cast<std::size_t>(
                 std::min<std::uint64_t>(data.length - within, end - position));
-            const bool bad = kind == SectorKind::Unreadable ||
-                             (!region.mapped && kind == SectorKind::Mode1 && !IsMode1Sector(stored)) ||
-                             failed.Overlaps(fileAt + i * region.sectorBytes + data.offset + within, take);
+            const bool bad =
+                kind == SectorKind::Unreadable ||
+                (!region.mapped && kind == SectorKind::Mode1 && !IsMode1Sector(stored)) ||
+                failed.Overlaps(fileAt + i * region.sectorBytes + data.offset + within, take);
             std::uint8_t* into = out + (position - offset);
             if (bad) {
                 std::memset(into, 0, take);
@@ -223,6 +224,20 @@ ContainerOpening OpenCdImage(std::unique_ptr<OpenedSource> bin, bool forced) {
 }
 
 ContainerOpening OpenCueSheet(const std::u16string& path, FileHandle file) {
+    return OpenCueSheet(path, file, [](const std::u16string& binPath, int& error) {
+        FileHandle bin = OpenExistingForReading(binPath.c_str());
+        if (!bin.IsOpen()) {
+            error = LastFileError();
+            return std::unique_ptr<OpenedSource>();
+        }
+        SourceFacts facts;
+        facts.pieces.push_back(binPath);
+        return std::make_unique<OpenedSource>(bin, std::move(facts));
+    });
+}
+
+ContainerOpening OpenCueSheet(const std::u16string& path, FileHandle file,
+                              const BinOpener& openBin) {
     const std::uint64_t size = GetFileSize64(file);
     if (size > kLargestCueSheet) return ContainerOpening::Failure("the cue sheet is too large");
     CueSheet sheet;
@@ -235,16 +250,14 @@ ContainerOpening OpenCueSheet(const std::u16string& path, FileHandle file) {
     std::string tracks;
     for (const CueFile& named : sheet.files) {
         const std::u16string binPath = Beside(path, PathOfText(named.name));
-        FileHandle bin = OpenExistingForReading(binPath.c_str());
-        if (!bin.IsOpen()) {
-            const int error = LastFileError();
+        int error = 0;
+        std::unique_ptr<OpenedSource> bin = openBin(binPath, error);
+        if (bin == nullptr) {
             return ContainerOpening::Failure("'" + named.name + "', named by the cue sheet, " +
                                                  "cannot be opened: " + std::strerror(error),
                                              error);
         }
-        SourceFacts binFacts;
-        binFacts.pieces.push_back(binPath);
-        files.push_back(std::make_unique<OpenedSource>(bin, std::move(binFacts)));
+        files.push_back(std::move(bin));
         const std::uint64_t binSize = files.back()->Size();
         AddPieces(*files.back(), facts);
         // A track runs from its first index to the next track's; its bytes lie after those
@@ -269,9 +282,9 @@ ContainerOpening OpenCueSheet(const std::u16string& path, FileHandle file) {
             if (t + 1 < named.tracks.size()) {
                 const std::uint64_t span = named.tracks[t + 1].firstSector - begins;
                 if (span > room) {
-                    return ContainerOpening::Failure("track " +
-                                                     std::to_string(named.tracks[t + 1].number) +
-                                                     " begins past the end of '" + named.name + "'");
+                    return ContainerOpening::Failure(
+                        "track " + std::to_string(named.tracks[t + 1].number) +
+                        " begins past the end of '" + named.name + "'");
                 }
                 sectors = span;
             }

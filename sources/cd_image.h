@@ -3,6 +3,7 @@
 // Form 2 sector, a sound track's 2,352), given as the BIN file or as its cue sheet.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,5 +54,11 @@ ContainerOpening OpenCdImage(std::unique_ptr<OpenedSource> bin, bool forced);
 
 // A cue sheet at path (file is it, open) and the BIN files it names beside it.
 ContainerOpening OpenCueSheet(const std::u16string& path, FileHandle file);
+
+// The same with the BIN files opened by openBin (given each one's path beside the sheet):
+// null when it cannot be, with the operating system's error number in error.
+using BinOpener = std::function<std::unique_ptr<OpenedSource>(const std::u16string&, int& error)>;
+ContainerOpening OpenCueSheet(const std::u16string& path, FileHandle file,
+                              const BinOpener& openBin);
 
 }  // namespace vantrelo

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace vantrelo {
 namespace {
 
@@ -13,7 +12,9 @@ std::string Upper(std::string word) {
     return word;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // The words of one line; a quoted word keeps its blanks.
 std::vector<std::string> Words(const std::string& line) {
@@ -38,8 +39,8 @@ std::vector<std::string> Words(const std::string& line) {
 
 // The statements a cue sheet may begin with.
 bool OpensASheet(const std::string& keyword) {
-    static const char* const kFirst[] = {"FILE",       "REM",        "TITLE", "PERFORMER",
-                                         "CATALOG",    "CDTEXTFILE", "SONGWRITER"};
+    static const char* const kFirst[] = {"FILE",    "REM",        "TITLE",     "PERFORMER",
+                                         "CATALOG", "CDTEXTFILE", "SONGWRITER"};
     for (const char* first : kFirst) {
         if (keyword == first) return true;
     }
@@ -52,10 +53,10 @@ bool ParseMode(const std::string& text, TrackMode& mode) {
         TrackMode mode;
     };
     static const Named kModes[] = {
-        {"AUDIO", TrackMode::Audio},         {"MODE1/2352", TrackMode::Mode1Raw},
-        {"MODE2/2352", TrackMode::Mode2Raw}, {"CDI/2352", TrackMode::Mode2Raw},
+        {"AUDIO", TrackMode::Audio},          {"MODE1/2352", TrackMode::Mode1Raw},
+        {"MODE2/2352", TrackMode::Mode2Raw},  {"CDI/2352", TrackMode::Mode2Raw},
         {"MODE2/2336", TrackMode::Mode2Bare}, {"CDI/2336", TrackMode::Mode2Bare},
-        {"MODE1/2048", TrackMode::Cooked},   {"MODE2/2048", TrackMode::Cooked},
+        {"MODE1/2048", TrackMode::Cooked},    {"MODE2/2048", TrackMode::Cooked},
     };
     for (const Named& named : kModes) {
         if (text == named.name) {
@@ -175,14 +176,16 @@ std::string ParseCueSheet(const std::string& source, CueSheet& sheet) {
                 return at("names a " + type + " file ('" + words[1] +
                           "'): only BINARY files are read");
             }
-            if (!indexed) return "track " + std::to_string(sheet.files.back().tracks.back().number) +
-                                 " has no INDEX";
+            if (!indexed)
+                return "track " + std::to_string(sheet.files.back().tracks.back().number) +
+                       " has no INDEX";
             if (sheet.files.size() >= 99) return at("names more than 99 files");
             sheet.files.push_back(CueFile{words[1], {}});
         } else if (keyword == "TRACK") {
             if (sheet.files.empty()) return at("has a TRACK before any FILE");
-            if (!indexed) return "track " + std::to_string(sheet.files.back().tracks.back().number) +
-                                 " has no INDEX";
+            if (!indexed)
+                return "track " + std::to_string(sheet.files.back().tracks.back().number) +
+                       " has no INDEX";
             CueTrack track;
             if (words.size() < 3 || !ParseNumber(words[1], track.number) || track.number == 0) {
                 return at("has a TRACK without a number from 1 to 99 and a mode");
@@ -200,7 +203,8 @@ std::string ParseCueSheet(const std::string& source, CueSheet& sheet) {
             }
             int number = 0;
             std::uint64_t sector = 0;
-            if (words.size() < 3 || !ParseNumber(words[1], number) || !ParseTime(words[2], sector)) {
+            if (words.size() < 3 || !ParseNumber(words[1], number) ||
+                !ParseTime(words[2], sector)) {
                 return at("has an INDEX that is not 'INDEX nn mm:ss:ff'");
             }
             std::vector<CueTrack>& tracks = sheet.files.back().tracks;
@@ -219,8 +223,7 @@ std::string ParseCueSheet(const std::string& source, CueSheet& sheet) {
         // Everything else (REM, TITLE, FLAGS, PREGAP, ...) says nothing of where bytes lie.
     }
     if (!indexed) {
-        return "track " + std::to_string(sheet.files.back().tracks.back().number) +
-               " has no INDEX";
+        return "track " + std::to_string(sheet.files.back().tracks.back().number) + " has no INDEX";
     }
     if (sheet.files.empty()) return "the cue sheet names no FILE";
     for (const CueFile& file : sheet.files) {

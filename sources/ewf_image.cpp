@@ -55,7 +55,8 @@ class EwfHandle : public LibraryHandle {
             return false;
         }
         std::vector<char*> names;
-        for (const std::string& segment : segments) names.push_back(const_cast<char*>(segment.c_str()));
+        for (const std::string& segment : segments)
+            names.push_back(const_cast<char*>(segment.c_str()));
         if (libewf_handle_open(handle_, names.data(), static_cast<int>(names.size()),
                                LIBEWF_OPEN_READ, &error) != 1) {
             why = LibraryWords(error);
@@ -74,8 +75,8 @@ class EwfHandle : public LibraryHandle {
 
     bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
         libewf_error_t* error = nullptr;
-        const ssize_t got = libewf_handle_read_random(handle_, buffer, count,
-                                                      static_cast<off64_t>(offset), &error);
+        const ssize_t got =
+            libewf_handle_read_random(handle_, buffer, count, static_cast<off64_t>(offset), &error);
         if (error != nullptr) libewf_error_free(&error);
         return got >= 0 && static_cast<std::size_t>(got) == count;
     }
@@ -126,7 +127,8 @@ class EwfHandle : public LibraryHandle {
         const auto* id = reinterpret_cast<const std::uint8_t*>(identifier);
         const std::size_t length = std::strlen(identifier);
         std::size_t size = 0;
-        if (sizeOf(handle_, id, length, &size, nullptr) != 1 || size <= 1 || size > 65536) return {};
+        if (sizeOf(handle_, id, length, &size, nullptr) != 1 || size <= 1 || size > 65536)
+            return {};
         std::string value(size, '\0');
         if (valueOf(handle_, id, length, reinterpret_cast<std::uint8_t*>(value.data()), size,
                     nullptr) != 1) {
@@ -174,7 +176,8 @@ ContainerOpening OpenEwfImage(const std::u16string& path) {
     for (const std::u16string& segment : segments) names.push_back(PathText(segment));
     AllowOpenFiles(names.size());
     auto first = std::make_unique<EwfHandle>();
-    if (!first->Open(names, why)) return ContainerOpening::Failure("the E01 image cannot be read: " + why);
+    if (!first->Open(names, why))
+        return ContainerOpening::Failure("the E01 image cannot be read: " + why);
 
     ContainerOpening opened;
     SourceFacts& facts = opened.facts;
@@ -201,8 +204,9 @@ ContainerOpening OpenEwfImage(const std::u16string& path) {
     first->TakeAcquisitionErrors(unread);
     // Fewer handles for an image of many segments, so that their files stay open.
     std::size_t handles = kSegmentFilesOpen / names.size();
-    handles = handles < 1 ? 1 : handles > LibrarySource::kMostHandles ? LibrarySource::kMostHandles
-                                                                       : handles;
+    handles = handles < 1                             ? 1
+              : handles > LibrarySource::kMostHandles ? LibrarySource::kMostHandles
+                                                      : handles;
     AllowOpenFiles(names.size() * handles);
     auto source = std::make_unique<LibrarySource>(size, std::move(first), handles, [names] {
         auto another = std::make_unique<EwfHandle>();

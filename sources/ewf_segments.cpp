@@ -94,8 +94,8 @@ std::string CheckEwfSegments(std::vector<std::u16string>& paths) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         FileHandle file = OpenExistingForReading(paths[i].c_str());
         if (!file.IsOpen()) {
-            return "segment " + NameOf(paths[i]) + " cannot be opened: " +
-                   std::strerror(LastFileError());
+            return "segment " + NameOf(paths[i]) +
+                   " cannot be opened: " + std::strerror(LastFileError());
         }
         const SegmentCheck check = CheckEwfSegment(file);
         CloseFile(file);

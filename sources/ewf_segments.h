@@ -18,10 +18,10 @@ EwfSignature EwfSignatureOf(const std::uint8_t* head, std::size_t length);
 
 // What the section chain of one segment file ends with.
 enum class SegmentEnd {
-    Next,     // a "next" section: more segments follow
-    Done,     // a "done" section: the image's last segment
-    CutShort, // a section lies past the end of the file
-    Damaged,  // no EWF segment header, or a section header that fails its checksum or loops
+    Next,      // a "next" section: more segments follow
+    Done,      // a "done" section: the image's last segment
+    CutShort,  // a section lies past the end of the file
+    Damaged,   // no EWF segment header, or a section header that fails its checksum or loops
 };
 
 struct SegmentCheck {

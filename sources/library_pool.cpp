@@ -90,8 +90,7 @@ std::size_t LibrarySource::ReadAt(std::uint64_t offset, void* buffer, std::size_
             [](const ByteRange& range, std::uint64_t at) { return range.End() <= at; });
         for (auto range = from; range != known.end() && range->offset < offset + count; ++range) {
             const std::uint64_t begin = range->offset > offset ? range->offset : offset;
-            const std::uint64_t end =
-                range->End() < offset + count ? range->End() : offset + count;
+            const std::uint64_t end = range->End() < offset + count ? range->End() : offset + count;
             errors->Add(begin, end - begin);
         }
     }

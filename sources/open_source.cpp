@@ -131,7 +131,8 @@ SourceOpening Failed(const ContainerOpening& opening) {
 
 SourceOpening Opened(ContainerOpening opening) {
     SourceOpening opened;
-    opened.source = std::make_unique<OpenedSource>(std::move(opening.bytes), std::move(opening.facts));
+    opened.source =
+        std::make_unique<OpenedSource>(std::move(opening.bytes), std::move(opening.facts));
     return opened;
 }
 
@@ -180,8 +181,9 @@ SourceOpening OpenSource(const char16_t* path, SourceFormat format) {
     const std::u16string given = path;
     const bool device = IsBlockDevice(file);
     const Content content = Look(file);
-    if (format == SourceFormat::Raw || (format == SourceFormat::Detect && content == Content::Plain &&
-                                        !IsFirstSplitPiece(FileNameOf(given)))) {
+    if (format == SourceFormat::Raw ||
+        (format == SourceFormat::Detect && content == Content::Plain &&
+         !IsFirstSplitPiece(FileNameOf(given)))) {
         SourceOpening opened;
         opened.source = AsItIs(file, given, device);
         return opened;
@@ -221,7 +223,8 @@ SourceOpening OpenSource(const char16_t* path, SourceFormat format) {
         if (container.bytes == nullptr) return Failed(container);
         return Opened(std::move(container));
     }
-    if (content == Content::CueSheet && (format == SourceFormat::Detect || format == SourceFormat::Cd)) {
+    if (content == Content::CueSheet &&
+        (format == SourceFormat::Detect || format == SourceFormat::Cd)) {
         ContainerOpening cd = OpenCueSheet(given, file);
         CloseFile(file);
         if (cd.bytes == nullptr) return Failed(cd);
@@ -241,7 +244,8 @@ SourceOpening OpenSource(const char16_t* path, SourceFormat format) {
         CloseFile(file);
         if (format == SourceFormat::Cd) {
             ContainerOpening cd = OpenCdImage(
-                std::make_unique<OpenedSource>(std::move(split.bytes), std::move(split.facts)), true);
+                std::make_unique<OpenedSource>(std::move(split.bytes), std::move(split.facts)),
+                true);
             if (cd.bytes == nullptr) return Failed(cd);
             return Opened(std::move(cd));
         }

@@ -24,9 +24,15 @@ bool IsAbsolute(const std::u16string& path) {
 #endif
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsLower(char16_t c) { return c >= u'a' && c <= u'z'; }
-bool IsUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool IsLower(char16_t c) {
+    return c >= u'a' && c <= u'z';
+}
+bool IsUpper(char16_t c) {
+    return c >= u'A' && c <= u'Z';
+}
 
 // Where the part after the last dot of name begins, or npos.
 std::size_t SuffixStart(const std::u16string& name) {

@@ -54,7 +54,8 @@ std::size_t PiecedSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t
     while (done < count && index < pieces_.size()) {
         const std::uint64_t at = offset + done - starts_[index];
         const std::uint64_t left = pieces_[index].size - at;
-        const std::size_t want = left < count - done ? static_cast<std::size_t>(left) : count - done;
+        const std::size_t want =
+            left < count - done ? static_cast<std::size_t>(left) : count - done;
         std::shared_ptr<OpenPiece> piece = Acquire(index);
         std::size_t got = 0;
         ReadErrorLog failed;

@@ -47,8 +47,8 @@ class QcowHandle : public LibraryHandle {
 
     bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
         libqcow_error_t* error = nullptr;
-        const ssize_t got = libqcow_file_read_buffer_at_offset(file_, buffer, count,
-                                                               static_cast<off64_t>(offset), &error);
+        const ssize_t got = libqcow_file_read_buffer_at_offset(
+            file_, buffer, count, static_cast<off64_t>(offset), &error);
         if (error != nullptr) libqcow_error_free(&error);
         return got >= 0 && static_cast<std::size_t>(got) == count;
     }
@@ -113,12 +113,13 @@ ContainerOpening OpenQcowImage(const std::u16string& path) {
     opened.facts.pieces.push_back(path);
     opened.facts.details.emplace_back("version", std::to_string(first->Version()));
     const std::uint64_t size = first->MediaSize();
-    opened.bytes = std::make_unique<LibrarySource>(size, std::move(first), LibrarySource::kMostHandles, [text] {
-        auto another = std::make_unique<QcowHandle>();
-        std::string ignored;
-        return another->Open(text, ignored) ? std::unique_ptr<LibraryHandle>(std::move(another))
-                                            : nullptr;
-    });
+    opened.bytes = std::make_unique<LibrarySource>(
+        size, std::move(first), LibrarySource::kMostHandles, [text] {
+            auto another = std::make_unique<QcowHandle>();
+            std::string ignored;
+            return another->Open(text, ignored) ? std::unique_ptr<LibraryHandle>(std::move(another))
+                                                : nullptr;
+        });
     return opened;
 }
 

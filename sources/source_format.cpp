@@ -12,14 +12,11 @@ struct NamedFormat {
 
 // The names first, in the order SourceFormatNames gives them, then what users say for them.
 constexpr NamedFormat kNames[] = {
-    {"raw", SourceFormat::Raw},     {"split", SourceFormat::Split},
-    {"ewf", SourceFormat::Ewf},     {"aff", SourceFormat::Aff},
-    {"vmdk", SourceFormat::Vmdk},   {"vhd", SourceFormat::Vhd},
-    {"vhdx", SourceFormat::Vhdx},   {"qcow2", SourceFormat::Qcow2},
-    {"cd", SourceFormat::Cd},       {"device", SourceFormat::Device},
-    {"e01", SourceFormat::Ewf},     {"dd", SourceFormat::Raw},
-    {"qcow", SourceFormat::Qcow2},  {"bin", SourceFormat::Cd},
-    {"cue", SourceFormat::Cd},
+    {"raw", SourceFormat::Raw},       {"split", SourceFormat::Split}, {"ewf", SourceFormat::Ewf},
+    {"aff", SourceFormat::Aff},       {"vmdk", SourceFormat::Vmdk},   {"vhd", SourceFormat::Vhd},
+    {"vhdx", SourceFormat::Vhdx},     {"qcow2", SourceFormat::Qcow2}, {"cd", SourceFormat::Cd},
+    {"device", SourceFormat::Device}, {"e01", SourceFormat::Ewf},     {"dd", SourceFormat::Raw},
+    {"qcow", SourceFormat::Qcow2},    {"bin", SourceFormat::Cd},      {"cue", SourceFormat::Cd},
 };
 
 }  // namespace

@@ -15,8 +15,8 @@ enum class SourceFormat {
     Vmdk,    // VMware disks: flat, sparse, stream-optimized
     Vhd,     // Virtual PC and Hyper-V disks, fixed and dynamic
     Vhdx,
-    Qcow2,   // QEMU's copy-on-write disks (and their version 1)
-    Cd,      // raw CD sectors of 2,352 bytes, given as the .bin or its .cue
+    Qcow2,  // QEMU's copy-on-write disks (and their version 1)
+    Cd,     // raw CD sectors of 2,352 bytes, given as the .bin or its .cue
 };
 
 // The name a report and --source-format use ("raw", "ewf", ...).

@@ -18,8 +18,8 @@ class TskHandle : public LibraryHandle {
     ~TskHandle() override { tsk_img_close(image_); }
 
     bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
-        const ssize_t got = tsk_img_read(image_, static_cast<TSK_OFF_T>(offset),
-                                         static_cast<char*>(buffer), count);
+        const ssize_t got =
+            tsk_img_read(image_, static_cast<TSK_OFF_T>(offset), static_cast<char*>(buffer), count);
         return got >= 0 && static_cast<std::size_t>(got) == count;
     }
 
@@ -53,7 +53,8 @@ std::string VmdkPieces(const std::u16string& path, SourceFacts& facts) {
         return "the VMDK names a parent disk ('" + descriptor.parent +
                "'): not supported; make it whole first (qemu-img convert -O raw)";
     }
-    if (!descriptor.createType.empty()) facts.details.emplace_back("create_type", descriptor.createType);
+    if (!descriptor.createType.empty())
+        facts.details.emplace_back("create_type", descriptor.createType);
     for (const std::string& extent : descriptor.extents) {
         const std::u16string extentPath = Beside(path, PathOfText(extent));
         if (FileNameOf(extentPath) == FileNameOf(path) && FolderOf(extentPath) == FolderOf(path)) {
@@ -61,8 +62,8 @@ std::string VmdkPieces(const std::u16string& path, SourceFacts& facts) {
         }
         FileHandle piece = OpenExistingForReading(extentPath.c_str());
         if (!piece.IsOpen()) {
-            return "extent '" + extent + "', named by the VMDK, cannot be opened: " +
-                   std::strerror(LastFileError());
+            return "extent '" + extent +
+                   "', named by the VMDK, cannot be opened: " + std::strerror(LastFileError());
         }
         CloseFile(piece);
         facts.pieces.push_back(extentPath);
@@ -90,10 +91,11 @@ ContainerOpening OpenTskImage(const std::u16string& path, SourceFormat format) {
                                          " image cannot be read: " + why);
     }
     const std::uint64_t size = first->Size();
-    opened.bytes = std::make_unique<LibrarySource>(size, std::move(first), LibrarySource::kMostHandles, [text, type] {
-        std::string ignored;
-        return std::unique_ptr<LibraryHandle>(OpenHandle(text, type, ignored));
-    });
+    opened.bytes = std::make_unique<LibrarySource>(
+        size, std::move(first), LibrarySource::kMostHandles, [text, type] {
+            std::string ignored;
+            return std::unique_ptr<LibraryHandle>(OpenHandle(text, type, ignored));
+        });
     return opened;
 }
 

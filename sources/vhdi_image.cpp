@@ -47,8 +47,8 @@ class VhdiHandle : public LibraryHandle {
 
     bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
         libvhdi_error_t* error = nullptr;
-        const ssize_t got = libvhdi_file_read_buffer_at_offset(file_, buffer, count,
-                                                               static_cast<off64_t>(offset), &error);
+        const ssize_t got = libvhdi_file_read_buffer_at_offset(
+            file_, buffer, count, static_cast<off64_t>(offset), &error);
         if (error != nullptr) libvhdi_error_free(&error);
         return got >= 0 && static_cast<std::size_t>(got) == count;
     }
@@ -78,8 +78,8 @@ class VhdiHandle : public LibraryHandle {
             return {};
         }
         std::string name(size, '\0');
-        if (libvhdi_file_get_utf8_parent_filename(file_, reinterpret_cast<std::uint8_t*>(name.data()),
-                                                  size, nullptr) != 1) {
+        if (libvhdi_file_get_utf8_parent_filename(
+                file_, reinterpret_cast<std::uint8_t*>(name.data()), size, nullptr) != 1) {
             return {};
         }
         name.resize(std::strlen(name.c_str()));
@@ -116,12 +116,13 @@ ContainerOpening OpenVhdiImage(const std::u16string& path, SourceFormat format) 
     opened.facts.details.emplace_back("disk_type",
                                       disk == LIBVHDI_DISK_TYPE_FIXED ? "fixed" : "dynamic");
     const std::uint64_t size = first->MediaSize();
-    opened.bytes = std::make_unique<LibrarySource>(size, std::move(first), LibrarySource::kMostHandles, [text] {
-        auto another = std::make_unique<VhdiHandle>();
-        std::string ignored;
-        return another->Open(text, ignored) ? std::unique_ptr<LibraryHandle>(std::move(another))
-                                            : nullptr;
-    });
+    opened.bytes = std::make_unique<LibrarySource>(
+        size, std::move(first), LibrarySource::kMostHandles, [text] {
+            auto another = std::make_unique<VhdiHandle>();
+            std::string ignored;
+            return another->Open(text, ignored) ? std::unique_ptr<LibraryHandle>(std::move(another))
+                                                : nullptr;
+        });
     return opened;
 }
 

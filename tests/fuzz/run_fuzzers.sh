@@ -12,9 +12,10 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_catalogue fuzz_size_rules fuzz_search); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_catalogue fuzz_size_rules fuzz_search fuzz_sources); fi
 
-declare -A max_len=([fuzz_catalogue]=4096 [fuzz_size_rules]=8192 [fuzz_search]=12000)
+declare -A max_len=([fuzz_catalogue]=4096 [fuzz_size_rules]=8192 [fuzz_search]=12000
+  [fuzz_sources]=24000)
 declare -A extra=([fuzz_catalogue]="-dict=tests/fuzz/catalogue.dict")
 
 status=0

@@ -38,7 +38,8 @@ inline const Tables& Lookup() {
 
 inline std::uint32_t Edc(const std::uint8_t* data, std::size_t length) {
     std::uint32_t edc = 0;
-    for (std::size_t i = 0; i < length; ++i) edc = (edc >> 8) ^ Lookup().edcTable[(edc ^ data[i]) & 0xFF];
+    for (std::size_t i = 0; i < length; ++i)
+        edc = (edc >> 8) ^ Lookup().edcTable[(edc ^ data[i]) & 0xFF];
     return edc;
 }
 

@@ -37,7 +37,8 @@ class CdImageTest : public ::testing::Test {
         }
 #endif
         // Sound and video that a game CD holds in Form 2 sectors, and a sound track.
-        sound = Concat({ReadBytes(kMediaFixtures / "tone.voc"), ReadBytes(kMediaFixtures / "clip.smk")});
+        sound = Concat(
+            {ReadBytes(kMediaFixtures / "tone.voc"), ReadBytes(kMediaFixtures / "clip.smk")});
         Bytes wave = ReadBytes(std::filesystem::path(VANTRELO_FIXTURES) / "engine" / "tone.wav");
         track = PaddedTo(Concat({Bytes(3000, 0), wave}), 2352);
     }
@@ -72,9 +73,11 @@ class CdImageTest : public ::testing::Test {
 TEST_F(CdImageTest, AMode1ImageGivenAsItsBinOrItsCueListsTheFilesOfItsData) {
     std::uint32_t lba = 0;
     WriteBytes(dir / "disc.bin", Framed(Framing::Mode1, data, lba));
-    WriteText(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    WriteText(dir / "disc.cue",
+              "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
     WriteBytes(dir / "cooked.iso", data);
-    WriteText(dir / "cooked.cue", "FILE \"cooked.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n");
+    WriteText(dir / "cooked.cue",
+              "FILE \"cooked.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n");
     const std::string expected = Expected(data);
     for (const char* given : {"disc.bin", "disc.cue", "cooked.cue"}) {
         SCOPED_TRACE(given);
@@ -100,7 +103,8 @@ TEST_F(CdImageTest, AMode2ImageGivesItsForm2SectorsWhole) {
     const Bytes run = Framed(Framing::Form2, sound, lba);
     image.insert(image.end(), run.begin(), run.end());
     WriteBytes(dir / "game.bin", image);
-    WriteText(dir / "game.cue", "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    WriteText(dir / "game.cue",
+              "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
     const std::string expected = Expected(Concat({data, PaddedTo(sound, 2324)}));
     for (const char* given : {"game.bin", "game.cue"}) {
         SCOPED_TRACE(given);
@@ -129,15 +133,17 @@ TEST_F(CdImageTest, ACueSheetOfSeveralTracksReadsThemInOrder) {
                       sector % 75);
         return std::string(text);
     };
-    WriteText(dir / "mixed.cue", "REM one file\nFILE \"mixed.bin\" BINARY\n"
-                                 "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                                 "  TRACK 02 AUDIO\n    INDEX 00 " + time(soundAt) +
-                                 "\n    INDEX 01 " + time(soundAt + 150) + "\n");
+    WriteText(dir / "mixed.cue",
+              "REM one file\nFILE \"mixed.bin\" BINARY\n"
+              "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 AUDIO\n    INDEX 00 " +
+                  time(soundAt) + "\n    INDEX 01 " + time(soundAt + 150) + "\n");
     WriteBytes(dir / "Track 01.bin", dataTrack);
     WriteBytes(dir / "Track 02.bin", Concat({pregap, track}));
-    WriteText(dir / "tracks.cue", "FILE \"Track 01.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
-                                  "    INDEX 01 00:00:00\nFILE \"Track 02.bin\" BINARY\n"
-                                  "  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+    WriteText(dir / "tracks.cue",
+              "FILE \"Track 01.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+              "    INDEX 01 00:00:00\nFILE \"Track 02.bin\" BINARY\n"
+              "  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
     const std::string expected = Expected(Concat({data, pregap, track}));
     for (const char* given : {"mixed.cue", "tracks.cue", "mixed.bin"}) {
         SCOPED_TRACE(given);
@@ -186,7 +192,8 @@ TEST_F(CdImageTest, ACueSheetThatCannotBeFollowedSaysWhy) {
     for (const Sheet& sheet : sheets) {
         SCOPED_TRACE(sheet.text);
         WriteText(dir / "bad.cue", sheet.text);
-        const ProgramResult run = Cli({"--all", (dir / "bad.cue").string(), (dir / "out").string()});
+        const ProgramResult run =
+            Cli({"--all", (dir / "bad.cue").string(), (dir / "out").string()});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find(sheet.said), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "out"));

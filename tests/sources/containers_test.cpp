@@ -39,7 +39,8 @@ class ContainerTest : public ::testing::Test {
         return made.exitCode == 0;
     }
     // The search line of a dry run's report.
-    nlohmann::json SearchLine(const std::filesystem::path& source, std::vector<std::string> more = {}) {
+    nlohmann::json SearchLine(const std::filesystem::path& source,
+                              std::vector<std::string> more = {}) {
         more.insert(more.end(), {"--report", (dir / "report.jsonl").string()});
         const ProgramResult run = Listing(source, more);
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -75,11 +76,11 @@ const Container kContainers[] = {
     {"VMDK, sparse", "qemu-img", "qemu-img convert -f raw -O vmdk \"$RAW\" disk.vmdk", "disk.vmdk",
      "vmdk"},
     {"VMDK, flat", "qemu-img",
-     "qemu-img convert -f raw -O vmdk -o subformat=monolithicFlat \"$RAW\" disk.vmdk",
-     "disk.vmdk", "vmdk"},
+     "qemu-img convert -f raw -O vmdk -o subformat=monolithicFlat \"$RAW\" disk.vmdk", "disk.vmdk",
+     "vmdk"},
     {"VMDK, stream-optimized", "qemu-img",
-     "qemu-img convert -f raw -O vmdk -o subformat=streamOptimized \"$RAW\" disk.vmdk",
-     "disk.vmdk", "vmdk"},
+     "qemu-img convert -f raw -O vmdk -o subformat=streamOptimized \"$RAW\" disk.vmdk", "disk.vmdk",
+     "vmdk"},
     {"VHD, fixed", "qemu-img",
      "qemu-img convert -f raw -O vpc -o subformat=fixed,force_size=on \"$RAW\" disk.vhd",
      "disk.vhd", "vhd"},
@@ -233,7 +234,8 @@ TEST_F(ContainerTest, ADiskThatLeansOnAnotherIsRefusedWithWhy) {
     };
     for (const auto& disk : leaning) {
         SCOPED_TRACE(disk.given);
-        const ProgramResult run = Cli({"--all", (dir / disk.given).string(), (dir / "out").string()});
+        const ProgramResult run =
+            Cli({"--all", (dir / disk.given).string(), (dir / "out").string()});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find(disk.said), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "out"));
@@ -266,8 +268,9 @@ TEST_F(ContainerTest, AFormatGivenOnTheCommandLineIsHeld) {
 }
 
 TEST_F(ContainerTest, ASplitImageWithAPieceMissingSaysWhich) {
-    ASSERT_TRUE(Make("split", "split -b 1M -d -a 3 --numeric-suffixes=1 \"$RAW\" disk. && "
-                              "rm disk.002"));
+    ASSERT_TRUE(Make("split",
+                     "split -b 1M -d -a 3 --numeric-suffixes=1 \"$RAW\" disk. && "
+                     "rm disk.002"));
     const ProgramResult run = Cli({"--all", (dir / "disk.001").string(), (dir / "out").string()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("piece disk.002 is missing (disk.003 is there)"), std::string::npos)

@@ -15,7 +15,8 @@
 
 namespace vantrelo::testing {
 
-inline const std::filesystem::path kMediaFixtures = std::filesystem::path(VANTRELO_FIXTURES) / "media";
+inline const std::filesystem::path kMediaFixtures =
+    std::filesystem::path(VANTRELO_FIXTURES) / "media";
 
 // The real media files of the fixtures (every kind the shipped catalogue walks), three
 // times, each after a gap of zeros or of random bytes (which no container can squeeze), up

@@ -20,7 +20,6 @@
 namespace vantrelo::testing {
 namespace {
 
-
 TEST(PieceNamesTest, SplitPiecesAndSegmentsFollowEachOther) {
     struct Name {
         const char16_t* name;
@@ -28,11 +27,16 @@ TEST(PieceNamesTest, SplitPiecesAndSegmentsFollowEachOther) {
         const char16_t* next;  // empty: none
     };
     const Name split[] = {
-        {u"disk.001", true, u"disk.002"},  {u"disk.000", true, u"disk.001"},
-        {u"disk.009", false, u"disk.010"}, {u"disk.aa", true, u"disk.ab"},
-        {u"disk.az", false, u"disk.ba"},   {u"disk.dd.01", true, u"disk.dd.02"},
-        {u"disk.999", false, u""},         {u"disk.zz", false, u""},
-        {u"disk.img", false, u"disk.imh"}, {u"disk.1", false, u"disk.2"},
+        {u"disk.001", true, u"disk.002"},
+        {u"disk.000", true, u"disk.001"},
+        {u"disk.009", false, u"disk.010"},
+        {u"disk.aa", true, u"disk.ab"},
+        {u"disk.az", false, u"disk.ba"},
+        {u"disk.dd.01", true, u"disk.dd.02"},
+        {u"disk.999", false, u""},
+        {u"disk.zz", false, u""},
+        {u"disk.img", false, u"disk.imh"},
+        {u"disk.1", false, u"disk.2"},
         {u"disk", false, u""},
     };
     for (const Name& name : split) {
@@ -83,7 +87,9 @@ TEST(SplitImageTest, ReadsAcrossItsPiecesAndToldOfAPieceGoneShort) {
     std::uint8_t three[3] = {};
     EXPECT_EQ(ReadFileAt(handle, 999, three, 3), 3u);
     EXPECT_EQ(Bytes(three, three + 3), Bytes(whole.begin() + 999, whole.begin() + 1002));
-    // A piece cut short after the source was opened reads as zeros, and says so.
+#ifndef _WIN32
+    // A piece cut short after the source was opened reads as zeros, and says so. (Windows
+    // cuts no file that is open for reading.)
     std::filesystem::resize_file(dir / "disk.003", 999);
     ReadErrorLog errors;
     handle.readErrors = &errors;
@@ -91,6 +97,7 @@ TEST(SplitImageTest, ReadsAcrossItsPiecesAndToldOfAPieceGoneShort) {
     EXPECT_EQ(errors.Ranges(), (std::vector<ByteRange>{{2000, 1000}}));
     EXPECT_EQ(read[99], whole[1999]);
     EXPECT_EQ(read[100], 0);
+#endif
 }
 
 // A library handle over bytes in memory that counts how many read at once, and fails on
@@ -104,7 +111,11 @@ class MemoryHandle : public LibraryHandle {
         int seen = most_.load();
         while (now > seen && !most_.compare_exchange_weak(seen, now)) {
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // The first read waits (a while) for a second to come in beside it: with handles
+        // shared one at a time it never would.
+        for (int waited = 0; most_ < 2 && waited < 5000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         --reading_;
         if (offset < 4096 + 512 && offset + count > 4096) return false;
         std::memcpy(buffer, bytes_.data() + offset, count);
