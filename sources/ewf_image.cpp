@@ -106,6 +106,13 @@ class EwfHandle : public LibraryHandle {
         }
     }
 
+    // The bytes the image is compressed in at a time.
+    std::size_t ChunkBytes() {
+        size32_t bytes = 0;
+        if (libewf_handle_get_chunk_size(handle_, &bytes, nullptr) != 1 || bytes == 0) return 32768;
+        return bytes;
+    }
+
     std::uint64_t MediaSize() {
         size64_t size = 0;
         libewf_handle_get_media_size(handle_, &size, nullptr);
@@ -208,7 +215,8 @@ ContainerOpening OpenEwfImage(const std::u16string& path) {
               : handles > LibrarySource::kMostHandles ? LibrarySource::kMostHandles
                                                       : handles;
     AllowOpenFiles(names.size() * handles);
-    auto source = std::make_unique<LibrarySource>(size, std::move(first), handles, [names] {
+    const std::size_t chunk = first->ChunkBytes();
+    auto source = std::make_unique<LibrarySource>(size, std::move(first), handles, chunk, [names] {
         auto another = std::make_unique<EwfHandle>();
         std::string ignored;
         return another->Open(names, ignored) ? std::unique_ptr<LibraryHandle>(std::move(another))

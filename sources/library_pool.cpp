@@ -11,8 +11,12 @@ constexpr std::size_t kSectorBytes = 512;
 }  // namespace
 
 LibrarySource::LibrarySource(std::uint64_t size, std::unique_ptr<LibraryHandle> first,
-                             std::size_t most, Opener another)
-    : size_(size), most_(most), another_(std::move(another)) {
+                             std::size_t most, std::size_t blockBytes, Opener another)
+    : size_(size),
+      most_(most),
+      blockBytes_(blockBytes),
+      keptBlocks_(blockBytes == 0 ? 0 : std::max<std::size_t>(8, kKeptBytes / blockBytes)),
+      another_(std::move(another)) {
     free_.push_back(std::move(first));
     opened_ = 1;
 }
@@ -71,18 +75,64 @@ void LibrarySource::ReadThrough(LibraryHandle& handle, std::uint64_t offset, std
     }
 }
 
+std::shared_ptr<const LibrarySource::Block> LibrarySource::BlockAt(std::uint64_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (auto at = blocks_.begin(); at != blocks_.end(); ++at) {
+        if ((*at)->index != index) continue;
+        blocks_.splice(blocks_.begin(), blocks_, at);
+        std::shared_ptr<Block> kept = blocks_.front();
+        filled_.wait(lock, [&kept] { return kept->ready; });
+        return kept;
+    }
+    auto block = std::make_shared<Block>();
+    block->index = index;
+    blocks_.push_front(block);
+    // The oldest blocks that are read go; one still being read stays until it is.
+    for (auto at = blocks_.end(); blocks_.size() > keptBlocks_ && at != blocks_.begin();) {
+        --at;
+        if ((*at)->ready) at = blocks_.erase(at);
+    }
+    lock.unlock();
+    const std::uint64_t offset = index * blockBytes_;
+    const std::uint64_t left = size_ - offset;
+    block->bytes.resize(left < blockBytes_ ? static_cast<std::size_t>(left) : blockBytes_);
+    std::unique_ptr<LibraryHandle> handle = Take();
+    ReadErrorLog damaged;
+    ReadThrough(*handle, offset, block->bytes.data(), block->bytes.size(), damaged);
+    handle->TakeDamage(damaged);
+    Give(std::move(handle));
+    lock.lock();
+    for (const ByteRange& range : damaged.Ranges()) damage_.Add(range.offset, range.length);
+    block->ready = true;
+    filled_.notify_all();
+    return block;
+}
+
 std::size_t LibrarySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count,
                                   ReadErrorLog* errors) {
     if (offset >= size_) return 0;
     if (count > size_ - offset) count = static_cast<std::size_t>(size_ - offset);
     if (count == 0) return 0;
-    std::unique_ptr<LibraryHandle> handle = Take();
-    ReadErrorLog damaged;
-    ReadThrough(*handle, offset, static_cast<std::uint8_t*>(buffer), count, damaged);
-    handle->TakeDamage(damaged);
-    Give(std::move(handle));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    if (blockBytes_ == 0) {
+        std::unique_ptr<LibraryHandle> handle = Take();
+        ReadErrorLog damaged;
+        ReadThrough(*handle, offset, out, count, damaged);
+        handle->TakeDamage(damaged);
+        Give(std::move(handle));
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const ByteRange& range : damaged.Ranges()) damage_.Add(range.offset, range.length);
+    } else {
+        for (std::uint64_t at = offset; at < offset + count;) {
+            const std::shared_ptr<const Block> block = BlockAt(at / blockBytes_);
+            const std::size_t within = static_cast<std::size_t>(at - block->index * blockBytes_);
+            const std::size_t take = static_cast<std::size_t>(
+                std::min<std::uint64_t>(block->bytes.size() - within, offset + count - at));
+            std::memcpy(out + (at - offset), block->bytes.data() + within, take);
+            at += take;
+        }
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const ByteRange& range : damaged.Ranges()) damage_.Add(range.offset, range.length);
     if (errors != nullptr) {
         const std::vector<ByteRange>& known = damage_.Ranges();
         auto from = std::lower_bound(

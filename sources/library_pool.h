@@ -1,12 +1,15 @@
 // A container read through a library that decodes it (EWF, qcow2, VMDK, ...). A library
 // handle reads for one thread at a time, so each thread that reads at once gets a handle of
 // its own, opened the first time it is needed, and the decoding runs side by side on the
-// threads that read ahead of the search.
+// threads that read ahead of the search. The library is asked for whole blocks (its chunks
+// or clusters) that the threads share: a block that two windows overlap, or that a file's
+// copy reads again soon after, is decoded once.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,8 +34,10 @@ class LibrarySource : public ByteSource {
     using Opener = std::function<std::unique_ptr<LibraryHandle>()>;
     // first: the handle the source was opened with; another opens one more like it, up to
     // most in all, or gives null when it cannot (the reads then wait for a free handle).
+    // blockBytes: the size of the blocks the library is asked for (its chunk or cluster);
+    // 0: each read as it comes.
     LibrarySource(std::uint64_t size, std::unique_ptr<LibraryHandle> first, std::size_t most,
-                  Opener another);
+                  std::size_t blockBytes, Opener another);
     ~LibrarySource() override;
 
     std::uint64_t Size() const override { return size_; }
@@ -45,8 +50,17 @@ class LibrarySource : public ByteSource {
 
     // Most handles open at once: the threads that read ahead, the search's own and one.
     static constexpr std::size_t kMostHandles = 8;
+    // The blocks kept, in bytes: well past the windows the threads read ahead (1.5 MiB).
+    static constexpr std::size_t kKeptBytes = 8 << 20;
 
   private:
+    struct Block {
+        std::uint64_t index = 0;
+        std::vector<std::uint8_t> bytes;
+        bool ready = false;  // read; until then the thread reading it holds it
+    };
+    // The block at index, read by this thread or by another that is reading it now.
+    std::shared_ptr<const Block> BlockAt(std::uint64_t index);
     std::unique_ptr<LibraryHandle> Take();
     void Give(std::unique_ptr<LibraryHandle> handle);
     // Reads count bytes at offset through handle; a failed read is read again sector by
@@ -56,9 +70,14 @@ class LibrarySource : public ByteSource {
 
     const std::uint64_t size_;
     const std::size_t most_;
+    const std::size_t blockBytes_;
+    const std::size_t keptBlocks_;
     Opener another_;
     std::mutex mutex_;
     std::condition_variable returned_;
+    std::condition_variable filled_;
+    // The blocks kept, the most recently used first.
+    std::list<std::shared_ptr<Block>> blocks_;
     std::vector<std::unique_ptr<LibraryHandle>> free_;
     std::size_t opened_ = 0;
     bool cannotOpenMore_ = false;

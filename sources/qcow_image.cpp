@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/file_services.h"
+
 #include "sources/library_pool.h"
 #include "sources/library_readers.h"
 #include "sources/piece_names.h"
@@ -90,6 +92,19 @@ class QcowHandle : public LibraryHandle {
     libqcow_file_t* file_ = nullptr;
 };
 
+// The bytes of a cluster, the unit the image is stored and compressed in, from its header
+// (cluster_bits, big-endian at byte 20; version 1 has a byte of its own at 32).
+std::size_t ClusterBytes(const std::u16string& path) {
+    std::uint8_t header[36] = {};
+    FileHandle file = OpenExistingForReading(path.c_str());
+    const std::size_t got = file.IsOpen() ? ReadFileAt(file, 0, header, sizeof header) : 0;
+    CloseFile(file);
+    if (got < sizeof header) return 65536;
+    const bool first = header[7] == 1;
+    const unsigned bits = first ? header[32] : header[23];
+    return bits >= 9 && bits <= 21 ? std::size_t{1} << bits : 65536;
+}
+
 }  // namespace
 
 ContainerOpening OpenQcowImage(const std::u16string& path) {
@@ -114,7 +129,7 @@ ContainerOpening OpenQcowImage(const std::u16string& path) {
     opened.facts.details.emplace_back("version", std::to_string(first->Version()));
     const std::uint64_t size = first->MediaSize();
     opened.bytes = std::make_unique<LibrarySource>(
-        size, std::move(first), LibrarySource::kMostHandles, [text] {
+        size, std::move(first), LibrarySource::kMostHandles, ClusterBytes(path), [text] {
             auto another = std::make_unique<QcowHandle>();
             std::string ignored;
             return another->Open(text, ignored) ? std::unique_ptr<LibraryHandle>(std::move(another))

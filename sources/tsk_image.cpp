@@ -2,6 +2,7 @@
 // and libvmdk.
 #include <tsk/libtsk.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "sources/library_pool.h"
@@ -71,6 +72,27 @@ std::string VmdkPieces(const std::u16string& path, SourceFacts& facts) {
     return {};
 }
 
+// afflib decompresses an AFF image a page at a time (16 MiB by default) and keeps 32 pages
+// for each handle it has open. One handle is asked for the image in blocks of 1 MiB, as a
+// whole read of it would be, and keeps four pages (the threads reading ahead and a walk
+// running ahead of them touch two or three at once): several handles would each decompress
+// the pages they touch, and keep gigabytes between them.
+constexpr std::size_t kAffBlockBytes = 1 << 20;
+constexpr const char* kAffCachePages = "AFFLIB_CACHE_PAGES";
+
+// The bytes of a sparse VMDK's grain (its header's grain size, in sectors, at byte 20),
+// or 64 KiB for a flat one.
+std::size_t GrainBytes(const std::u16string& path) {
+    std::uint8_t header[28] = {};
+    FileHandle file = OpenExistingForReading(path.c_str());
+    const std::size_t got = file.IsOpen() ? ReadFileAt(file, 0, header, sizeof header) : 0;
+    CloseFile(file);
+    if (got < sizeof header || std::memcmp(header, "KDMV", 4) != 0) return 65536;
+    std::uint64_t sectors = 0;
+    for (int i = 7; i >= 0; --i) sectors = (sectors << 8) | header[20 + i];
+    return sectors >= 8 && sectors <= 4096 ? static_cast<std::size_t>(sectors) * 512 : 65536;
+}
+
 }  // namespace
 
 ContainerOpening OpenTskImage(const std::u16string& path, SourceFormat format) {
@@ -84,6 +106,10 @@ ContainerOpening OpenTskImage(const std::u16string& path, SourceFormat format) {
         if (!why.empty()) return ContainerOpening::Failure(why);
     }
     const std::string text = PathText(path);
+    // Unless the user has said how many pages afflib keeps.
+    if (format == SourceFormat::Aff && std::getenv(kAffCachePages) == nullptr) {
+        setenv(kAffCachePages, "4", 0);
+    }
     std::string why;
     std::unique_ptr<TskHandle> first = OpenHandle(text, type, why);
     if (first == nullptr) {
@@ -91,8 +117,11 @@ ContainerOpening OpenTskImage(const std::u16string& path, SourceFormat format) {
                                          " image cannot be read: " + why);
     }
     const std::uint64_t size = first->Size();
+    // A VMDK's grains are read once each, by the threads side by side, and shared.
+    const bool aff = format == SourceFormat::Aff;
     opened.bytes = std::make_unique<LibrarySource>(
-        size, std::move(first), LibrarySource::kMostHandles, [text, type] {
+        size, std::move(first), aff ? 1 : LibrarySource::kMostHandles,
+        aff ? kAffBlockBytes : GrainBytes(path), [text, type] {
             std::string ignored;
             return std::unique_ptr<LibraryHandle>(OpenHandle(text, type, ignored));
         });

@@ -10,6 +10,9 @@
 namespace vantrelo {
 namespace {
 
+// Neither VHD nor VHDX is compressed: blocks of this size keep the library's calls few.
+constexpr std::size_t kBlockBytes = 2048 * 1024;
+
 std::string LibraryWords(libvhdi_error_t*& error) {
     char text[512] = {};
     if (error != nullptr) {
@@ -117,7 +120,7 @@ ContainerOpening OpenVhdiImage(const std::u16string& path, SourceFormat format) 
                                       disk == LIBVHDI_DISK_TYPE_FIXED ? "fixed" : "dynamic");
     const std::uint64_t size = first->MediaSize();
     opened.bytes = std::make_unique<LibrarySource>(
-        size, std::move(first), LibrarySource::kMostHandles, [text] {
+        size, std::move(first), LibrarySource::kMostHandles, kBlockBytes, [text] {
             auto another = std::make_unique<VhdiHandle>();
             std::string ignored;
             return another->Open(text, ignored) ? std::unique_ptr<LibraryHandle>(std::move(another))

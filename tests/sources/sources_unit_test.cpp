@@ -100,13 +100,15 @@ TEST(SplitImageTest, ReadsAcrossItsPiecesAndToldOfAPieceGoneShort) {
 #endif
 }
 
-// A library handle over bytes in memory that counts how many read at once, and fails on
-// one sector.
+// A library handle over bytes in memory that counts its reads and how many read at once,
+// and fails on one sector.
 class MemoryHandle : public LibraryHandle {
   public:
-    MemoryHandle(const Bytes& bytes, std::atomic<int>& reading, std::atomic<int>& most)
-        : bytes_(bytes), reading_(reading), most_(most) {}
+    MemoryHandle(const Bytes& bytes, std::atomic<int>& reading, std::atomic<int>& most,
+                 std::atomic<int>& reads)
+        : bytes_(bytes), reading_(reading), most_(most), reads_(reads) {}
     bool Read(std::uint64_t offset, void* buffer, std::size_t count) override {
+        ++reads_;
         const int now = ++reading_;
         int seen = most_.load();
         while (now > seen && !most_.compare_exchange_weak(seen, now)) {
@@ -126,53 +128,73 @@ class MemoryHandle : public LibraryHandle {
     const Bytes& bytes_;
     std::atomic<int>& reading_;
     std::atomic<int>& most_;
+    std::atomic<int>& reads_;
 };
 
 TEST(LibrarySourceTest, ThreadsReadSideBySideAndABadSectorIsZerosEveryTimeItIsRead) {
     Bytes bytes(1 << 20);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
-    std::atomic<int> reading{0};
-    std::atomic<int> most{0};
-    std::atomic<int> opened{1};
-    LibrarySource source(bytes.size(), std::make_unique<MemoryHandle>(bytes, reading, most), 4,
-                         [&] {
-                             ++opened;
-                             return std::make_unique<MemoryHandle>(bytes, reading, most);
-                         });
-    std::vector<std::thread> threads;
-    std::atomic<int> wrong{0};
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([&, t] {
-            Bytes got(65536);
-            for (std::uint64_t at = static_cast<std::uint64_t>(t) * 65536 + 8192; at < bytes.size();
-                 at += 6 * 65536) {
-                const std::size_t count = source.ReadAt(at, got.data(), got.size(), nullptr);
-                if (!std::equal(got.begin(), got.begin() + static_cast<long>(count),
-                                bytes.begin() + static_cast<long>(at))) {
-                    ++wrong;
+    // Each read as it comes, and in blocks of 4 KiB that the threads share.
+    for (std::size_t blockBytes : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockBytes));
+        std::atomic<int> reading{0};
+        std::atomic<int> most{0};
+        std::atomic<int> reads{0};
+        std::atomic<int> opened{1};
+        LibrarySource source(bytes.size(),
+                             std::make_unique<MemoryHandle>(bytes, reading, most, reads), 4,
+                             blockBytes, [&] {
+                                 ++opened;
+                                 return std::make_unique<MemoryHandle>(bytes, reading, most, reads);
+                             });
+        std::vector<std::thread> threads;
+        std::atomic<int> wrong{0};
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&, t] {
+                Bytes got(65536);
+                for (std::uint64_t at = static_cast<std::uint64_t>(t) * 65536 + 8192;
+                     at < bytes.size(); at += 6 * 65536) {
+                    const std::size_t count = source.ReadAt(at, got.data(), got.size(), nullptr);
+                    if (!std::equal(got.begin(), got.begin() + static_cast<long>(count),
+                                    bytes.begin() + static_cast<long>(at))) {
+                        ++wrong;
+                    }
                 }
-            }
-        });
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(most, 1);
+        EXPECT_LE(most, 4);
+        EXPECT_LE(opened, 4);
+        // The bad sector, read twice: zeros and a read error each time, the bytes around it
+        // kept.
+        for (int time = 0; time < 2; ++time) {
+            Bytes got(8192, 0xEE);
+            ReadErrorLog errors;
+            EXPECT_EQ(source.ReadAt(1000, got.data(), got.size(), &errors), got.size());
+            EXPECT_EQ(errors.Ranges(), (std::vector<ByteRange>{{4096, 512}}));
+            EXPECT_EQ(got[3095], bytes[4095]);
+            EXPECT_EQ(got[3096], 0);
+            EXPECT_EQ(got[3096 + 512], bytes[4096 + 512]);
+        }
+        // Two reads of the same bytes, on a source of its own: in blocks, the library is
+        // asked once.
+        std::atomic<int> company{2};
+        std::atomic<int> fresh{0};
+        LibrarySource again(bytes.size(),
+                            std::make_unique<MemoryHandle>(bytes, reading, company, fresh), 4,
+                            blockBytes, [] { return nullptr; });
+        Bytes twice(100);
+        again.ReadAt(bytes.size() - 5000, twice.data(), twice.size(), nullptr);
+        again.ReadAt(bytes.size() - 5000, twice.data(), twice.size(), nullptr);
+        EXPECT_EQ(fresh, blockBytes == 0 ? 2 : 1);
+        EXPECT_TRUE(std::equal(twice.begin(), twice.end(), bytes.end() - 5000));
+        // Past the end: nothing.
+        std::uint8_t byte = 7;
+        EXPECT_EQ(source.ReadAt(bytes.size(), &byte, 1, nullptr), 0u);
+        EXPECT_EQ(byte, 7);
     }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(most, 1);
-    EXPECT_LE(most, 4);
-    EXPECT_LE(opened, 4);
-    // The bad sector, read twice: zeros and a read error each time, the bytes around it kept.
-    for (int time = 0; time < 2; ++time) {
-        Bytes got(8192, 0xEE);
-        ReadErrorLog errors;
-        EXPECT_EQ(source.ReadAt(1000, got.data(), got.size(), &errors), got.size());
-        EXPECT_EQ(errors.Ranges(), (std::vector<ByteRange>{{4096, 512}}));
-        EXPECT_EQ(got[3095], bytes[4095]);
-        EXPECT_EQ(got[3096], 0);
-        EXPECT_EQ(got[3096 + 512], bytes[4096 + 512]);
-    }
-    // Past the end: nothing.
-    std::uint8_t byte = 7;
-    EXPECT_EQ(source.ReadAt(bytes.size(), &byte, 1, nullptr), 0u);
-    EXPECT_EQ(byte, 7);
 }
 
 TEST(ContentTest, TheFirstAndLastBytesTellTheFormat) {
