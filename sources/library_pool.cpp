@@ -39,8 +39,14 @@ std::unique_ptr<LibraryHandle> LibrarySource::Take() {
         if (opened_ < most_ && !cannotOpenMore_) {
             ++opened_;
             lock.unlock();
-            // Opening reads the container's tables: not under the lock.
-            std::unique_ptr<LibraryHandle> handle = another_();
+            // Opening reads the container's tables: not under the lock, but one at a time,
+            // since libraries parse what the container says of itself with calls that are
+            // not safe on two threads at once (libewf's dates, through localtime and tzset).
+            std::unique_ptr<LibraryHandle> handle;
+            {
+                std::lock_guard<std::mutex> opening(opening_);
+                handle = another_();
+            }
             if (handle != nullptr) return handle;
             lock.lock();
             --opened_;

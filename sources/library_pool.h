@@ -74,6 +74,7 @@ class LibrarySource : public ByteSource {
     const std::size_t keptBlocks_;
     Opener another_;
     std::mutex mutex_;
+    std::mutex opening_;
     std::condition_variable returned_;
     std::condition_variable filled_;
     // The blocks kept, the most recently used first.
