@@ -48,8 +48,9 @@ build_once form1.bin python3 "$here/frame_cd.py" form1 disk.raw form1.bin
 echo "# The sources, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, $(uname -r)"
 echo "disk.raw: $(stat -c %s disk.raw) bytes of real files; --all --dry-run, shipped catalogue"
 echo
-echo "| source | files | raw search (s) | container search (s) | of raw | library's read (s) | of library | read of its files |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| source | files | raw search (s) | container search (s) | of raw | library's read (s) | of library | read of its files | listing |"
+echo "|---|---|---|---|---|---|---|---|---|"
+"$cli" --catalogue "$catalogue" --all --dry-run disk.raw "$work/out" > raw.listing
 
 # One row: the raw image's search, the container's, and the library's read (when FORMAT).
 row() {
@@ -66,10 +67,15 @@ row() {
   local taken
   taken=$(python3 "$here/bytes_read.py" "$given" "$cli" --catalogue "$catalogue" --all --dry-run \
     "$given" "$work/out" | cut -d' ' -f1)
-  python3 - "$work/run.json" "$label" "$stored" "$taken" <<'PY'
+  # The same files at the same offsets as the raw image's search, or how many lines differ.
+  "$cli" --catalogue "$catalogue" --all --dry-run "$given" "$work/out" > container.listing
+  local same
+  same=$(diff raw.listing container.listing | grep -c '^[<>]' || true)
+  python3 - "$work/run.json" "$label" "$stored" "$taken" "$same" "$(wc -l < raw.listing)" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 label, stored, taken = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+differing, lines = int(sys.argv[5]), int(sys.argv[6])
 raw, container = results["raw"], results["container"]
 cells = [label, f"{stored / 2**20:.0f} MiB", f"{raw['mean']:.2f}",
          f"{container['mean']:.2f} ± {container['stddev']:.2f}",
@@ -80,6 +86,7 @@ if "library" in results:
 else:
     cells += ["", ""]
 cells.append(f"{taken / stored:.2f} times")
+cells.append(f"the same {lines - 2} hits" if differing == 0 else f"{differing} lines differ")
 print("| " + " | ".join(cells) + " |")
 PY
 }
