@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "catalogue/catalogue_location.h"
 #include "catalogue/compile_signature.h"
@@ -24,6 +25,7 @@
 #include "cli/closing_messages.h"
 #include "cli/hit_listing.h"
 #include "cli/json_report.h"
+#include "cli/path_clash.h"
 #include "cli/report_fan_out.h"
 #include "cli/search_report.h"
 #include "cli/terminal_text.h"
@@ -177,6 +179,41 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
                           " bytes)");
     }
     return kGoOn;
+}
+
+// Every file the search reads, which no report may be written over: SOURCE, the files its
+// container reads beside it (another segment of an image, the BIN files a cue sheet names)
+// and the catalogue.
+std::vector<NamedPath> FilesRead(const CliOptions& options, const std::string& catalogue,
+                                 const Preparation& prepared) {
+    std::vector<NamedPath> read;
+    read.push_back({"SOURCE", options.source});
+    const std::vector<std::u16string>& pieces = prepared.source->Facts().pieces;
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        read.push_back({"a file of SOURCE", PathBytes(pieces[i].c_str())});
+    }
+    read.push_back({options.catalogue.empty() ? "the catalogue" : "--catalogue", catalogue});
+    return read;
+}
+
+// A report whose path names a file the search reads, the destination or the other report
+// is refused before anything is opened for writing; kGoOn, or the exit status.
+int RefuseReportsOverOtherPaths(const CliOptions& options, const std::string& catalogue,
+                                const Preparation& prepared) {
+    std::vector<NamedPath> kept = FilesRead(options, catalogue, prepared);
+    kept.push_back({"DESTINATION", options.destination});
+    std::vector<NamedPath> reports;
+    if (!options.reportPath.empty() && options.reportPath != "-") {
+        reports.push_back({"--report", options.reportPath});
+    }
+    if (!options.dfxmlPath.empty() && options.dfxmlPath != "-") {
+        reports.push_back({"--dfxml", options.dfxmlPath});
+    }
+    std::optional<PathClash> clash = FindPathClash(kept, reports);
+    if (!clash) return kGoOn;
+    return UsageError(clash->written.what + " '" + clash->written.path + "' is the same file as " +
+                      clash->other.what + " '" + clash->other.path +
+                      "': nothing was written; give " + clash->written.what + " another path");
 }
 
 struct FileCloser {
@@ -362,6 +399,9 @@ int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
     if (!error.empty()) return UsageError(error);
     Preparation prepared;
     if (int status = CheckPaths(options, host, catalogue, prepared); status != kGoOn) return status;
+    if (int status = RefuseReportsOverOtherPaths(options, catalogue, prepared); status != kGoOn) {
+        return status;
+    }
     // From here a stop request ends the search as Cancel does, with its records written.
     InstallStopHandlers();
     SearchOutputs outputs;

@@ -94,19 +94,11 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
         Failed(ENAMETOOLONG);
         return {};
     }
+    // O_EXCL fails on whatever holds the name, a link to nothing too, and follows nothing.
     int fd = open(bytes, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
     if (fd < 0) {
-        int error = errno;
-        struct stat info {};
-        if (error == EEXIST && lstat(bytes, &info) == 0) {
-            // What stands in the way tells whether the name is merely taken.
-            if (S_ISREG(info.st_mode)) {
-                nameTaken = true;
-            } else {
-                error = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
-            }
-        }
-        Failed(error);
+        nameTaken = errno == EEXIST;
+        Failed(errno);
         return {};
     }
     return FileHandle{fd};
@@ -116,6 +108,12 @@ bool IsBlockDevice(FileHandle file) {
     struct stat info {};
     return file.source == nullptr && file.fd >= 0 && fstat(file.fd, &info) == 0 &&
            S_ISBLK(info.st_mode);
+}
+
+bool NameIsTaken(const char16_t* path) {
+    char bytes[kNativePathBytes];
+    struct stat info {};
+    return NativePath(path, bytes) && lstat(bytes, &info) == 0;
 }
 
 std::uint64_t GetFileSize64(FileHandle file) {

@@ -4,7 +4,6 @@
 
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
-#include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
 #include "dialog/path_entry.h"
 
@@ -12,8 +11,7 @@ namespace vantrelo {
 
 // The catalogue comes last, once the list can take its rows.
 void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
-    face.ShowPath(IDC_SOURCE_PATH, PathInBuffer(g_sourcePath), kSourcePrompt);
-    face.ShowPath(IDC_DESTINATION_PATH, PathInBuffer(g_destinationPath), kDestinationPrompt);
+    ShowPathsInUse(face);
     g_scanRunning = 0;
     face.SetStatusText(kStatusReady);
     face.ResetProgress();

@@ -263,16 +263,6 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
     return searched.tooManyHits ? nullptr : &searched;
 }
 
-// The message for a source that could not be opened, with the container's reason when it
-// gave one.
-std::string CouldNotReadSource(const std::string& reason) {
-    std::string message = kCouldNotReadSource;
-    if (reason.empty()) return message;
-    std::string said = reason;
-    if (said[0] >= 'a' && said[0] <= 'z') said[0] = static_cast<char>(said[0] - 'a' + 'A');
-    return message + "\n\n" + said + ".";
-}
-
 // Reads the request's stretch of the source once for the given kinds, window by window,
 // and hands every hit to its kind; then writes the hits held for after the read. Each kind
 // keeps its own numbering, size-rule blocks and skip state, so that its files are what its
@@ -289,8 +279,8 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
             context.failedRow = kinds[0].row;
             context.errorNumber = opening.errorNumber;
             context.sourceFailure = opening.reason;
-            dialog.ShowMessage(CouldNotReadSource(opening.reason).c_str(), kTitleProgram,
-                               MessageIcon::Error, MessageOwner::Dialog);
+            dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                               MessageOwner::Dialog);
             return 1;
         }
         ownSource = std::move(opening.source);
@@ -342,7 +332,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         const std::uint8_t* data = nullptr;
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
-        if (window.length >= static_cast<std::uint32_t>(kSignatureLength) &&
+        if (plan.IsSearched(window.start, window.length) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }

@@ -197,7 +197,7 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     window.begin.assign(prepared_.KindCount() + 1, 0);
     window.tooManyHits = false;
     MultiSignatureSearch& search = worker.search;
-    if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
+    if (plan_.IsSearched(window.start, window.length)) {
         search.SearchWindow(window.data, window.length);
         for (std::size_t k = 0; k < prepared_.KindCount() && !window.tooManyHits; ++k) {
             window.begin[k] = window.hits.size();

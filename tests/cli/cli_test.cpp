@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_platform.h"
+#include "cli/sha256.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "support/environment.h"
@@ -210,6 +211,77 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
     EXPECT_EQ(ReadBytes(source), Bytes(100, 0));
 }
 
+std::string Sha256Of(const std::filesystem::path& path) {
+    Bytes bytes = ReadBytes(path);
+    Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    return hash.HexDigest();
+}
+
+// A report is never written over a file the search reads, the destination or the other
+// report, however the path reaches it: the search is refused before anything is opened.
+TEST_F(CliTest, AReportPathThatNamesAnotherPathIsRefusedAndNothingIsWritten) {
+    std::filesystem::copy_file(kFixtures / "sample.tar", source);
+    const std::string s = source.string();
+    const std::string c = catalogue.string();
+    const std::string d = destination.string();
+    const std::string fresh = (dir / "report.out").string();
+#ifndef _WIN32  // links need a privilege on Windows
+    std::filesystem::create_symlink(source, dir / "link");
+    std::filesystem::create_hard_link(source, dir / "hard");
+    std::filesystem::create_symlink(dir / "to-be.out", dir / "dangling");
+#endif
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;  // the two paths the message names
+    };
+    const std::vector<Case> cases = {
+        {{"--report", s}, "--report '" + s + "' is the same file as SOURCE '" + s + "'"},
+        {{"--report", "./source.bin"}, "--report './source.bin' is the same file as SOURCE"},
+        {{"--report", c}, "--report '" + c + "' is the same file as --catalogue '" + c + "'"},
+        {{"--dry-run", "--report", s}, "--report '" + s + "' is the same file as SOURCE"},
+        {{"--report", d}, "--report '" + d + "' is the same file as DESTINATION '" + d + "'"},
+#ifndef _WIN32
+        {{"--report", "link"}, "--report 'link' is the same file as SOURCE"},
+        {{"--report", "hard"}, "--report 'hard' is the same file as SOURCE"},
+#endif
+#ifdef VANTRELO_WITH_DFXML
+        {{"--dfxml", s}, "--dfxml '" + s + "' is the same file as SOURCE"},
+        {{"--dfxml", c, "--dry-run"}, "--dfxml '" + c + "' is the same file as --catalogue"},
+        {{"--report", fresh, "--dfxml", "./report.out"},
+         "--dfxml './report.out' is the same file as --report '" + fresh + "'"},
+#ifndef _WIN32
+        {{"--dfxml", "link"}, "--dfxml 'link' is the same file as SOURCE"},
+        {{"--report", "dangling", "--dfxml", "to-be.out"},
+         "--dfxml 'to-be.out' is the same file as --report 'dangling'"},
+#endif
+#endif
+    };
+    const std::string sourceHash = Sha256Of(source);
+    const std::string catalogueHash = Sha256Of(catalogue);
+    const std::vector<std::string> before = ListNames(dir.path());
+    for (Case run : cases) {
+        SCOPED_TRACE(run.says);
+        run.args.insert(run.args.end(), {"--kinds", "bmp", s, d});
+        ProgramResult result = Cli(run.args, dir.path().string());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(run.says), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Sha256Of(source), sourceHash);
+        EXPECT_EQ(Sha256Of(catalogue), catalogueHash);
+        EXPECT_EQ(ListNames(dir.path()), before);
+    }
+    // The destination refused as a report is refused where it does not exist yet too.
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    ProgramResult run = Cli({"--report", d, "--kinds", "bmp", s, d});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    // A report of its own path is written.
+    run = Cli({"--report", fresh, "--kinds", "bmp", s, d}, dir.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(fresh), 0u);
+}
+
 TEST_F(CliTest, QuietPrintsNothingAndVerboseALinePerFileWritten) {
     const std::string tar = (kFixtures / "sample.tar").string();
     ProgramResult quiet = Cli({"-q", "--kinds", "wav,bmp", tar, destination.string()});
@@ -399,7 +471,6 @@ struct FailureCase {
     const char* what;
     std::string catalogueText;
     bool sourceExists;
-    bool directoryInTheWay;
     std::string message;
     // The command line's own line after the message, with the path and the reason; empty
     // when the message says it all.
@@ -408,22 +479,19 @@ struct FailureCase {
 
 TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
     const std::string bmp = "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n";
-    const std::string out = (destination / "File0001.bmp").string();
     const FailureCase cases[] = {
-        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, false, kInvalidFormatDefinition,
+        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, kInvalidFormatDefinition,
          "vantrelo-cli: the kind [ANY] in '" + catalogue.string() +
              "' has no fixed signature byte (header_0 to header_9 are all wildcards or "
              "missing)\n"},
-        {"no source", bmp, false, false, kCouldNotReadSource,
+        {"no source", bmp, false, kCouldNotReadSource,
          "vantrelo-cli: cannot read '" + source.string() + "': No such file or directory\n"},
-        {"write error", bmp, true, true, kWriteError,
-         "vantrelo-cli: cannot create '" + out + "': Is a directory\n"},
-        {"a separator in the extension", "[A/B]\nheader_0=42\n", true, false,
+        {"a separator in the extension", "[A/B]\nheader_0=42\n", true,
          "The extension 'A/B' can't be used in a file name.", ""},
 #ifdef _WIN32
-        {"a backslash in the extension", "[..\\B]\nheader_0=42\n", true, false,
+        {"a backslash in the extension", "[..\\B]\nheader_0=42\n", true,
          "The extension '..\\B' can't be used in a file name.", ""},
-        {"a stream name in the extension", "[A:B]\nheader_0=42\n", true, false,
+        {"a stream name in the extension", "[A:B]\nheader_0=42\n", true,
          "The extension 'A:B' can't be used in a file name.", ""},
 #endif
     };
@@ -433,7 +501,6 @@ TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
         std::filesystem::create_directory(destination);
         std::filesystem::remove(source);
         if (c.sourceExists) WriteBytes(source, Lay(100, {{10, {0x42, 0x4D, 8, 0, 0, 0}}}));
-        if (c.directoryInTheWay) std::filesystem::create_directory(destination / "File0001.bmp");
         WriteText(catalogue, c.catalogueText);
         ProgramResult run = Cli({"--all", source.string(), destination.string()});
         EXPECT_EQ(run.exitCode, 1);

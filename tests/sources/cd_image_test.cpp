@@ -156,6 +156,19 @@ TEST_F(CdImageTest, ACueSheetOfSeveralTracksReadsThemInOrder) {
     EXPECT_EQ(tracks["source_pieces"].size(), 3u);
 }
 
+TEST_F(CdImageTest, NoReportIsWrittenOverAFileTheCueSheetNames) {
+    std::uint32_t lba = 0;
+    const Bytes image = Framed(Framing::Mode1, data, lba);
+    WriteBytes(dir / "disc.bin", image);
+    WriteText(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n");
+    const ProgramResult run = Cli({"--all", "--report", (dir / "disc.bin").string(),
+                                   (dir / "disc.cue").string(), (dir / "out").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("is the same file as a file of SOURCE"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "disc.bin"), image);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
 TEST_F(CdImageTest, ASectorWithoutItsSyncIsReadAsZerosAndTold) {
     std::uint32_t lba = 0;
     Bytes image = Framed(Framing::Mode1, data, lba);
