@@ -61,7 +61,8 @@ const char* const kCliUsage =
     "sectors (a .bin, or its .cue) as their user data. Every offset is the disk's (or\n"
     "the CD's user data's), not the container file's.\n"
 #ifdef _WIN32
-    "This build reads raw, split raw and CD images; the others need the Linux build.\n"
+    "This build reads raw, split raw, CD, fixed VHD and flat VMDK images; the others\n"
+    "need the Linux build.\n"
 #endif
     "\n"
     "Exit status: 0 when the search finished, 1 when it failed, 2 for a wrong command\n"

@@ -35,7 +35,7 @@ struct ChooserFilter {
 };
 inline constexpr ChooserFilter kImageFilters[] = {
 #ifdef _WIN32
-    {"Disk images", "*.001 *.000 *.aa *.img *.dd *.raw *.iso"},
+    {"Disk images", "*.001 *.000 *.aa *.vhd *.vmdk *.img *.dd *.raw *.iso"},
 #else
     {"Disk images",
      "*.E01 *.e01 *.Ex01 *.aff *.vmdk *.vhd *.vhdx *.qcow2 *.qcow *.001 *.000 *.aa *.img *.dd "

@@ -155,7 +155,17 @@ std::size_t CdImage::ReadAt(std::uint64_t offset, void* buffer, std::size_t coun
                 ++sector;
             }
         }
-        const std::uint64_t batch = std::min(kBatchSectors, region.sectors - sector);
+        // The sectors that hold the bytes asked for, up to a batch: a walker's look at a
+        // few bytes reads one sector, not sixteen.
+        std::uint64_t batch = 0;
+        for (std::uint64_t held = 0; batch < kBatchSectors && sector + batch < region.sectors &&
+                                     held < within + (end - position);
+             ++batch) {
+            held +=
+                UserDataOf(region.mapped ? region.kinds[static_cast<std::size_t>(sector + batch)]
+                                         : region.kind)
+                    .length;
+        }
         const std::uint64_t fileAt = region.fileOffset + sector * region.sectorBytes;
         const std::size_t want = static_cast<std::size_t>(batch * region.sectorBytes);
         ReadErrorLog failed;

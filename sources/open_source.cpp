@@ -5,6 +5,7 @@
 #include "core/file_services.h"
 #include "sources/cd_image.h"
 #include "sources/content_detection.h"
+#include "sources/flat_images.h"
 #include "sources/library_readers.h"
 #include "sources/opened_source.h"
 #include "sources/piece_names.h"
@@ -47,21 +48,26 @@ bool LibraryBuiltIn(SourceFormat format) {
     }
 }
 
-// "this build reads raw, split raw and CD images; E01 needs the Linux build"
+// "this build reads raw, split raw, CD, fixed VHD and flat VMDK images; E01 needs the
+// Linux build": our own readers, and those of the libraries this build has.
 std::string NotInThisBuild(SourceFormat format) {
-    std::string reads = "raw, split raw";
-    std::vector<SourceFormat> built;
+    std::string reads = "raw, split raw, CD";
     for (SourceFormat library : {SourceFormat::Ewf, SourceFormat::Aff, SourceFormat::Vmdk,
                                  SourceFormat::Vhd, SourceFormat::Vhdx, SourceFormat::Qcow2}) {
-        if (LibraryBuiltIn(library)) built.push_back(library);
+        if (LibraryBuiltIn(library)) reads += std::string(", ") + SourceFormatTitle(library);
     }
-    for (SourceFormat library : built) reads += std::string(", ") + SourceFormatTitle(library);
-    reads += " and CD images; ";
+    if (!LibraryBuiltIn(SourceFormat::Vhd)) reads += ", fixed VHD";
+    if (!LibraryBuiltIn(SourceFormat::Vmdk)) reads += ", flat VMDK";
+    const std::size_t last = reads.rfind(", ");
+    reads.replace(last, 2, " and ");
+    // What needs the library: a VHD and a VMDK only when they are not the kinds read here.
+    const std::string needs = format == SourceFormat::Vhd    ? "a dynamic VHD"
+                              : format == SourceFormat::Vmdk ? "a sparse VMDK"
+                                                             : SourceFormatTitle(format);
 #ifdef _WIN32
-    return "this build reads " + reads + SourceFormatTitle(format) + " needs the Linux build";
+    return "this build reads " + reads + " images; " + needs + " needs the Linux build";
 #else
-    return "this build reads " + reads + SourceFormatTitle(format) +
-           " needs a build with its library";
+    return "this build reads " + reads + " images; " + needs + " needs a build with its library";
 #endif
 }
 
@@ -209,16 +215,23 @@ SourceOpening OpenSource(const char16_t* path, SourceFormat format) {
     if (library == SourceFormat::Ewf || library == SourceFormat::Aff ||
         library == SourceFormat::Vmdk || library == SourceFormat::Vhd ||
         library == SourceFormat::Vhdx || library == SourceFormat::Qcow2) {
-        CloseFile(file);
         const SourceFormat found = LibraryFormatOf(content);
         const bool vhdFamily = (library == SourceFormat::Vhd || library == SourceFormat::Vhdx) &&
                                (found == SourceFormat::Vhd || found == SourceFormat::Vhdx);
-        if (found != library && !vhdFamily && LibraryBuiltIn(library)) {
+        if (found != library && !vhdFamily) {
+            CloseFile(file);
             SourceOpening refused;
             refused.reason = std::string("it is no ") + SourceFormatTitle(library) +
                              " image: its bytes do not begin (or end) as one does";
             return refused;
         }
+        // A fixed VHD and a flat VMDK are their files' bytes: read as a raw file is.
+        ContainerOpening flat;
+        if (found == SourceFormat::Vhd) flat = OpenFixedVhd(given, file);
+        if (found == SourceFormat::Vmdk) flat = OpenFlatVmdk(given, file);
+        CloseFile(file);
+        if (flat.bytes != nullptr) return Opened(std::move(flat));
+        if (!flat.reason.empty()) return Failed(flat);
         ContainerOpening container = OpenThroughLibrary(given, library);
         if (container.bytes == nullptr) return Failed(container);
         return Opened(std::move(container));

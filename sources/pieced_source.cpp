@@ -56,13 +56,21 @@ std::size_t PiecedSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t
         const std::uint64_t left = pieces_[index].size - at;
         const std::size_t want =
             left < count - done ? static_cast<std::size_t>(left) : count - done;
-        std::shared_ptr<OpenPiece> piece = Acquire(index);
         std::size_t got = 0;
         ReadErrorLog failed;
-        if (piece != nullptr) {
+        if (pieces_[index].path.empty()) {
+            std::memset(out + done, 0, want);
+            got = pieces_[index].missing ? 0 : want;
+        } else if (std::shared_ptr<OpenPiece> piece = Acquire(index)) {
             FileHandle file = piece->file;
             file.readErrors = &failed;
-            got = ReadFileAt(file, at, out + done, want);
+            const std::uint64_t from = pieces_[index].fileOffset;
+            got = ReadFileAt(file, from + at, out + done, want);
+            ReadErrorLog shifted;
+            for (const ByteRange& range : failed.Ranges()) {
+                shifted.Add(range.offset - from, range.length);
+            }
+            failed = shifted;
         }
         // A piece that is gone, or shorter than it was, reads as zeros there.
         if (got < want) {

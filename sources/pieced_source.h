@@ -1,6 +1,7 @@
-// Bytes that lie in several files one after another: the pieces of a split raw image.
-// Each piece is opened when a read first needs it, and at most a few dozen are kept open
-// at once, so that an image in thousands of pieces does not run out of file handles.
+// Bytes that lie in stretches of files one after another: the pieces of a split raw image,
+// the extents of a flat VMDK (some of them zeros, stored nowhere), a fixed VHD's disk before
+// its footer. Each file is opened when a read first needs it, and at most a few dozen are
+// kept open at once, so that an image in thousands of pieces does not run out of handles.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,12 @@ namespace vantrelo {
 class PiecedSource : public ByteSource {
   public:
     struct Piece {
-        std::u16string path;
+        std::u16string path;  // empty: zeros
         std::uint64_t size = 0;
+        std::uint64_t fileOffset = 0;  // where its bytes begin in the file
+        // Zeros for bytes the container says it has but does not hold (a file cut short):
+        // read as zeros and told as unreadable.
+        bool missing = false;
     };
     explicit PiecedSource(std::vector<Piece> pieces);
     ~PiecedSource() override;

@@ -59,7 +59,7 @@ ContainerOpening OpenSplitImage(const std::u16string& path, bool forced) {
             }
             break;
         }
-        pieces.push_back({piecePath, size});
+        pieces.push_back({piecePath, size, 0, false});
         if (pieces.size() >= kMostPieces || !NextSplitPiece(name, name)) break;
     }
     if (pieces.size() < 2 && !forced) return {};

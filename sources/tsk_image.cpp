@@ -56,7 +56,9 @@ std::string VmdkPieces(const std::u16string& path, SourceFacts& facts) {
     }
     if (!descriptor.createType.empty())
         facts.details.emplace_back("create_type", descriptor.createType);
-    for (const std::string& extent : descriptor.extents) {
+    for (const VmdkExtent& named : descriptor.extents) {
+        if (named.file.empty()) continue;
+        const std::string& extent = named.file;
         const std::u16string extentPath = Beside(path, PathOfText(extent));
         if (FileNameOf(extentPath) == FileNameOf(path) && FolderOf(extentPath) == FolderOf(path)) {
             continue;

@@ -1,4 +1,4 @@
-// VHD (fixed and dynamic) and VHDX disks through libvhdi.
+// Dynamic VHD and VHDX disks through libvhdi (a fixed VHD is read as its bytes are).
 #include <libvhdi.h>
 
 #include <cstring>
@@ -10,8 +10,10 @@
 namespace vantrelo {
 namespace {
 
-// Neither VHD nor VHDX is compressed: blocks of this size keep the library's calls few.
-constexpr std::size_t kBlockBytes = 2048 * 1024;
+// Neither a dynamic VHD nor a VHDX is compressed: each read goes to the library as it
+// comes, on the handle of the thread that reads (their blocks of sectors, 2 or 32 MiB, are
+// no unit to share).
+constexpr std::size_t kEachReadAsItComes = 0;
 
 std::string LibraryWords(libvhdi_error_t*& error) {
     char text[512] = {};
@@ -120,7 +122,7 @@ ContainerOpening OpenVhdiImage(const std::u16string& path, SourceFormat format) 
                                       disk == LIBVHDI_DISK_TYPE_FIXED ? "fixed" : "dynamic");
     const std::uint64_t size = first->MediaSize();
     opened.bytes = std::make_unique<LibrarySource>(
-        size, std::move(first), LibrarySource::kMostHandles, kBlockBytes, [text] {
+        size, std::move(first), LibrarySource::kMostHandles, kEachReadAsItComes, [text] {
             auto another = std::make_unique<VhdiHandle>();
             std::string ignored;
             return another->Open(text, ignored) ? std::unique_ptr<LibraryHandle>(std::move(another))

@@ -1,6 +1,7 @@
 #include "sources/vmdk_descriptor.h"
 
 #include <cstring>
+#include <sstream>
 
 namespace vantrelo {
 namespace {
@@ -77,12 +78,23 @@ VmdkDescriptor ParseVmdkDescriptor(const std::string& text) {
             if (key == "parentFileNameHint") descriptor.parent = value;
             continue;
         }
-        // RW 4192256 SPARSE "disk-s001.vmdk" (an extent: access, sectors, type, file)
+        // RW 4192256 SPARSE "disk-s001.vmdk" (an extent: access, sectors, type, file, offset)
         for (const char* access : {"RW ", "RDONLY ", "NOACCESS "}) {
-            if (line.rfind(access, 0) == 0 && line.find('"') != std::string::npos) {
-                descriptor.extents.push_back(Unquoted(line));
-                break;
+            if (line.rfind(access, 0) != 0) continue;
+            VmdkExtent extent;
+            std::istringstream words(line);
+            words >> extent.access >> extent.sectors >> extent.type;
+            const std::size_t open = line.find('"');
+            if (open != std::string::npos) {
+                const std::size_t close = line.find('"', open + 1);
+                extent.file = line.substr(
+                    open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+                if (close != std::string::npos) {
+                    std::istringstream(line.substr(close + 1)) >> extent.offset;
+                }
             }
+            descriptor.extents.push_back(extent);
+            break;
         }
     }
     if (hasParent && descriptor.parent.empty()) descriptor.parent = "(unnamed)";

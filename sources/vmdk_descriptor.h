@@ -11,10 +11,19 @@
 
 namespace vantrelo {
 
+// One extent line: RW 4192256 FLAT "disk-flat.vmdk" 0 (access, sectors, type, file and,
+// for a flat extent, the sector of the file it begins at).
+struct VmdkExtent {
+    std::string access;
+    std::uint64_t sectors = 0;
+    std::string type;
+    std::string file;  // empty for a ZERO extent
+    std::uint64_t offset = 0;
+};
+
 struct VmdkDescriptor {
     std::string createType;
-    // The extents' files, in order, as the descriptor names them.
-    std::vector<std::string> extents;
+    std::vector<VmdkExtent> extents;
     // The parent a delta disk's bytes are read through, when it has one.
     std::string parent;
 };

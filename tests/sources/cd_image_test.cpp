@@ -160,7 +160,8 @@ TEST_F(CdImageTest, NoReportIsWrittenOverAFileTheCueSheetNames) {
     std::uint32_t lba = 0;
     const Bytes image = Framed(Framing::Mode1, data, lba);
     WriteBytes(dir / "disc.bin", image);
-    WriteText(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n");
+    WriteText(dir / "disc.cue",
+              "FILE \"disc.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n");
     const ProgramResult run = Cli({"--all", "--report", (dir / "disc.bin").string(),
                                    (dir / "disc.cue").string(), (dir / "out").string()});
     EXPECT_EQ(run.exitCode, 2);

@@ -233,13 +233,107 @@ TEST(VmdkDescriptorTest, NamesItsExtentsAndItsParent) {
     const VmdkDescriptor flat = ParseVmdkDescriptor(
         "# Disk DescriptorFile\nversion=1\nCID=1234abcd\nparentCID=ffffffff\n"
         "createType=\"monolithicFlat\"\n\n# Extent description\nRW 4096 FLAT \"disk-flat.vmdk\" 0\n"
-        "RW 4096 ZERO\nRDONLY 8 FLAT \"second piece.vmdk\" 0\n");
+        "RW 4096 ZERO\nRDONLY 8 FLAT \"second piece.vmdk\" 2048\n");
     EXPECT_EQ(flat.createType, "monolithicFlat");
-    EXPECT_EQ(flat.extents, (std::vector<std::string>{"disk-flat.vmdk", "second piece.vmdk"}));
+    ASSERT_EQ(flat.extents.size(), 3u);
+    const std::vector<std::string> seen = {flat.extents[0].access + " " +
+                                               std::to_string(flat.extents[0].sectors) + " " +
+                                               flat.extents[0].type + " " + flat.extents[0].file +
+                                               " " + std::to_string(flat.extents[0].offset),
+                                           flat.extents[1].type + " " + flat.extents[1].file,
+                                           flat.extents[2].access + " " + flat.extents[2].file +
+                                               " " + std::to_string(flat.extents[2].offset)};
+    EXPECT_EQ(seen, (std::vector<std::string>{"RW 4096 FLAT disk-flat.vmdk 0", "ZERO ",
+                                              "RDONLY second piece.vmdk 2048"}));
     EXPECT_EQ(flat.parent, "");
     const VmdkDescriptor delta = ParseVmdkDescriptor(
         "parentCID=5c3ef3d1\r\nparentFileNameHint=\"base.vmdk\"\r\nRW 8 SPARSE \"delta.vmdk\"\r\n");
     EXPECT_EQ(delta.parent, "base.vmdk");
+}
+
+// A source opened from path, as the search opens it.
+SourceOpening Opened(const std::filesystem::path& path) {
+    char16_t units[kPathUnits];
+    EXPECT_TRUE(StorePathUnits(path, units));
+    return OpenSource(units);
+}
+
+Bytes ReadAll(const OpenedSource& source, ReadErrorLog* errors = nullptr) {
+    Bytes bytes(static_cast<std::size_t>(source.Size()));
+    FileHandle handle = source.Handle();
+    handle.readErrors = errors;
+    EXPECT_EQ(ReadFileAt(handle, 0, bytes.data(), bytes.size()), bytes.size());
+    return bytes;
+}
+
+Bytes Counting(std::size_t count, std::uint8_t from) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(from + i * 3);
+    return bytes;
+}
+
+TEST(FlatImageTest, AFlatVmdkIsItsExtentsWhereTheDescriptorSaysWithZerosBetween) {
+    TempDir dir;
+    // The first extent from sector 2 of its file, then a ZERO extent, then a second file.
+    const Bytes first = Counting(5 * 512, 1);
+    const Bytes second = Counting(512, 7);
+    WriteBytes(dir / "disk-f001.vmdk", first);
+    WriteBytes(dir / "disk f002.vmdk", second);
+    WriteText(dir / "disk.vmdk",
+              "# Disk DescriptorFile\nversion=1\nparentCID=ffffffff\n"
+              "createType=\"twoGbMaxExtentFlat\"\n"
+              "RW 3 FLAT \"disk-f001.vmdk\" 2\nRW 2 ZERO\nRW 1 FLAT \"disk f002.vmdk\" 0\n");
+    const SourceOpening opening = Opened(dir / "disk.vmdk");
+    ASSERT_NE(opening.source, nullptr) << opening.reason;
+    EXPECT_EQ(opening.source->Facts().format, SourceFormat::Vmdk);
+    EXPECT_EQ(opening.source->Facts().pieces.size(), 3u);
+    Bytes expected(first.begin() + 1024, first.end());
+    expected.resize(expected.size() + 1024, 0);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(ReadAll(*opening.source), expected);
+    // An extent file that is not there is named.
+    std::filesystem::remove(dir / "disk f002.vmdk");
+    EXPECT_EQ(Opened(dir / "disk.vmdk").reason,
+              "extent 'disk f002.vmdk', named by the VMDK, cannot be opened: No such file or "
+              "directory");
+}
+
+TEST(FlatImageTest, AFixedVhdIsItsDiskBeforeItsFooter) {
+    TempDir dir;
+    const Bytes disk = Counting(4096, 5);
+    std::uint8_t footer[512] = {};
+    std::memcpy(footer, "conectix", 8);
+    footer[54] = 0x10;  // the disk's size, 4096 (big-endian, at 48)
+    footer[63] = 2;     // fixed
+    std::uint32_t sum = 0;
+    for (std::uint8_t byte : footer) sum += byte;
+    sum = ~sum;
+    for (int i = 0; i < 4; ++i) footer[64 + i] = static_cast<std::uint8_t>(sum >> (24 - 8 * i));
+    Bytes file = disk;
+    file.insert(file.end(), footer, footer + 512);
+    WriteBytes(dir / "disk.vhd", file);
+    const SourceOpening opening = Opened(dir / "disk.vhd");
+    ASSERT_NE(opening.source, nullptr) << opening.reason;
+    EXPECT_EQ(opening.source->Facts().format, SourceFormat::Vhd);
+    EXPECT_EQ(ReadAll(*opening.source), disk);
+    // A file cut short of the disk its footer gives: the rest reads as zeros, and is told.
+    footer[54] = 0x20;
+    sum = 0;
+    std::memset(footer + 64, 0, 4);
+    for (std::uint8_t byte : footer) sum += byte;
+    sum = ~sum;
+    for (int i = 0; i < 4; ++i) footer[64 + i] = static_cast<std::uint8_t>(sum >> (24 - 8 * i));
+    file = disk;
+    file.insert(file.end(), footer, footer + 512);
+    WriteBytes(dir / "short.vhd", file);
+    const SourceOpening cut = Opened(dir / "short.vhd");
+    ASSERT_NE(cut.source, nullptr) << cut.reason;
+    ReadErrorLog errors;
+    const Bytes read = ReadAll(*cut.source, &errors);
+    EXPECT_TRUE(std::equal(disk.begin(), disk.end(), read.begin()));
+    EXPECT_EQ(read.size(), 8192u);
+    EXPECT_EQ(read[4096], 0);  // not the footer's first byte
+    EXPECT_EQ(errors.Ranges(), (std::vector<ByteRange>{{4096, 4096}}));
 }
 
 TEST(CueSheetTest, TracksLieWhereTheirIndexesSay) {
@@ -290,7 +384,7 @@ TEST(WindowsBuildTest, AContainerThatNeedsALibrarySaysWhatThisBuildReads) {
     } containers[] = {
         {"case.E01", std::string("EVF\x09\x0d\x0a\xff\x00\x01\x01\x00\x00\x00", 13), "E01"},
         {"disk.qcow2", "QFI\xfb", "qcow2"},
-        {"disk.vmdk", "KDMV", "VMDK"},
+        {"disk.vmdk", "KDMV", "a sparse VMDK"},
         {"disk.vhdx", "vhdxfile", "VHDX"},
     };
     for (const auto& container : containers) {
@@ -300,15 +394,17 @@ TEST(WindowsBuildTest, AContainerThatNeedsALibrarySaysWhatThisBuildReads) {
         ASSERT_TRUE(StorePathUnits(dir / container.name, path));
         const SourceOpening opening = OpenSource(path);
         EXPECT_EQ(opening.source, nullptr);
-        EXPECT_EQ(opening.reason, std::string("this build reads raw, split raw and CD images; ") +
-                                      container.needs + " needs the Linux build");
+        EXPECT_EQ(opening.reason,
+                  std::string("this build reads raw, split raw, CD, fixed VHD and flat VMDK "
+                              "images; ") +
+                      container.needs + " needs the Linux build");
     }
     const ProgramResult run =
         RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--all",
                                   (dir / "case.E01").string(), (dir / "out").string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("this build reads raw, split raw and CD images; E01 needs the Linux "
-                           "build"),
+    EXPECT_NE(run.err.find("this build reads raw, split raw, CD, fixed VHD and flat VMDK images; "
+                           "E01 needs the Linux build"),
               std::string::npos)
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
