@@ -283,14 +283,16 @@ TEST(FlatImageTest, AFlatVmdkIsItsExtentsWhereTheDescriptorSaysWithZerosBetween)
               "# Disk DescriptorFile\nversion=1\nparentCID=ffffffff\n"
               "createType=\"twoGbMaxExtentFlat\"\n"
               "RW 3 FLAT \"disk-f001.vmdk\" 2\nRW 2 ZERO\nRW 1 FLAT \"disk f002.vmdk\" 0\n");
-    const SourceOpening opening = Opened(dir / "disk.vmdk");
-    ASSERT_NE(opening.source, nullptr) << opening.reason;
-    EXPECT_EQ(opening.source->Facts().format, SourceFormat::Vmdk);
-    EXPECT_EQ(opening.source->Facts().pieces.size(), 3u);
-    Bytes expected(first.begin() + 1024, first.end());
-    expected.resize(expected.size() + 1024, 0);
-    expected.insert(expected.end(), second.begin(), second.end());
-    EXPECT_EQ(ReadAll(*opening.source), expected);
+    {
+        const SourceOpening opening = Opened(dir / "disk.vmdk");
+        ASSERT_NE(opening.source, nullptr) << opening.reason;
+        EXPECT_EQ(opening.source->Facts().format, SourceFormat::Vmdk);
+        EXPECT_EQ(opening.source->Facts().pieces.size(), 3u);
+        Bytes expected(first.begin() + 1024, first.end());
+        expected.resize(expected.size() + 1024, 0);
+        expected.insert(expected.end(), second.begin(), second.end());
+        EXPECT_EQ(ReadAll(*opening.source), expected);
+    }
     // An extent file that is not there is named.
     std::filesystem::remove(dir / "disk f002.vmdk");
     EXPECT_EQ(Opened(dir / "disk.vmdk").reason,
