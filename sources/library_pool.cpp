@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace vantrelo {
 namespace {
@@ -11,17 +13,35 @@ constexpr std::size_t kSectorBytes = 512;
 }  // namespace
 
 LibrarySource::LibrarySource(std::uint64_t size, std::unique_ptr<LibraryHandle> first,
-                             std::size_t most, std::size_t blockBytes, Opener another)
+                             std::size_t most, std::size_t blockBytes, Opener another,
+                             std::size_t readAhead)
     : size_(size),
       most_(most),
       blockBytes_(blockBytes),
+      readAhead_(readAhead),
       keptBlocks_(blockBytes == 0 ? 0 : std::max<std::size_t>(8, kKeptBytes / blockBytes)),
       another_(std::move(another)) {
     free_.push_back(std::move(first));
     opened_ = 1;
+    // Threads that keep the next blocks decoded, for a library whose blocks are large and
+    // slow to decode; without them (none could be started) each block is read when asked.
+    for (std::size_t i = 0; readAhead > 0 && blockBytes > 0 && i < kReadAheadThreads; ++i) {
+        try {
+            readers_.emplace_back([this] { ReadAhead(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
 }
 
-LibrarySource::~LibrarySource() = default;
+LibrarySource::~LibrarySource() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    moreWanted_.notify_all();
+    for (std::thread& reader : readers_) reader.join();
+}
 
 void LibrarySource::AddKnownDamage(const ReadErrorLog& known) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -81,15 +101,16 @@ void LibrarySource::ReadThrough(LibraryHandle& handle, std::uint64_t offset, std
     }
 }
 
-std::shared_ptr<const LibrarySource::Block> LibrarySource::BlockAt(std::uint64_t index) {
-    std::unique_lock<std::mutex> lock(mutex_);
+std::shared_ptr<LibrarySource::Block> LibrarySource::Find(std::uint64_t index) {
     for (auto at = blocks_.begin(); at != blocks_.end(); ++at) {
         if ((*at)->index != index) continue;
         blocks_.splice(blocks_.begin(), blocks_, at);
-        std::shared_ptr<Block> kept = blocks_.front();
-        filled_.wait(lock, [&kept] { return kept->ready; });
-        return kept;
+        return blocks_.front();
     }
+    return nullptr;
+}
+
+std::shared_ptr<LibrarySource::Block> LibrarySource::Claim(std::uint64_t index) {
     auto block = std::make_shared<Block>();
     block->index = index;
     blocks_.push_front(block);
@@ -98,20 +119,81 @@ std::shared_ptr<const LibrarySource::Block> LibrarySource::BlockAt(std::uint64_t
         --at;
         if ((*at)->ready) at = blocks_.erase(at);
     }
+    return block;
+}
+
+void LibrarySource::Fill(std::unique_lock<std::mutex>& lock, Block& block) {
     lock.unlock();
-    const std::uint64_t offset = index * blockBytes_;
+    const std::uint64_t offset = block.index * blockBytes_;
     const std::uint64_t left = size_ - offset;
-    block->bytes.resize(left < blockBytes_ ? static_cast<std::size_t>(left) : blockBytes_);
+    block.bytes.resize(left < blockBytes_ ? static_cast<std::size_t>(left) : blockBytes_);
     std::unique_ptr<LibraryHandle> handle = Take();
     ReadErrorLog damaged;
-    ReadThrough(*handle, offset, block->bytes.data(), block->bytes.size(), damaged);
+    ReadThrough(*handle, offset, block.bytes.data(), block.bytes.size(), damaged);
     handle->TakeDamage(damaged);
     Give(std::move(handle));
     lock.lock();
     for (const ByteRange& range : damaged.Ranges()) damage_.Add(range.offset, range.length);
-    block->ready = true;
+    block.ready = true;
     filled_.notify_all();
-    return block;
+}
+
+bool LibrarySource::Has(std::uint64_t index) const {
+    for (const std::shared_ptr<Block>& block : blocks_) {
+        if (block->index == index) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const LibrarySource::Block> LibrarySource::BlockAt(std::uint64_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The blocks after it, for the read-ahead threads, unless kept or wanted already: only
+    // where the reads go on from the block before (the search's windows), not for a walk's
+    // look far ahead.
+    bool more = false;
+    const bool onward = index == 0 || Has(index - 1);
+    for (std::uint64_t next = index + 1;
+         onward && !readers_.empty() && next <= index + readAhead_ && next * blockBytes_ < size_;
+         ++next) {
+        if (Has(next) || std::find(wanted_.begin(), wanted_.end(), next) != wanted_.end()) continue;
+        wanted_.push_back(next);
+        more = true;
+    }
+    if (more) moreWanted_.notify_all();
+    for (;;) {
+        std::shared_ptr<Block> block = Find(index);
+        if (block == nullptr) {
+            block = Claim(index);
+            Fill(lock, *block);
+            return block;
+        }
+        filled_.wait(lock, [&block] { return block->ready; });
+        // A read-ahead thread that could not read it (no memory) left it to be read here.
+        if (!block->failed) return block;
+    }
+}
+
+void LibrarySource::ReadAhead() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (wanted_.empty()) {
+            moreWanted_.wait(lock);
+            continue;
+        }
+        const std::uint64_t next = wanted_.front();
+        wanted_.pop_front();
+        if (Has(next)) continue;
+        std::shared_ptr<Block> block = Claim(next);
+        try {
+            Fill(lock, *block);
+        } catch (const std::bad_alloc&) {
+            if (!lock.owns_lock()) lock.lock();
+            blocks_.remove(block);
+            block->failed = true;
+            block->ready = true;
+            filled_.notify_all();
+        }
+    }
 }
 
 std::size_t LibrarySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t count,

@@ -8,10 +8,12 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/byte_source.h"
@@ -35,9 +37,10 @@ class LibrarySource : public ByteSource {
     // first: the handle the source was opened with; another opens one more like it, up to
     // most in all, or gives null when it cannot (the reads then wait for a free handle).
     // blockBytes: the size of the blocks the library is asked for (its chunk or cluster);
-    // 0: each read as it comes.
+    // 0: each read as it comes. readAhead: how many blocks past each one asked for threads
+    // of the source's own read meanwhile (0: none).
     LibrarySource(std::uint64_t size, std::unique_ptr<LibraryHandle> first, std::size_t most,
-                  std::size_t blockBytes, Opener another);
+                  std::size_t blockBytes, Opener another, std::size_t readAhead = 0);
     ~LibrarySource() override;
 
     std::uint64_t Size() const override { return size_; }
@@ -57,10 +60,22 @@ class LibrarySource : public ByteSource {
     struct Block {
         std::uint64_t index = 0;
         std::vector<std::uint8_t> bytes;
-        bool ready = false;  // read; until then the thread reading it holds it
+        bool ready = false;   // read; until then the thread reading it holds it
+        bool failed = false;  // ready, but not read: to be read again
     };
     // The block at index, read by this thread or by another that is reading it now.
     std::shared_ptr<const Block> BlockAt(std::uint64_t index);
+    // Under the lock: whether a block is kept (or being read) at index; the block kept at
+    // index, made the most recent, or null; a new block
+    // at index for this thread to read, the oldest read ones let go to make room.
+    bool Has(std::uint64_t index) const;
+    std::shared_ptr<Block> Find(std::uint64_t index);
+    std::shared_ptr<Block> Claim(std::uint64_t index);
+    // Reads block (claimed by this thread) with the lock let go meanwhile.
+    void Fill(std::unique_lock<std::mutex>& lock, Block& block);
+    // A read-ahead thread's work, until the source goes.
+    void ReadAhead();
+    static constexpr std::size_t kReadAheadThreads = 3;
     std::unique_ptr<LibraryHandle> Take();
     void Give(std::unique_ptr<LibraryHandle> handle);
     // Reads count bytes at offset through handle; a failed read is read again sector by
@@ -71,7 +86,13 @@ class LibrarySource : public ByteSource {
     const std::uint64_t size_;
     const std::size_t most_;
     const std::size_t blockBytes_;
+    const std::size_t readAhead_;
     const std::size_t keptBlocks_;
+    // The blocks after those asked for, for the read-ahead threads, the first first.
+    std::deque<std::uint64_t> wanted_;
+    std::condition_variable moreWanted_;
+    bool stopping_ = false;
+    std::vector<std::thread> readers_;
     Opener another_;
     std::mutex mutex_;
     std::mutex opening_;

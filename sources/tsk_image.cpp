@@ -75,12 +75,39 @@ std::string VmdkPieces(const std::u16string& path, SourceFacts& facts) {
 }
 
 // afflib decompresses an AFF image a page at a time (16 MiB by default) and keeps 32 pages
-// for each handle it has open. One handle is asked for the image in blocks of 1 MiB, as a
-// whole read of it would be, and keeps four pages (the threads reading ahead and a walk
-// running ahead of them touch two or three at once): several handles would each decompress
-// the pages they touch, and keep gigabytes between them.
-constexpr std::size_t kAffBlockBytes = 1 << 20;
+// for each handle open, gigabytes for a handle per thread. Here the pages are the blocks
+// the threads share, each decompressed once into the source's own keeping, a few side by
+// side on the threads that would wait for the page before: each handle keeps but one.
+constexpr std::size_t kAffHandles = 4;
+constexpr std::size_t kAffPagesAhead = 3;
 constexpr const char* kAffCachePages = "AFFLIB_CACHE_PAGES";
+
+// The bytes of an AFF image's pages: the argument of its "pagesize" segment, among the
+// first (each segment: "AFF\0", name and data lengths and an argument, big-endian, the name,
+// the data, "ATT\0" and the segment's length).
+std::size_t AffPageBytes(const std::u16string& path) {
+    constexpr std::size_t kDefault = 16u << 20;
+    std::uint8_t head[4096] = {};
+    FileHandle file = OpenExistingForReading(path.c_str());
+    const std::size_t got = file.IsOpen() ? ReadFileAt(file, 0, head, sizeof head) : 0;
+    CloseFile(file);
+    const auto big = [&head](std::size_t at) {
+        return static_cast<std::uint32_t>(head[at]) << 24 |
+               static_cast<std::uint32_t>(head[at + 1]) << 16 |
+               static_cast<std::uint32_t>(head[at + 2]) << 8 | head[at + 3];
+    };
+    for (std::size_t at = 8; at + 16 <= got && std::memcmp(head + at, "AFF\0", 4) == 0;) {
+        const std::uint32_t nameLength = big(at + 4);
+        const std::uint32_t dataLength = big(at + 8);
+        if (nameLength > 64 || dataLength > sizeof head || at + 16 + nameLength > got) break;
+        if (nameLength == 8 && std::memcmp(head + at + 16, "pagesize", 8) == 0) {
+            const std::uint32_t bytes = big(at + 12);
+            return bytes >= 65536 && bytes <= (64u << 20) ? bytes : kDefault;
+        }
+        at += 16 + std::size_t{nameLength} + dataLength + 8;
+    }
+    return kDefault;
+}
 
 // The bytes of a sparse VMDK's grain (its header's grain size, in sectors, at byte 20),
 // or 64 KiB for a flat one.
@@ -110,7 +137,7 @@ ContainerOpening OpenTskImage(const std::u16string& path, SourceFormat format) {
     const std::string text = PathText(path);
     // Unless the user has said how many pages afflib keeps.
     if (format == SourceFormat::Aff && std::getenv(kAffCachePages) == nullptr) {
-        setenv(kAffCachePages, "4", 0);
+        setenv(kAffCachePages, "1", 0);
     }
     std::string why;
     std::unique_ptr<TskHandle> first = OpenHandle(text, type, why);
@@ -119,14 +146,16 @@ ContainerOpening OpenTskImage(const std::u16string& path, SourceFormat format) {
                                          " image cannot be read: " + why);
     }
     const std::uint64_t size = first->Size();
-    // A VMDK's grains are read once each, by the threads side by side, and shared.
+    // A VMDK's grains, and an AFF image's pages, are read once each and shared.
     const bool aff = format == SourceFormat::Aff;
     opened.bytes = std::make_unique<LibrarySource>(
-        size, std::move(first), aff ? 1 : LibrarySource::kMostHandles,
-        aff ? kAffBlockBytes : GrainBytes(path), [text, type] {
+        size, std::move(first), aff ? kAffHandles : LibrarySource::kMostHandles,
+        aff ? AffPageBytes(path) : GrainBytes(path),
+        [text, type] {
             std::string ignored;
             return std::unique_ptr<LibraryHandle>(OpenHandle(text, type, ignored));
-        });
+        },
+        aff ? kAffPagesAhead : 0);
     return opened;
 }
 

@@ -197,6 +197,34 @@ TEST(LibrarySourceTest, ThreadsReadSideBySideAndABadSectorIsZerosEveryTimeItIsRe
     }
 }
 
+TEST(LibrarySourceTest, BlocksAfterThoseReadInTurnAreReadAheadOnceEach) {
+    Bytes bytes(256 * 1024);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % 253);
+    std::atomic<int> reading{0};
+    std::atomic<int> company{2};  // no read waits for another
+    std::atomic<int> reads{0};
+    ReadErrorLog errors;
+    Bytes expected = bytes;
+    std::fill(expected.begin() + 4096, expected.begin() + 4096 + 512, 0);  // the bad sector
+    {
+        LibrarySource source(
+            bytes.size(), std::make_unique<MemoryHandle>(bytes, reading, company, reads), 4, 8192,
+            [&] { return std::make_unique<MemoryHandle>(bytes, reading, company, reads); }, 3);
+        // The search's windows in turn, then a walk's look far back and far ahead.
+        Bytes got(5000);
+        for (std::uint64_t at = 0; at + got.size() <= bytes.size(); at += got.size()) {
+            ASSERT_EQ(source.ReadAt(at, got.data(), got.size(), &errors), got.size());
+            ASSERT_TRUE(
+                std::equal(got.begin(), got.end(), expected.begin() + static_cast<long>(at)));
+        }
+        ASSERT_EQ(source.ReadAt(1000, got.data(), 100, &errors), 100u);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, expected.begin() + 1000));
+    }
+    // Each of the 32 blocks read once (the bad sector's block a sector at a time again).
+    EXPECT_EQ(reads, 32 + 16);
+    EXPECT_EQ(errors.Ranges(), (std::vector<ByteRange>{{4096, 512}}));
+}
+
 TEST(ContentTest, TheFirstAndLastBytesTellTheFormat) {
     const auto content = [](const std::string& head, std::uint64_t size = 1 << 20) {
         return ContentOf(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), nullptr,
