@@ -8,19 +8,20 @@
 #
 # WORK_DIR (default /tmp/vantrelo-sources) receives a page-cached raw image of 1 GiB of real
 # files (bench/make_real_mix.py, seed 1) and its containers, made by ewfacquirestream,
-# affconvert, qemu-img, split and bench/frame_cd.py, kept between runs. Needs hyperfine,
-# python3, ewf-tools, afflib-tools and qemu-utils. RUNS (default 5) sets hyperfine's runs.
+# affconvert, qemu-img, split and bench/frame_cd.py, kept between runs. The commands of a
+# row take turns (bench/alternate_runs.py), RUNS times (default 7), and each one's median
+# is given. Needs python3, ewf-tools, afflib-tools and qemu-utils.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 work=${2:-/tmp/vantrelo-sources}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 cli=$build/vantrelo-cli
 read=$build/bench/vantrelo-library-read
 catalogue=$here/../Vantrelo.ini
 
-for tool in hyperfine python3 ewfacquirestream ewfexport affconvert qemu-img split; do
+for tool in python3 ewfacquirestream ewfexport affconvert qemu-img split; do
   command -v "$tool" >/dev/null || { echo "sources_bench.sh: $tool is missing" >&2; exit 2; }
 done
 [ -x "$cli" ] && [ -x "$read" ] || { echo "sources_bench.sh: build first ($cli, $read)" >&2; exit 2; }
@@ -48,20 +49,20 @@ build_once form1.bin python3 "$here/frame_cd.py" form1 disk.raw form1.bin
 echo "# The sources, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, $(uname -r)"
 echo "disk.raw: $(stat -c %s disk.raw) bytes of real files; --all --dry-run, shipped catalogue"
 echo
-echo "| source | files | raw search (s) | container search (s) | of raw | library's read (s) | of library | read of its files | listing |"
+echo "| source | files | raw search (s) | container search (s), lowest to highest | of raw | library's read (s) | of library | read of its files | listing |"
 echo "|---|---|---|---|---|---|---|---|---|"
 "$cli" --catalogue "$catalogue" --all --dry-run disk.raw "$work/out" > raw.listing
 
-# One row: the raw image's search, the container's, and the library's read (when FORMAT).
+# One row: the raw image's search, the container's, and the library's read (when FORMAT),
+# taking turns.
 row() {
   local label=$1 given=$2 format=$3; shift 3
   local files=("$given" "$@")
   cat disk.raw "${files[@]}" > /dev/null
-  local commands=(-n raw "$cli --catalogue $catalogue --all --dry-run disk.raw $work/out"
-                  -n container "$cli --catalogue $catalogue --all --dry-run $given $work/out")
-  [ -n "$format" ] && commands+=(-n library "$read $format $given")
-  hyperfine -N --style none -w 1 -r "$runs" --export-json "$work/run.json" "${commands[@]}" \
-    > /dev/null
+  local commands=("raw=$cli --catalogue $catalogue --all --dry-run disk.raw $work/out"
+                  "container=$cli --catalogue $catalogue --all --dry-run $given $work/out")
+  [ -n "$format" ] && commands+=("library=$read $format $given")
+  python3 "$here/alternate_runs.py" "$runs" "${commands[@]}" > "$work/run.json"
   local stored
   stored=$(du -cb "${files[@]}" | tail -n 1 | cut -f1)
   local taken
@@ -73,16 +74,16 @@ row() {
   same=$(diff raw.listing container.listing | grep -c '^[<>]' || true)
   python3 - "$work/run.json" "$label" "$stored" "$taken" "$same" "$(wc -l < raw.listing)" <<'PY'
 import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+results = json.load(open(sys.argv[1]))
 label, stored, taken = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 differing, lines = int(sys.argv[5]), int(sys.argv[6])
 raw, container = results["raw"], results["container"]
-cells = [label, f"{stored / 2**20:.0f} MiB", f"{raw['mean']:.2f}",
-         f"{container['mean']:.2f} ± {container['stddev']:.2f}",
-         f"{container['mean'] / raw['mean']:.2f}"]
+cells = [label, f"{stored / 2**20:.0f} MiB", f"{raw['median']:.2f}",
+         f"{container['median']:.2f} ({container['low']:.2f} to {container['high']:.2f})",
+         f"{container['median'] / raw['median']:.2f}"]
 if "library" in results:
     library = results["library"]
-    cells += [f"{library['mean']:.2f}", f"{container['mean'] / library['mean']:.2f}"]
+    cells += [f"{library['median']:.2f}", f"{container['median'] / library['median']:.2f}"]
 else:
     cells += ["", ""]
 cells.append(f"{taken / stored:.2f} times")
@@ -107,10 +108,10 @@ row "CD, Mode 2 Form 1 BIN (mapped)" form1.bin ""
 
 echo
 echo "ewfexport to /dev/null (libewf's own tool), beside vantrelo-library-read:"
-hyperfine -N --style none -w 1 -r "$runs" --export-json "$work/run.json" \
-  -n ewfexport "ewfexport -q -u -t - -f raw disk.E01" -n library "$read ewf disk.E01" > /dev/null
+python3 "$here/alternate_runs.py" "$runs" "ewfexport=ewfexport -q -u -t - -f raw disk.E01" \
+  "library=$read ewf disk.E01" > "$work/run.json"
 python3 - "$work/run.json" <<'PY'
 import json, sys
-for r in json.load(open(sys.argv[1]))["results"]:
-    print(f"  {r['command']}: {r['mean']:.2f} s (± {r['stddev']:.2f})")
+for name, seconds in json.load(open(sys.argv[1])).items():
+    print(f"  {name}: {seconds['median']:.2f} s ({seconds['low']:.2f} to {seconds['high']:.2f})")
 PY
