@@ -26,17 +26,13 @@ void AllowOpenFiles(std::size_t wanted) {
 }
 
 std::string LibraryWords(libewf_error_t*& error) {
-    char text[512] = {};
+    char text[2048] = {};
     if (error != nullptr) {
-        libewf_error_sprint(error, text, sizeof text);
+        libewf_error_backtrace_sprint(error, text, sizeof text);
         libewf_error_free(&error);
     }
-    // The library's last line says what failed in its own terms.
-    std::string words = text;
-    const std::size_t line = words.find_last_of('\n', words.size() > 1 ? words.size() - 2 : 0);
-    if (line != std::string::npos) words = words.substr(line + 1);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '.')) words.pop_back();
-    return words;
+    const std::string words = FirstCauseOf(text);
+    return words.empty() ? "the library could not open it" : words;
 }
 
 class EwfHandle : public LibraryHandle {

@@ -12,6 +12,15 @@ constexpr std::size_t kSectorBytes = 512;
 
 }  // namespace
 
+std::string FirstCauseOf(const char* backtrace) {
+    std::string words = backtrace;
+    words = words.substr(0, words.find('\n'));
+    const std::size_t colon = words.find(": ");
+    if (colon != std::string::npos && words.find(' ') > colon) words.erase(0, colon + 2);
+    while (!words.empty() && (words.back() == '.' || words.back() == ' ')) words.pop_back();
+    return words;
+}
+
 LibrarySource::LibrarySource(std::uint64_t size, std::unique_ptr<LibraryHandle> first,
                              std::size_t most, std::size_t blockBytes, Opener another,
                              std::size_t readAhead)

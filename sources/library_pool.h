@@ -13,12 +13,19 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/byte_source.h"
 
 namespace vantrelo {
+
+// What a library of the libyal family said of its failure: its backtrace has a line per
+// function the failure passed through, the first where it began ("libqcow_file_header_
+// read_data: unsupported file signature."); that line's words, without the function's name
+// and the full stop.
+std::string FirstCauseOf(const char* backtrace);
 
 class LibraryHandle {
   public:

@@ -13,15 +13,12 @@ namespace vantrelo {
 namespace {
 
 std::string LibraryWords(libqcow_error_t*& error) {
-    char text[512] = {};
+    char text[2048] = {};
     if (error != nullptr) {
-        libqcow_error_sprint(error, text, sizeof text);
+        libqcow_error_backtrace_sprint(error, text, sizeof text);
         libqcow_error_free(&error);
     }
-    std::string words = text;
-    const std::size_t line = words.find_last_of('\n', words.size() > 1 ? words.size() - 2 : 0);
-    if (line != std::string::npos) words = words.substr(line + 1);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '.')) words.pop_back();
+    const std::string words = FirstCauseOf(text);
     return words.empty() ? "the library could not open it" : words;
 }
 

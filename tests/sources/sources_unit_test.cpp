@@ -225,6 +225,15 @@ TEST(LibrarySourceTest, BlocksAfterThoseReadInTurnAreReadAheadOnceEach) {
     EXPECT_EQ(errors.Ranges(), (std::vector<ByteRange>{{4096, 512}}));
 }
 
+TEST(LibrarySourceTest, ALibrarysFailureIsToldByWhereItBegan) {
+    EXPECT_EQ(FirstCauseOf("libqcow_file_header_read_data: unsupported file signature.\n"
+                           "libqcow_file_open: unable to open file: disk.qcow2.\n"),
+              "unsupported file signature");
+    EXPECT_EQ(FirstCauseOf("unable to read: the file is short."),
+              "unable to read: the file is short");
+    EXPECT_EQ(FirstCauseOf(""), "");
+}
+
 TEST(ContentTest, TheFirstAndLastBytesTellTheFormat) {
     const auto content = [](const std::string& head, std::uint64_t size = 1 << 20) {
         return ContentOf(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), nullptr,
