@@ -16,11 +16,13 @@ BUILD_DIR := build
 # Debian packages the build and the tests need (libxml2-utils: xmllint, which the tests
 # read the DFXML reports with; zlib: the PNG walk's proof of a file in two pieces; the
 # container libraries the sources read disk images with, and the tools the tests make
-# such images with: ewf-tools, afflib-tools, qemu-utils, xorriso).
+# such images with: ewf-tools, afflib-tools, qemu-utils, xorriso; the decoders of
+# compressed streams, and the tools that make the tests' streams: bzip2, xz-utils, zstd,
+# lz4, python3-docx).
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev \
   libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq libvectorscan-dev libxml2-utils \
   zlib1g-dev libtsk-dev libewf-dev libvhdi-dev libqcow-dev ewf-tools afflib-tools qemu-utils \
-  xorriso
+  xorriso libbz2-dev liblzma-dev libzstd-dev liblz4-dev bzip2 xz-utils zstd lz4 python3-docx
 # And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # And those the Debian package needs: dpkg-shlibdeps and the hardening flags, file (CPack
@@ -30,13 +32,19 @@ PACKAGE_PACKAGES := dpkg-dev file lintian
 # recommendations, some 700 MB), a display for the dialog, the installer's compiler, and
 # zlib built for Windows (PNG files in two pieces).
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth nsis libz-mingw-w64-dev
+# And those that the scripts which remake the walkers' fixtures of office files, programs,
+# fonts, archives, icons and links (tests/fixtures/walkers/*/make_fixtures.sh) and their
+# benchmark corpus use; the tests themselves need none of them, the fixtures are committed.
+FIXTURE_PACKAGES := libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui wixl gcc \
+  gcc-mingw-w64-x86-64-posix osslsigncode fonttools python3-fonttools woff2 fonts-dejavu-core \
+  fonts-urw-base35 gcab fp-utils icnsutils imagemagick e2fsprogs libarchive-tools
 # The version, for the names of the Windows packages.
 VERSION := $(shell grep -m1 -o 'Vantrelo VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 # How long each fuzz target runs in `make fuzz`, in seconds.
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build test test-sanitize test-threads test-no-vectorscan fuzz-deps fuzz package-deps package \
-  run clean windows-deps windows windows-package test-windows
+  run clean windows-deps windows windows-package test-windows fixtures-deps
 
 all: build
 
@@ -80,6 +88,10 @@ test-no-vectorscan: deps
 
 fuzz-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+
+# What the fixture scripts of the newer walkers and bench/make_office_program_corpus.sh use.
+fixtures-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FIXTURE_PACKAGES)"
 
 # Bounded fuzzing by hand: each target for FUZZ_SECONDS; a finding fails the run and its
 # input lands in build-fuzz/findings/.

@@ -36,7 +36,15 @@ struct CliOptions {
     // The bytes of the source whose hits are searched, when given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // Also searches inside compressed streams and ZIP members (--decompress), so deep, each
+    // file decoding to at most so many bytes and so many times its size.
+    bool decompress = false;
+    int decompressDepth = 3;
+    std::uint64_t decompressLimit = 1ull << 30;
+    std::uint64_t decompressRatio = 1000;
     std::string reportPath;  // "-" for stdout; empty: no report
+    // The report lists every hit that gave no file too, not only their counts.
+    bool reportRefused = false;
     std::string dfxmlPath;   // "-" for stdout; empty: none
 };
 
@@ -47,6 +55,7 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options);
 // Marks the rows the options select. Returns an empty text, or why the selection fails.
 std::string SelectRows(const CliOptions& options, std::vector<CliRow>& rows);
 
-extern const char* const kCliUsage;
+// The usage --help prints, with the places this build looks for a catalogue.
+std::string CliUsage();
 
 }  // namespace vantrelo

@@ -88,4 +88,23 @@ void WarnOfCatalogueOverflow(const CatalogueOverflow& overflow, const std::strin
                  TerminalSafe(overflow.firstLeftOut).c_str());
 }
 
+void WarnOfCatalogueNotes(const std::vector<std::string>& notes, const std::string& catalogue) {
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "vantrelo-cli: warning: '%s': %s\n", TerminalSafe(catalogue).c_str(),
+                     TerminalSafe(note).c_str());
+    }
+}
+
+}  // namespace vantrelo
+
+namespace vantrelo {
+
+void WarnOfStreamsCut(int streams, bool reportAsked) {
+    if (streams == 0) return;
+    std::fprintf(stderr,
+                 "vantrelo-cli: warning: %d compressed file(s) decode to more than the cap "
+                 "(--decompress-limit, --decompress-ratio): what lies past it was not searched%s\n",
+                 streams, reportAsked ? " (the report lists them)" : "");
+}
+
 }  // namespace vantrelo

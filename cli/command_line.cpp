@@ -93,11 +93,11 @@ std::string CommandLine(int argc, char** argv) {
 
 int ShowInformation(CliAction action) {
     if (action == CliAction::Usage) {
-        std::fputs(kCliUsage, stderr);
+        std::fputs(CliUsage().c_str(), stderr);
         return kExitUsage;
     }
     if (action == CliAction::Help) {
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().c_str(), stdout);
     } else {
         std::printf("vantrelo-cli %s\n", kVersion);
     }
@@ -116,6 +116,7 @@ int LoadCatalogue(const CliOptions& options, CliHost& host, std::string& catalog
     LoadFormatDefinitions(host, catalogue.c_str());
     if (host.dialogEnded()) return kExitFailure;
     WarnOfCatalogueOverflow(LastCatalogueOverflow(), catalogue);
+    WarnOfCatalogueNotes(LastCatalogueNotes(), catalogue);
     return kGoOn;
 }
 
@@ -255,7 +256,7 @@ bool OpenOutputs(const CliOptions& options, CliHost& host, SearchOutputs& output
     if (!OpenReportFile(options.reportPath, "report", outputs.reportFile)) return false;
     if (!OpenReportFile(options.dfxmlPath, "DFXML report", outputs.dfxmlFile)) return false;
     if (outputs.reportFile) {
-        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get());
+        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get(), options.reportRefused);
         outputs.fanOut.Add(outputs.json.get());
     }
 #ifdef VANTRELO_WITH_DFXML
@@ -302,6 +303,10 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
     request.readAheadWorkers = options.readAheadThreads;
     request.dryRun = options.dryRun;
     request.rejoin = !options.noRejoin;
+    request.decompress = options.decompress;
+    request.decompressDepth = options.decompressDepth;
+    request.decompressLimit = options.decompressLimit;
+    request.decompressRatio = options.decompressRatio;
     request.observer = outputs.fanOut.Empty() ? nullptr : &outputs.fanOut;
     request.rangeOffset = options.rangeOffset.value_or(0);
     // The range ends where the source's offsets do, however long it is asked to be.
@@ -333,6 +338,10 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
     description.commandLine = CommandLine(argc, argv);
     description.rangeOffset = options.rangeOffset;
     description.rangeLength = options.rangeLength;
+    description.decompress = options.decompress;
+    description.decompressDepth = options.decompressDepth;
+    description.decompressLimit = options.decompressLimit;
+    description.decompressRatio = options.decompressRatio;
     for (int row = 0; row < static_cast<int>(host.rows().size()); ++row) {
         ReportKind kind;
         kind.extension = FormatTable[row].extension;
@@ -378,6 +387,7 @@ int FinishSearch(const SearchResult& result, double elapsed, const CliOptions& o
     bool reported = outputs.fanOut.End(end, why);
     if (result.outcome == SearchOutcome::Failed) ExplainFailure(result, options.source, catalogue);
     WarnOfReadErrors(result.readErrors, outputs.reportFile != nullptr);
+    WarnOfStreamsCut(result.streamsCut, outputs.reportFile != nullptr);
     if (!reported) {
         std::fprintf(stderr, "vantrelo-cli: the report could not be written: %s\n", why.c_str());
     }
@@ -434,7 +444,6 @@ int RunCommandLine(int argc, char** argv) {
 #ifndef VANTRELO_WITH_DFXML
     if (!options.dfxmlPath.empty()) return UsageError("--dfxml is not available in this build");
 #endif
-    g_osMajorVersion = QueryOsMajorVersion();
     CliHost host(stderr, ErrorsGoToATerminal());
     std::string catalogue;
     if (int status = LoadCatalogue(options, host, catalogue); status != kGoOn) return status;

@@ -22,6 +22,8 @@ class ReportFanOut : public SearchObserver {
     void OnHit(const HitRecord& hit) override;
     bool WantsBytes() const override;
     void OnBytes(const std::uint8_t* data, std::size_t count) override;
+    void OnDecoded(const DecodedRecord& decoded) override;
+    void OnSourceDoneTo(std::uint64_t offset) override;
     // Ends every report; false, with the first report's why, when one could not be written.
     bool End(const SearchEnd& end, std::string& why);
 

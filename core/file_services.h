@@ -42,10 +42,6 @@ inline FileHandle HandleOfSource(ByteSource& source) {
 // (a directory, a pipe), which the callers count as "cannot be opened".
 FileHandle OpenExistingForReading(const char16_t* path);
 
-// Creates a new empty file, or empties an existing one. Never follows a symbolic link and
-// never waits on a pipe: those fail.
-FileHandle CreateForWriting(const char16_t* path);
-
 // Creates a file that does not exist yet, in one step, so that no file of that name is ever
 // overwritten, even one another program created a moment ago. When anything already holds
 // the name (a file, a directory, a link, to nothing too, a pipe, a socket) it fails with
@@ -54,6 +50,11 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken);
 
 // Whether an open handle reads a block device (a disk, a partition) rather than a file.
 bool IsBlockDevice(FileHandle file);
+
+// A file of no name for reading and writing, in directory (null: the system's temporary
+// directory), that the system removes once it is closed or the program ends, however it
+// ends: where decoded data that does not fit in memory is kept while it is searched.
+FileHandle CreateTemporaryFile(const char16_t* directory);
 
 // Whether anything at all stands at path, as CreateNewForWriting would find it: nothing is
 // opened, and a link is not followed. False also when it cannot be told (the directory

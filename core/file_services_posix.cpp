@@ -5,7 +5,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/file_failures.h"
 #include "core/path_text.h"
@@ -65,28 +67,6 @@ FileHandle OpenExistingForReading(const char16_t* path) {
     return FileHandle{fd};
 }
 
-FileHandle CreateForWriting(const char16_t* path) {
-    char bytes[kNativePathBytes];
-    if (!NativePath(path, bytes)) {
-        Failed(ENAMETOOLONG);
-        return {};
-    }
-    int fd = open(
-        bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) {
-        Failed(errno);
-        return {};
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        Failed(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-        close(fd);
-        return {};
-    }
-    DropNonBlocking(fd);
-    return FileHandle{fd};
-}
-
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     nameTaken = false;
     char bytes[kNativePathBytes];
@@ -108,6 +88,32 @@ bool IsBlockDevice(FileHandle file) {
     struct stat info {};
     return file.source == nullptr && file.fd >= 0 && fstat(file.fd, &info) == 0 &&
            S_ISBLK(info.st_mode);
+}
+
+FileHandle CreateTemporaryFile(const char16_t* directory) {
+    char bytes[kNativePathBytes];
+    if (directory == nullptr) {
+        const char* system = std::getenv("TMPDIR");
+        if (system == nullptr || system[0] == '\0' || std::strlen(system) >= sizeof bytes) {
+            system = "/tmp";
+        }
+        std::strcpy(bytes, system);
+    } else if (!NativePath(directory, bytes)) {
+        Failed(ENAMETOOLONG);
+        return {};
+    }
+    // Nameless from the start, where the file system can; otherwise named and unlinked at once.
+    int fd = open(bytes, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = std::string(bytes) + "/.vantrelo-XXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(name.c_str());
+    }
+    if (fd < 0) {
+        Failed(errno);
+        return {};
+    }
+    return FileHandle{fd};
 }
 
 bool NameIsTaken(const char16_t* path) {

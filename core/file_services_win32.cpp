@@ -123,22 +123,6 @@ FileHandle OpenExistingForReading(const char16_t* path) {
     return Kept(handle);
 }
 
-FileHandle CreateForWriting(const char16_t* path) {
-    // A link of the chosen name is opened as itself, never followed out of the destination,
-    // and then refused.
-    HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {};
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!OnDisk(handle) || !GetFileInformationByHandle(handle, &information) ||
-        (information.dwFileAttributes &
-         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        CloseHandle(handle);
-        return {};
-    }
-    return Kept(handle);
-}
-
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     nameTaken = false;
     HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
@@ -162,6 +146,38 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
 bool IsBlockDevice(FileHandle) {
     // Only files are opened here: a drive's path is refused when it is opened.
     return false;
+}
+
+FileHandle CreateTemporaryFile(const char16_t* directory) {
+    wchar_t folder[MAX_PATH + 1];
+    if (directory == nullptr) {
+        if (GetTempPathW(MAX_PATH + 1, folder) == 0) {
+            FailedWithLastError();
+            return {};
+        }
+    } else {
+        std::size_t n = 0;
+        while (directory[n] != 0 && n < MAX_PATH) {
+            folder[n] = static_cast<wchar_t>(directory[n]);
+            ++n;
+        }
+        folder[n] = 0;
+    }
+    wchar_t name[MAX_PATH + 16];
+    if (GetTempFileNameW(folder, L"vtr", 0, name) == 0) {
+        FailedWithLastError();
+        return {};
+    }
+    // Deleted by the system once its last handle closes, also when the program is ended.
+    HANDLE handle = CreateFileW(
+        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        FailedWithLastError();
+        DeleteFileW(name);
+        return {};
+    }
+    return Kept(handle);
 }
 
 bool NameIsTaken(const char16_t* path) {

@@ -88,5 +88,8 @@ inline constexpr const char* kDocumentationMissing =
 // format of the kinds kept, those left out and the first section left out.
 inline constexpr const char* kCatalogueOverflow =
     "The list holds %d kinds; %d more, from [%s] on, are left out.";
+// The status line when the window opens with catalogue values not read as written: the
+// first note, and with more a printf format of it and how many more there are.
+inline constexpr const char* kCatalogueNotes = "%s (and %zu more: vantrelo-cli --list names them)";
 
 }  // namespace vantrelo

@@ -4,13 +4,16 @@
 
 #include "core/globals.h"
 #include "core/path_text.h"
+#include "engine/inside_search.h"
 #include "engine/output_naming.h"
 
 namespace vantrelo {
 namespace {
 
-HitRecord RecordOf(const KindScan& kind, std::uint64_t offset, const HitSizing& sizing) {
+HitRecord RecordOf(const KindScan& kind, std::uint64_t offset, const HitSizing& sizing,
+                   const SearchContext& context) {
     HitRecord record;
+    if (!context.inside.empty()) record.inside = &context.inside;
     record.row = kind.row;
     record.extension = kind.pattern.extension;
     record.offset = offset;
@@ -35,7 +38,7 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     char16_t outputPath[kPathUnits];
     ChooseOutputPath(context.destinationPath, fileCounter, kind.pattern.extension, outputPath,
                      given);
-    HitRecord record = RecordOf(kind, offset, sizing);
+    HitRecord record = RecordOf(kind, offset, sizing, context);
     if (context.dryRun) {
         if (sizing.size > 0) {
             record.written = true;
@@ -76,14 +79,25 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     }
     if (record.written) {
         const std::uint64_t first = std::min(record.bytesWritten, sizing.FirstPieceLength());
+        // Decoded data holds what its file held: the source's unread bytes are that file's.
         record.holdsUnreadBytes =
-            context.readErrors.Overlaps(offset, first) ||
-            (record.bytesWritten > first &&
-             context.readErrors.Overlaps(offset + sizing.resumeAt, record.bytesWritten - first));
+            context.inside.empty() ? context.readErrors.Overlaps(offset, first) ||
+                                         (record.bytesWritten > first &&
+                                          context.readErrors.Overlaps(offset + sizing.resumeAt,
+                                                                      record.bytesWritten - first))
+                                   : context.insideUnread;
         ++context.filesWritten;
         context.bytesWritten += record.bytesWritten;
     }
     Tell(context, record);
+    if (record.written && !record.cutByStop && context.request != nullptr &&
+        context.request->decompress) {
+        const bool unread = context.insideUnread;
+        context.insideUnread = record.holdsUnreadBytes;
+        const int result = SearchInside(dialog, kind, offset, record.bytesWritten, context);
+        context.insideUnread = unread;
+        return result;
+    }
     return 0;
 }
 
@@ -105,12 +119,13 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
             if (files->Contains(offset)) return 0;
         }
     }
-    const HitSizing sizing = sized != nullptr ? *sized : SizeHit(hit, kind.walker);
+    const HitSizing sizing =
+        sized != nullptr && !sized->unfinished ? *sized : SizeHit(hit, kind.walker);
     if (sizing.reason == NoFileReason::StructureDoesNotHold ||
         sizing.reason == NoFileReason::Stopped) {
         // Nothing of the destination is touched for a hit that is not a file, and no name
         // is needed: the next free one stays the next free one.
-        Tell(context, RecordOf(kind, offset, sizing));
+        Tell(context, RecordOf(kind, offset, sizing, context));
         return 0;
     }
     if (sizing.size > 0) {
@@ -122,6 +137,12 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
             const std::uint64_t second = offset + sizing.resumeAt;
             kind.files->Add(second, second + sizing.SecondPieceLength());
         }
+    }
+    if (sizing.size > 0 && LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
+        HitSizing above = sizing;
+        above.reason = NoFileReason::StoredAsItIs;
+        Tell(context, RecordOf(kind, offset, above, context));
+        return 0;
     }
     if (kind.held) {
         kind.heldHits.push_back({offset, sizing});
@@ -136,7 +157,7 @@ int WriteHeldHits(Host& dialog, std::vector<KindScan>& kinds, SearchContext& con
             if (dialog.StopRequested() != 0) {
                 HitSizing stopped = held.sizing;
                 stopped.reason = NoFileReason::Stopped;
-                Tell(context, RecordOf(kind, held.offset, stopped));
+                Tell(context, RecordOf(kind, held.offset, stopped, context));
                 continue;
             }
             if (NameAndWrite(dialog, kind, held.offset, held.sizing, context) != 0) return 1;

@@ -1,5 +1,8 @@
-#include "engine/scan_driver.h"
+// The search itself: the kinds' passes or the one read, window by window, each hit named,
+// sized and written (RunSearch, engine/search_request.h).
+#include "engine/search_request.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +24,10 @@
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
 #include "engine/hit_processing.h"
+#include "engine/inside_search.h"
 #include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
-#include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 #include "engine/window_read_ahead.h"
@@ -32,6 +35,13 @@
 
 namespace vantrelo {
 namespace {
+
+// The progress shown before reading the window that starts at windowStart: the share of the
+// source before it, so the bar stays below 100 while the search runs.
+int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
+    return static_cast<int>(static_cast<double>(windowStart) /
+                            (static_cast<double>(sourceSize) * 0.01));
+}
 
 // Everything one kind's scan reads into, set up once per kind.
 struct ScanBuffers {
@@ -224,8 +234,11 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
         }
     }
     // A walk depends on the source's bytes alone; one that may fall inside an earlier file of
-    // its kind waits for the scan to know whether it does.
-    if (kind.walker == nullptr || kind.pattern.skipInnerHits) return {};
+    // its kind waits for the scan to know whether it does, unless it is cheap to walk anyway.
+    if (kind.walker == nullptr ||
+        (kind.pattern.skipInnerHits && !WalkedAheadOfInnerHits(kind.walker))) {
+        return {};
+    }
     return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin};
 }
 
@@ -263,10 +276,91 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
     return searched.tooManyHits ? nullptr : &searched;
 }
 
-// Reads the request's stretch of the source once for the given kinds, window by window,
+// Reads the plan's stretch of an open source once for the given kinds, window by window,
 // and hands every hit to its kind; then writes the hits held for after the read. Each kind
 // keeps its own numbering, size-rule blocks and skip state, so that its files are what its
-// own pass would write. 0: the search may go on; 1: it must stop (reported).
+// own pass would write. A search inside decoded data (inner) leaves the progress to the
+// source's read. 0: the search may go on; 1: it must stop (reported).
+int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
+                   const WindowPlan& plan, ScanBuffers& buffers, const SearchRequest& request,
+                   SearchContext& context, int workers, bool inner) {
+    context.copy = &buffers.copy;
+    ScanWindow& window = buffers.window;
+    window.start = plan.first;
+    window.length = kWindowSize;
+    std::vector<OwnProbeBuffers> ownProbes;
+    std::vector<const SignatureSearch*> searches;
+    std::vector<AheadKind> ahead;
+    for (KindScan& kind : kinds) {
+        ahead.push_back(SetUpKind(kind, kinds.size() == 1, source, plan, buffers, ownProbes, dialog,
+                                  request, context));
+        searches.push_back(&kind.search);
+    }
+    MultiSignatureSearch search;
+    // Inside decoded data, the read's own compiled signatures: compiling them anew for each
+    // stream cost milliseconds a stream.
+    if (inner && context.prepared != nullptr && context.prepared->KindCount() == kinds.size()) {
+        search.PrepareAsCopyOf(*context.prepared);
+    } else {
+        search.Prepare(searches);
+        context.prepared = &search;
+    }
+    // Ended before the source is closed: its workers read from it.
+    std::unique_ptr<WindowReadAhead> readAhead =
+        StartReadAhead(source, plan, search, workers, ahead, dialog);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
+    }
+    // A hit found in a window may start as far before it as its kind's signature lies in
+    // its files: the source is done to that far before the next window.
+    std::uint32_t reachBack = 0;
+    for (const KindScan& kind : kinds) {
+        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
+    }
+    // Inside decoded data the offsets are the decoded data's: what the search is done with is
+    // told by the read of the source alone.
+    const auto doneTo = [&](std::uint64_t offset) {
+        if (!inner && context.observer != nullptr) {
+            context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);
+        }
+    };
+    const auto finish = [&](int result) {
+        readAhead.reset();
+        if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
+        if (!inner && context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
+        return result;
+    };
+
+    const int kindCount = static_cast<int>(kinds.size());
+    const std::uint64_t stretch = plan.end - plan.first;
+    for (;;) {
+        const std::uint64_t done = window.start - plan.first;
+        if (!inner) {
+            dialog.SetProgress(ProgressPercent(done, stretch));
+            dialog.SetReadProgress(done, stretch, kindCount);
+        }
+        PumpMessages(dialog);
+        if (window.start + window.length > plan.end) {
+            window.length = static_cast<std::uint32_t>(plan.end - window.start);
+        }
+        const std::uint8_t* data = nullptr;
+        const SearchedWindow* listed =
+            TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
+        if (plan.IsSearched(window.start, window.length) &&
+            HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
+            return finish(1);
+        }
+        doneTo(window.start + window.length);
+        if (dialog.StopRequested() == 1) return finish(0);
+        window.start += window.length;
+        if (window.start >= plan.end) {
+            if (!inner) dialog.SetReadProgress(stretch, stretch, kindCount);
+            return finish(0);
+        }
+    }
+}
+
+// Reads the request's stretch of the source once for the given kinds (ScanOpenSource).
 int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
               SearchContext& context, int workers) {
     ShowWhatIsSearched(dialog, kinds);
@@ -290,63 +384,29 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     FileHandle source = opened->Handle();
     source.readErrors = &context.readErrors;
     const WindowPlan plan = PlanWindows(request, opened->Size());
-    if (plan.end == plan.first) return 0;
-
-    ScanBuffers& buffers = ClearedScanBuffers();
-    context.copy = &buffers.copy;
-    ScanWindow& window = buffers.window;
-    window.start = plan.first;
-    window.length = kWindowSize;
-    std::vector<OwnProbeBuffers> ownProbes;
-    std::vector<const SignatureSearch*> searches;
-    std::vector<AheadKind> ahead;
-    for (KindScan& kind : kinds) {
-        ahead.push_back(SetUpKind(kind, kinds.size() == 1, source, plan, buffers, ownProbes, dialog,
-                                  request, context));
-        searches.push_back(&kind.search);
+    int result = 0;
+    if (plan.end > plan.first) {
+        context.kinds = &kinds;
+        context.workers = workers;
+        result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request, context,
+                                workers, false);
+        context.prepared = nullptr;
     }
-    MultiSignatureSearch search;
-    search.Prepare(searches);
-    // Ended before the source is closed: its workers read from it.
-    std::unique_ptr<WindowReadAhead> readAhead =
-        StartReadAhead(source, plan, search, workers, ahead, dialog);
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
-    }
-    const auto finish = [&](int result) {
-        readAhead.reset();
-        if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
-        return result;
-    };
-
-    const int kindCount = static_cast<int>(kinds.size());
-    const std::uint64_t stretch = plan.end - plan.first;
-    for (;;) {
-        const std::uint64_t done = window.start - plan.first;
-        dialog.SetProgress(ProgressPercent(done, stretch));
-        dialog.SetReadProgress(done, stretch, kindCount);
-        PumpMessages(dialog);
-        if (window.start + window.length > plan.end) {
-            window.length = static_cast<std::uint32_t>(plan.end - window.start);
-        }
-        const std::uint8_t* data = nullptr;
-        const SearchedWindow* listed =
-            TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
-        if (plan.IsSearched(window.start, window.length) &&
-            HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
-            return finish(1);
-        }
-        if (dialog.StopRequested() == 1) return finish(0);
-        window.start += window.length;
-        if (window.start >= plan.end) {
-            dialog.SetReadProgress(stretch, stretch, kindCount);
-            return finish(0);
-        }
-    }
+    return result;
 }
 
 // Each kind in a pass of its own, in row order.
 int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& context) {
+    // What a pass finds inside compressed data is every selected kind's, found in the pass of
+    // the kind of the stream that holds it.
+    std::vector<KindScan> everyKind;
+    if (request.decompress) {
+        for (int row : request.rows) {
+            KindScan kind;
+            if (PrepareKind(row, kind).empty()) everyKind.push_back(std::move(kind));
+        }
+        context.insideKinds = &everyKind;
+    }
     for (int row : request.rows) {
         if (dialog.StopRequested() != 0) break;
         std::vector<KindScan> kinds(1);
@@ -355,8 +415,12 @@ int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& con
             Refuse(dialog, refusal, row, context);
             return 1;
         }
-        if (ScanKinds(dialog, kinds, request, context, 0) != 0) return 1;
+        if (ScanKinds(dialog, kinds, request, context, 0) != 0) {
+            context.insideKinds = nullptr;
+            return 1;
+        }
     }
+    context.insideKinds = nullptr;
     return 0;
 }
 
@@ -393,6 +457,35 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
 
 }  // namespace
 
+int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
+                     SearchContext& context) {
+    WindowPlan plan;
+    plan.sourceSize = GetFileSize64(source);
+    plan.end = plan.sourceSize;
+    if (plan.end == 0) return 0;
+    // Buffers of its own for each level: the search that found the file is in the middle of
+    // its window. Kept from stream to stream, and cleared as a kind's scan clears its own.
+    static std::vector<std::unique_ptr<ScanBuffers>> levels;
+    const std::size_t level = context.inside.size();
+    if (levels.size() <= level) levels.resize(level + 1);
+    if (levels[level] == nullptr) levels[level].reset(new ScanBuffers());
+    ScanBuffers& buffers = *levels[level];
+    std::memset(buffers.window.data, 0, sizeof buffers.window.data);
+    std::memset(&buffers.probes, 0, sizeof buffers.probes);
+    CopyBlock* outerCopy = context.copy;
+    std::vector<KindScan>* outerKinds = context.kinds;
+    context.kinds = &kinds;
+    // Threads read ahead only in much decoded data: starting them costs more than a few
+    // windows take.
+    constexpr std::uint64_t kReadAheadFrom = 4u << 20;
+    const int workers = plan.sourceSize >= kReadAheadFrom ? context.workers : 0;
+    const int result = ScanOpenSource(dialog, kinds, source, plan, buffers, *context.request,
+                                      context, workers, true);
+    context.kinds = outerKinds;
+    context.copy = outerCopy;
+    return result;
+}
+
 std::vector<int> SelectedRows(Host& dialog) {
     std::vector<int> rows;
     int count = dialog.ListRowCount();
@@ -408,6 +501,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     SearchResult result;
     SearchContext context;
     context.observer = request.observer;
+    context.request = &request;
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;
     // The files of each row whose extension a row passing over inner hits has.
@@ -439,6 +533,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     result.filesWritten = context.filesWritten;
     result.bytesWritten = context.bytesWritten;
     result.readErrors = context.readErrors.Ranges();
+    result.streamsCut = context.streamsCut;
     if (failed != 0) {
         result.outcome = SearchOutcome::Failed;
         result.message = dialog.lastMessage;
@@ -454,20 +549,6 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.outcome = SearchOutcome::Stopped;
     }
     return result;
-}
-
-int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
-    return static_cast<int>(static_cast<double>(windowStart) /
-                            (static_cast<double>(sourceSize) * 0.01));
-}
-
-int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t* destinationPath) {
-    SearchRequest request;
-    request.sourcePath = sourcePath;
-    request.destinationPath = destinationPath;
-    request.rows = SelectedRows(dialog);
-    request.mode = SearchMode::PerKind;
-    return RunSearch(dialog, request).outcome == SearchOutcome::Failed ? 1 : 0;
 }
 
 }  // namespace vantrelo

@@ -229,6 +229,7 @@ void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
     hit.windowHeld = window.held;
     hit.buffers = worker.buffers.get();
     hit.stop = stop_;
+    hit.ahead = true;
     for (std::size_t k = 0; k < kinds_.size(); ++k) {
         if (kinds_[k].walker == nullptr) continue;
         hit.extension = kinds_[k].extension;
@@ -240,7 +241,10 @@ void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
             hit.hitIndex = window.hits[h] >= into ? window.hits[h] - into : 0;
             hit.hitOffset = found - into;
             const HitSizing sizing = SizeHit(hit, kinds_[k].walker);
-            if (sizing.reason != NoFileReason::StructureDoesNotHold) {
+            // A hit that is no file is left out, unless its walk said why (a stream cut or
+            // damaged), which its record keeps.
+            if (sizing.reason != NoFileReason::StructureDoesNotHold ||
+                sizing.structureNote != nullptr) {
                 window.sized.push_back({h, sizing});
             }
         }

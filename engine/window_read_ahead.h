@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/file_services.h"
 #include "catalogue/format_table.h"
+#include "core/file_services.h"
 #include "core/read_errors.h"
 #include "core/scan_window.h"
 #include "engine/multi_signature_search.h"
@@ -40,7 +40,8 @@ struct WindowPlan {
     // Every window is searched, a range's short last one against the source's bytes past
     // it, except a last window of the source itself shorter than a signature.
     bool IsSearched(std::uint64_t start, std::uint32_t length) const {
-        return length >= static_cast<std::uint32_t>(kSignatureLength) || start + length < sourceSize;
+        return length >= static_cast<std::uint32_t>(kSignatureLength) ||
+               start + length < sourceSize;
     }
 };
 

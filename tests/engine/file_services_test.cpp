@@ -73,23 +73,17 @@ TEST(FileServicesTest, OnlyFilesOnADiskOpenForReading) {
     EXPECT_FALSE(OpenExistingForReading(Units(dir / "missing").c_str()).IsOpen());
 }
 
-TEST(FileServicesTest, CreatingEmptiesAFileAndRefusesDevicesAndDirectories) {
-    TempDir dir;
-    EXPECT_FALSE(CreateForWriting(u"NUL").IsOpen());
-    std::filesystem::create_directory(dir / "folder");
-    EXPECT_FALSE(CreateForWriting(Units(dir / "folder").c_str()).IsOpen());
-    WriteText(dir / "old", "old contents");
-    FileHandle emptied = CreateForWriting(Units(dir / "old").c_str());
-    ASSERT_TRUE(emptied.IsOpen());
-    CloseFile(emptied);
-    EXPECT_TRUE(ReadBytes(dir / "old").empty());
+TEST(FileServicesTest, CreatingNeverReachesADevice) {
+    bool nameTaken = false;
+    EXPECT_FALSE(CreateNewForWriting(u"NUL", nameTaken).IsOpen());
 }
 
 TEST(FileServicesTest, NamesOutsideTheAnsiCodePageWork) {
     TempDir dir;
     const std::filesystem::path name =
         dir.path() / std::filesystem::path(u8"\u65E5\u672C-\u00E9\u0394.bin");
-    FileHandle out = CreateForWriting(Units(name).c_str());
+    bool nameTaken = false;
+    FileHandle out = CreateNewForWriting(Units(name).c_str(), nameTaken);
     ASSERT_TRUE(out.IsOpen());
     ASSERT_TRUE(WriteFileAt(out, 0, "abc", 3));
     CloseFile(out);
@@ -112,21 +106,6 @@ TEST(FileServicesTest, OnlyRegularFilesAndDevicesOpenForReading) {
     EXPECT_FALSE(OpenExistingForReading(Units(dir / "pipe").c_str()).IsOpen());
     EXPECT_FALSE(OpenExistingForReading(Units(dir.path()).c_str()).IsOpen());
     EXPECT_FALSE(OpenExistingForReading(Units(dir / "missing").c_str()).IsOpen());
-}
-
-TEST(FileServicesTest, CreatingNeverWritesThroughALinkOrWaitsOnAPipe) {
-    TempDir dir;
-    WriteText(dir / "target", "keep");
-    std::filesystem::create_symlink(dir / "target", dir / "link");
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(CreateForWriting(Units(dir / "link").c_str()).IsOpen());
-    EXPECT_EQ(ReadBytes(dir / "target").size(), 4u);
-    EXPECT_FALSE(CreateForWriting(Units(dir / "pipe").c_str()).IsOpen());
-    WriteText(dir / "old", "old contents");
-    FileHandle emptied = CreateForWriting(Units(dir / "old").c_str());
-    ASSERT_TRUE(emptied.IsOpen());
-    CloseFile(emptied);
-    EXPECT_TRUE(ReadBytes(dir / "old").empty());
 }
 
 #endif
@@ -172,7 +151,8 @@ TEST(FileServicesTest, CreatingANewFileLeavesWhateverHoldsTheNameAlone) {
 TEST(FileServicesTest, ReadsAndWritesReachPast4GiB) {
     TempDir dir;
     const std::uint64_t farOffset = (5ULL << 30) + 17;
-    FileHandle out = CreateForWriting(Units(dir / "sparse").c_str());
+    bool nameTaken = false;
+    FileHandle out = CreateNewForWriting(Units(dir / "sparse").c_str(), nameTaken);
     ASSERT_TRUE(out.IsOpen());
     ASSERT_TRUE(WriteFileAt(out, farOffset, "far", 3));
     CloseFile(out);

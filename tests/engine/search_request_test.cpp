@@ -182,7 +182,6 @@ TEST_F(SearchRequestTest, AStretchOfTheSourceGivesTheHitsThatStartInIt) {
     }
 }
 
-
 // However short a range's last window is, a hit at its last position is found against the
 // source's own bytes past the range: 1 to 9 bytes alone, or after a whole window.
 TEST_F(SearchRequestTest, ARangeWhoseLastWindowIsShorterThanASignatureStillFindsItsHits) {
@@ -196,12 +195,12 @@ TEST_F(SearchRequestTest, ARangeWhoseLastWindowIsShorterThanASignatureStillFinds
             const std::uint64_t length = windows * 65535 + tail;
             const std::uint64_t hit = start + length - 1;
             WriteBytes(source, Lay(start + length + 1000, {{hit, file}}));
-            for (const auto& [mode, workers] : {std::pair{SearchMode::OneRead, 0},
-                                                std::pair{SearchMode::OneRead, 3},
-                                                std::pair{SearchMode::PerKind, 0}}) {
-                SCOPED_TRACE(::testing::Message() << "length " << length << ", workers " << workers
-                                                << (mode == SearchMode::PerKind ? ", per kind"
-                                                                                : ""));
+            for (const auto& [mode, workers] :
+                 {std::pair{SearchMode::OneRead, 0}, std::pair{SearchMode::OneRead, 3},
+                  std::pair{SearchMode::PerKind, 0}}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "length " << length << ", workers " << workers
+                             << (mode == SearchMode::PerKind ? ", per kind" : ""));
                 KeepingObserver seen;
                 const SearchResult result = Search(true, seen, [&](SearchRequest& request) {
                     request.mode = mode;

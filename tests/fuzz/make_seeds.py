@@ -81,7 +81,12 @@ VARIANT_WALKERS = {".tga": "tga", ".wav": "riff", ".aiff": "aiff", ".mp3": "mp3"
                    ".webp": "webp"}
 # The walkers of the Photoshop, icon, tracker and archive fixtures, by file-name suffix.
 FORMAT_WALKERS = {".psd": "psd", ".psb": "psd", ".ico": "ico", ".cur": "ico", ".it": "it",
-                  ".s3m": "s3m", ".mod": "mod", ".db": "sqlite", ".7z": "7z"}
+                  ".s3m": "s3m", ".mod": "mod", ".db": "sqlite", ".7z": "7z",
+                  ".doc": "ole", ".xls": "ole", ".ppt": "ole", ".msi": "ole", ".msg": "ole",
+                  ".o": "elf", ".so": "elf", ".elf": "elf", ".exe": "pe", ".dll": "pe",
+                  ".sys": "pe", ".efi": "pe", ".ttf": "sfnt", ".otf": "sfnt", ".ttc": "ttc",
+                  ".woff": "woff", ".woff2": "woff2", ".rar": "rar", ".cab": "cab",
+                  ".chm": "chm", ".icns": "icns", ".lnk": "lnk"}
 
 
 def walker_names():
@@ -104,7 +109,8 @@ def walker_seeds():
         write("fuzz_size_rules", "walker-" + path.name, bytes(data))
     # The Photoshop, icon, tracker and archive fixtures, each also across the window that
     # ends at 2^32 - 1.
-    for folder in ("psd_ico", "tracker", "sqlite_7z"):
+    for folder in ("psd_ico", "tracker", "sqlite_7z", "office", "programs", "fonts", "packs",
+                   "icns_lnk"):
         for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
             walker = FORMAT_WALKERS.get(path.suffix)
             if walker is None:
@@ -131,6 +137,28 @@ def new_kind_seeds():
                   size_rule_input("bin", data, WINDOW_BELOW_4G, 65535 - 100, 1000))
             write("fuzz_size_rules", name + "-at-2^63",
                   size_rule_input("bin", data, WINDOW_BELOW_2_63, 65535 - 300, 0))
+
+
+def compressed_seeds():
+    # The compressed streams, whole, cut short and with a byte changed a third of the way in,
+    # each walked by its own walker (and by every other) at its first byte; the archives and
+    # streams also as whole searches, which decode them.
+    names = walker_names()
+    walkers = {".gz": "gzip", ".zlib": "zlib", ".bz2": "bzip2", ".xz": "xz", ".lzma": "lzma",
+               ".zst": "zstd", ".lz4": "lz4"}
+    for path in sorted((FIXTURES / "walkers" / "compressed").iterdir()):
+        data = path.read_bytes()
+        walker = walkers.get(path.suffix)
+        if walker is not None and len(data) < 20000:
+            damaged = bytearray(data)
+            damaged[len(data) // 3] ^= 0x5A
+            for name, laid in ((path.name, data), (path.name + "-cut", data[:len(data) // 2]),
+                               (path.name + "-damaged", bytes(damaged))):
+                seed = bytearray(size_rule_input("bin", laid))
+                seed[14], seed[15] = 1, names.index(walker)
+                write("fuzz_size_rules", "walker-" + name, bytes(seed))
+        if path.suffix in (".gz", ".zip", ".docx", ".xz", ".zst") and len(data) < 12000:
+            write("fuzz_search", "compressed-" + path.name, b"\x00\x00" + data)
 
 
 def search_seeds():
@@ -184,6 +212,7 @@ if __name__ == "__main__":
     size_rule_seeds()
     walker_seeds()
     new_kind_seeds()
+    compressed_seeds()
     search_seeds()
     source_seeds()
     for folder in sorted(CORPUS.iterdir()):
