@@ -407,13 +407,15 @@ int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
            const std::string& catalogue) {
     std::string error = SelectRows(options, host.rows());
     if (!error.empty()) return UsageError(error);
+    // From here a stop request ends the search as Cancel does, with its records written:
+    // already while the source is opened, which for a container reads its tables (and maps
+    // a Mode 2 CD image's sectors), the search then stopping at its start.
+    InstallStopHandlers();
     Preparation prepared;
     if (int status = CheckPaths(options, host, catalogue, prepared); status != kGoOn) return status;
     if (int status = RefuseReportsOverOtherPaths(options, catalogue, prepared); status != kGoOn) {
         return status;
     }
-    // From here a stop request ends the search as Cancel does, with its records written.
-    InstallStopHandlers();
     SearchOutputs outputs;
     if (!OpenOutputs(options, host, outputs)) return kExitFailure;
     if (!CreateDestination(options, prepared)) return kExitFailure;
