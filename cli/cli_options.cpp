@@ -47,6 +47,9 @@ const char* const kUsageOptions =
     "  --offset N         search only the hits that start at byte N or later (K, M, G:\n"
     "                     KiB, MiB, GiB); files are sized as usual and may run past the range\n"
     "  --length N         search only the hits that start in the N bytes from --offset\n"
+    "  --unallocated      search only the blocks the file systems mark free, in every\n"
+    "                     partition of an MBR or GPT table (or at the start of SOURCE);\n"
+    "                     files, names and offsets as in a search of the whole image\n"
     "  --per-kind         read the source once per kind (default: one read for all kinds)\n"
     "  --threads N        threads that read and search ahead of the one read, 0 to 64\n"
     "                     (default: one fewer than the processors, at most 6; 0 for none)\n"
@@ -287,6 +290,7 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
     values.lengthOption =
         app.add_option("--length", values.length)->transform(kByteCount)->check(kNotZero);
     values.sourceFormatOption = app.add_option("--source-format", values.sourceFormat);
+    app.add_flag("--unallocated", options.unallocated)->disable_flag_override();
     CLI::Option* perKind = app.add_flag("--per-kind", values.perKind)->disable_flag_override();
     values.threadsOption =
         app.add_option("--threads", options.readAheadThreads)->check(kThreadCount);

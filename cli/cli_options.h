@@ -36,6 +36,8 @@ struct CliOptions {
     // The bytes of the source whose hits are searched, when given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // Only the blocks the source's file systems mark free are searched (--unallocated).
+    bool unallocated = false;
     // Also searches inside compressed streams and ZIP members (--decompress), so deep, each
     // file decoding to at most so many bytes and so many times its size.
     bool decompress = false;

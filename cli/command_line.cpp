@@ -28,6 +28,7 @@
 #include "cli/path_clash.h"
 #include "cli/report_fan_out.h"
 #include "cli/search_report.h"
+#include "cli/source_layout.h"
 #include "cli/terminal_text.h"
 #include "core/ascii.h"
 #include "core/file_services.h"
@@ -293,7 +294,7 @@ bool CreateDestination(const CliOptions& options, const Preparation& prepared) {
 }
 
 SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs,
-                          const Preparation& prepared) {
+                          const Preparation& prepared, DiskLayout* layout) {
     SearchRequest request;
     request.sourcePath = g_sourcePath;
     request.source = prepared.source.get();
@@ -313,12 +314,13 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
     if (options.rangeLength) {
         request.rangeLength = std::min(*options.rangeLength, UINT64_MAX - request.rangeOffset);
     }
+    if (options.unallocated && layout != nullptr) request.ranges = layout->FreeSpace();
     return request;
 }
 
 SearchDescription Describe(int argc, char** argv, const CliOptions& options, CliHost& host,
                            const std::string& catalogue, const SearchRequest& request,
-                           const Preparation& prepared) {
+                           const Preparation& prepared, DiskLayout* layout) {
     SearchDescription description;
     description.source = options.source;
     description.sourceSize = prepared.sourceSize;
@@ -338,6 +340,8 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
     description.commandLine = CommandLine(argc, argv);
     description.rangeOffset = options.rangeOffset;
     description.rangeLength = options.rangeLength;
+    description.unallocated = options.unallocated;
+    description.layout = layout;
     description.decompress = options.decompress;
     description.decompressDepth = options.decompressDepth;
     description.decompressLimit = options.decompressLimit;
@@ -416,11 +420,17 @@ int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
     if (int status = RefuseReportsOverOtherPaths(options, catalogue, prepared); status != kGoOn) {
         return status;
     }
+    // The file systems of the disk the source holds, read through its logical bytes.
+    SourceLayout layout;
+    if (!ReadSourceLayout(options, host, prepared.source->Handle(), layout)) {
+        return StopExitStatus() != 0 ? StopExitStatus() : kExitFailure;
+    }
     SearchOutputs outputs;
     if (!OpenOutputs(options, host, outputs)) return kExitFailure;
     if (!CreateDestination(options, prepared)) return kExitFailure;
-    const SearchRequest request = MakeRequest(options, host, outputs, prepared);
-    outputs.fanOut.Begin(Describe(argc, argv, options, host, catalogue, request, prepared));
+    const SearchRequest request = MakeRequest(options, host, outputs, prepared, layout.layout.get());
+    outputs.fanOut.Begin(
+        Describe(argc, argv, options, host, catalogue, request, prepared, layout.layout.get()));
     g_filesFound = 0;
     g_scanRunning = 1;
     const auto started = std::chrono::steady_clock::now();

@@ -68,9 +68,9 @@ struct ByteRun {
 };
 
 // A file with its bytes' place in the source, one run for each of its pieces.
-void AddFileObject(pugi::xml_node parent, const std::string& path,
-                   const std::vector<ByteRun>& runs, std::uint64_t bytes,
-                   const std::string& sha256, const std::string& error) {
+pugi::xml_node AddFileObject(pugi::xml_node parent, const std::string& path,
+                             const std::vector<ByteRun>& runs, std::uint64_t bytes,
+                             const std::string& sha256, const std::string& error) {
     pugi::xml_node file = parent.append_child("fileobject");
     AddText(file, "filename", path);
     if (!error.empty()) AddText(file, "error", error);
@@ -89,6 +89,42 @@ void AddFileObject(pugi::xml_node parent, const std::string& path,
         sum.append_attribute("type") = "sha256";
         sum.text().set(sha256.c_str());
     }
+    return file;
+}
+
+// Each file system as a volume, as fiwalk lists them: where it starts, its blocks, its kind.
+void AddVolumes(pugi::xml_node parent, const DiskLayout& layout) {
+    for (const FileSystemInfo& info : layout.FileSystems()) {
+        pugi::xml_node volume = parent.append_child("volume");
+        volume.append_attribute("offset") = static_cast<unsigned long long>(info.offset);
+        volume.append_child("partition_offset")
+            .text()
+            .set(static_cast<unsigned long long>(info.offset));
+        volume.append_child("block_size").text().set(info.blockSize);
+        AddText(volume, "ftype_str", info.type);
+        volume.append_child("block_count")
+            .text()
+            .set(static_cast<unsigned long long>(info.length / info.blockSize));
+        if (info.freeSpaceKnown) {
+            volume.append_child("vantrelo:free_bytes")
+                .text()
+                .set(static_cast<unsigned long long>(info.freeBytes));
+        }
+    }
+}
+
+// Where the file's first byte lay: allocated or free space, of which file system, and the
+// file that owns it.
+void AddPlacement(pugi::xml_node file, const DiskLayout& layout, std::uint64_t offset) {
+    const Placement placement = layout.PlacementOf(offset);
+    file.append_child("vantrelo:allocation").text().set(AllocationText(placement.allocation));
+    if (placement.fileSystem >= 0) {
+        const auto at = static_cast<std::size_t>(placement.fileSystem);
+        file.append_child("vantrelo:file_system_offset")
+            .text()
+            .set(static_cast<unsigned long long>(layout.FileSystems()[at].offset));
+    }
+    if (!placement.owner.empty()) AddText(file, "vantrelo:owner", placement.owner);
 }
 
 }  // namespace
@@ -129,6 +165,8 @@ void DfxmlReport::Begin(const SearchDescription& search) {
         }
         AddText(source, "vantrelo:detail", value).prepend_attribute("name") = key.c_str();
     }
+    layout_ = search.layout;
+    if (layout_ != nullptr) AddVolumes(head, *layout_);
     for (pugi::xml_node node : head.children()) Write(output_, node);
 }
 
@@ -150,6 +188,7 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         }
         pugi::xml_node run = inside.append_child("vantrelo:at");
         run.append_attribute("offset") = static_cast<unsigned long long>(hit.offset);
+        if (layout_ != nullptr) AddPlacement(object, *layout_, SourceOffset(hit));
         // In the source's order, after the file of the source that holds it.
         files_.Add(SourceOffset(hit), Printed(file.first_child()));
         return;
@@ -160,7 +199,9 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     if (hit.bytesWritten > first) {
         runs.push_back({first, hit.offset + hit.sizing.resumeAt, hit.bytesWritten - first});
     }
-    AddFileObject(file, PathBytes(hit.outputPath), runs, hit.bytesWritten, sha256, {});
+    pugi::xml_node object =
+        AddFileObject(file, PathBytes(hit.outputPath), runs, hit.bytesWritten, sha256, {});
+    if (layout_ != nullptr) AddPlacement(object, *layout_, hit.offset);
     files_.Add(hit.offset, Printed(file.first_child()));
 }
 

@@ -134,6 +134,28 @@ const HitField kFields[] = {
          if (!v.hit.written) return AppendNull(line);
          AppendFlag(line, v.hit.holdsUnreadBytes);
      }},
+    // Where the file's first byte lay on a disk of file systems known here: allocated or free
+    // space, of which file system, and the file that owns it.
+    {"allocation",
+     [](std::string& line, const HitView& v) {
+         if (v.placement == nullptr) return AppendNull(line);
+         line += '"';
+         line += AllocationText(v.placement->allocation);
+         line += '"';
+     }},
+    {"file_system_offset",
+     [](std::string& line, const HitView& v) {
+         if (v.placement == nullptr || v.layout == nullptr || v.placement->fileSystem < 0) {
+             return AppendNull(line);
+         }
+         AppendNumber(line,
+                      v.layout->FileSystems()[static_cast<std::size_t>(v.placement->fileSystem)].offset);
+     }},
+    {"owner",
+     [](std::string& line, const HitView& v) {
+         if (v.placement == nullptr || v.placement->owner.empty()) return AppendNull(line);
+         AppendQuoted(line, v.placement->owner);
+     }},
 };
 
 }  // namespace

@@ -52,6 +52,23 @@ Line PartialFileOf(const std::optional<PartialFile>& partial) {
     return file;
 }
 
+// The source's file systems, each with where it lies, its kind and its free space; null
+// when it holds none known here.
+Line FileSystemsOf(const DiskLayout* layout) {
+    if (layout == nullptr) return nullptr;
+    Line systems = Line::array();
+    for (const FileSystemInfo& info : layout->FileSystems()) {
+        systems.push_back(
+            {{"offset", info.offset},
+             {"length", info.length},
+             {"type", info.type},
+             {"block_size", info.blockSize},
+             {"partition", info.partition.empty() ? Line(nullptr) : Line(info.partition)},
+             {"free_bytes", info.freeSpaceKnown ? Line(info.freeBytes) : Line(nullptr)}});
+    }
+    return systems;
+}
+
 }  // namespace
 
 void JsonReport::Begin(const SearchDescription& search) {
@@ -83,7 +100,9 @@ void JsonReport::Begin(const SearchDescription& search) {
                                            ? Line{{"depth", search.decompressDepth},
                                                   {"limit", search.decompressLimit},
                                                   {"ratio", search.decompressRatio}}
-                                           : Line(nullptr)}});
+                                           : Line(nullptr)},
+                        {"unallocated", search.unallocated},
+                        {"file_systems", FileSystemsOf(search.layout)}});
 }
 
 void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
@@ -93,8 +112,13 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         hit.row >= 0 && static_cast<std::size_t>(hit.row) < search_.kinds.size()
             ? &search_.kinds[static_cast<std::size_t>(hit.row)]
             : nullptr;
+    // Where a written file's first byte lay, when the source holds a file system known here
+    // (for a file in decoded data, that of the file of the source that holds it).
+    Placement placement;
+    const bool placed = search_.layout != nullptr && hit.written;
+    if (placed) placement = search_.layout->PlacementOf(SourceOffset(hit));
     std::string line;
-    AppendHitLine(line, HitView{hit, sha256, kind});
+    AppendHitLine(line, HitView{hit, sha256, kind, placed ? &placement : nullptr, search_.layout});
     lines_.Add(SourceOffset(hit), std::move(line));
 }
 

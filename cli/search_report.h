@@ -10,6 +10,7 @@
 
 #include "engine/search_observer.h"
 #include "engine/search_request.h"
+#include "filesystems/disk_layout.h"
 
 namespace vantrelo {
 
@@ -40,6 +41,11 @@ struct SearchDescription {
     // The byte range searched (--offset, --length), when one was given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // Only the file systems' free blocks were searched (--unallocated).
+    bool unallocated = false;
+    // The source's file systems, when any was found: the reports say where each written file
+    // lay. Null otherwise.
+    const DiskLayout* layout = nullptr;
     // --decompress, with its depth and caps, when given.
     bool decompress = false;
     int decompressDepth = 0;

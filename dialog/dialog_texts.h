@@ -64,6 +64,10 @@ inline constexpr const char* kDestinationOnDisc =
     "The destination directory is on a CD or DVD, which cannot be written to. Choose a "
     "directory on another disk.";
 
+// The check box beside the source, and why a source's free space cannot be searched (the
+// reason follows, as the file systems' reading gives it).
+inline constexpr const char* kFreeSpaceOnly = "&Free space only";
+inline constexpr const char* kNoFreeSpaceToSearch = "The source's free space cannot be searched: ";
 // Below the engine's message after a failed search, as the command line says it: printf
 // formats of the paths, the system's reason and the bytes a partial file holds.
 inline constexpr const char* kCannotReadSource = "Cannot read '%s': %s.";

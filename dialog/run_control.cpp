@@ -7,6 +7,7 @@
 #include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
 #include "dialog/failure_text.h"
+#include "dialog/free_space.h"
 #include "dialog/path_entry.h"
 #include "dialog/search_window.h"
 #include "engine/search_request.h"
@@ -66,6 +67,7 @@ void LockForSearch(DialogFace& face) {
     g_filesFound = 0;
     SetSearchControlsEnabled(face, false);
     face.SetPathsEditable(false);
+    face.SetControlEnabled(IDC_FREE_SPACE_ONLY, false);
     // Cancel takes the place of the box for the search inside compressed data, which the
     // running search has already read.
     face.SetControlShown(IDC_DECOMPRESS, false);
@@ -82,6 +84,7 @@ void UnlockAfterSearch(DialogFace& face) {
     face.ResetProgress();
     g_scanRunning = 0;
     SetSearchControlsEnabled(face, true);
+    face.SetControlEnabled(IDC_FREE_SPACE_ONLY, FreeSpaceOffered());
     face.SetPathsEditable(true);
     const int focused = face.FocusedControl();
     if (focused != IDC_SOURCE_PATH && focused != IDC_DESTINATION_PATH) face.SetFocusTo(IDC_START);
@@ -111,7 +114,16 @@ void StartSearching(DialogFace& face) {
     }
     LockForSearch(face);
     SearchWindow window(face);
-    const SearchResult result = RunSearch(window, RequestFromWindow(face));
+    SearchRequest request = RequestFromWindow(face);
+    // Free space only: the source's file systems are read first, with Cancel at hand.
+    SearchResult result;
+    std::unique_ptr<OpenedSource> opened;
+    if (face.IsChecked(IDC_FREE_SPACE_ONLY) && FreeSpaceOffered()) {
+        request.ranges.emplace();
+        ReadFreeSpaceToSearch(face, window, *request.ranges, result, opened);
+        request.source = opened.get();
+    }
+    if (result.outcome == SearchOutcome::Finished) result = RunSearch(window, request);
     ReportSearch(face, window, result);
     UnlockAfterSearch(face);
 }

@@ -25,6 +25,7 @@ const int kTemplateAnchors[kTemplateControlCount] = {
     kMovesRight,               // IDC_VIDEO_ONLY
     kMovesDown,                // IDC_CANCEL_SEARCH
     kMovesDown,                // IDC_DECOMPRESS
+    kStays,                    // IDC_FREE_SPACE_ONLY
 };
 
 ControlPlace FollowWindow(const ControlPlace& place, int anchors, int extraWidth, int extraHeight) {

@@ -113,6 +113,7 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
     hit.hitIndex = p >= into ? p - into : 0;
     hit.hitOffset = found - into;
     const std::uint64_t offset = hit.hitOffset;
+    if (into > 0 && context.startsIn != nullptr && !context.startsIn->Holds(offset)) return 0;
     if (kind.pattern.skipInnerHits) {
         if (offset < kind.writtenEnd) return 0;
         for (const WrittenRanges* files : kind.insideOf) {

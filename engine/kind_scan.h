@@ -18,6 +18,7 @@
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
+#include "engine/window_plan.h"
 #include "engine/written_ranges.h"
 
 namespace vantrelo {
@@ -82,6 +83,9 @@ struct SearchContext {
     CopyBlock* copy = nullptr;
     int filesWritten = 0;
     std::uint64_t bytesWritten = 0;
+    // When the search covers ranges of its own (a disk's free space): they, in which every
+    // hit's file must start, also one whose signature lies further into it.
+    const WindowPlan* startsIn = nullptr;
     // Every kind's reads of the source write their failures here.
     ReadErrorLog readErrors;
     FailedStep failedStep = FailedStep::None;

@@ -148,15 +148,12 @@ void PumpWhileWaiting(void* dialog) {
     PumpMessages(*static_cast<Host*>(dialog));
 }
 
-// The stretch of the source a request searches: hits that start in it, windows laid from
-// its start.
+// The stretches of the source a request searches: hits that start in them, windows laid
+// from each one's start.
 WindowPlan PlanWindows(const SearchRequest& request, std::uint64_t sourceSize) {
-    WindowPlan plan;
-    plan.sourceSize = sourceSize;
-    plan.first = request.rangeOffset < sourceSize ? request.rangeOffset : sourceSize;
-    const std::uint64_t room = sourceSize - plan.first;
-    plan.end = plan.first + (request.rangeLength < room ? request.rangeLength : room);
-    return plan;
+    return WindowPlan(sourceSize,
+                      StretchesToSearch(sourceSize, request.rangeOffset, request.rangeLength,
+                                        request.ranges ? &*request.ranges : nullptr));
 }
 
 // Hands each hit of the window to its kind, kinds in the order given, each kind's hits in
@@ -213,7 +210,7 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
     HitContext& hit = kind.hit;
     hit = HitContext{};
     hit.source = source;
-    hit.sourceSize = plan.sourceSize;
+    hit.sourceSize = plan.SourceSize();
     hit.window = buffers.window.data;
     hit.extension = kind.pattern.extension;
     hit.useBuiltInRule = kind.pattern.useBuiltInRule;
@@ -263,7 +260,7 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
                                  const std::uint8_t*& data, Host& dialog, SearchContext& context) {
     if (readAhead == nullptr) {
         window.held =
-            ReadScanWindow(source, plan.sourceSize, window.start, window.length, window.data);
+            ReadScanWindow(source, plan.SourceSize(), window.start, window.length, window.data);
         data = window.data;
         return nullptr;
     }
@@ -286,8 +283,6 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
                    SearchContext& context, int workers, bool inner) {
     context.copy = &buffers.copy;
     ScanWindow& window = buffers.window;
-    window.start = plan.first;
-    window.length = kWindowSize;
     std::vector<OwnProbeBuffers> ownProbes;
     std::vector<const SignatureSearch*> searches;
     std::vector<AheadKind> ahead;
@@ -332,17 +327,16 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
     };
 
     const int kindCount = static_cast<int>(kinds.size());
-    const std::uint64_t stretch = plan.end - plan.first;
-    for (;;) {
-        const std::uint64_t done = window.start - plan.first;
+    const std::uint64_t bytes = plan.Bytes();
+    for (std::uint64_t index = 0;; ++index) {
+        const PlannedWindow planned = plan.WindowAt(index);
         if (!inner) {
-            dialog.SetProgress(ProgressPercent(done, stretch));
-            dialog.SetReadProgress(done, stretch, kindCount);
+            dialog.SetProgress(ProgressPercent(planned.bytesBefore, bytes));
+            dialog.SetReadProgress(planned.bytesBefore, bytes, kindCount);
         }
         PumpMessages(dialog);
-        if (window.start + window.length > plan.end) {
-            window.length = static_cast<std::uint32_t>(plan.end - window.start);
-        }
+        window.start = planned.start;
+        window.length = planned.length;
         const std::uint8_t* data = nullptr;
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
@@ -352,9 +346,8 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
         }
         doneTo(window.start + window.length);
         if (dialog.StopRequested() == 1) return finish(0);
-        window.start += window.length;
-        if (window.start >= plan.end) {
-            if (!inner) dialog.SetReadProgress(stretch, stretch, kindCount);
+        if (index + 1 == plan.WindowCount()) {
+            if (!inner) dialog.SetReadProgress(bytes, bytes, kindCount);
             return finish(0);
         }
     }
@@ -385,11 +378,13 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     source.readErrors = &context.readErrors;
     const WindowPlan plan = PlanWindows(request, opened->Size());
     int result = 0;
-    if (plan.end > plan.first) {
+    if (plan.WindowCount() > 0) {
         context.kinds = &kinds;
         context.workers = workers;
+        context.startsIn = request.ranges ? &plan : nullptr;
         result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request, context,
                                 workers, false);
+        context.startsIn = nullptr;
         context.prepared = nullptr;
     }
     return result;
@@ -459,10 +454,10 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
 
 int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
                      SearchContext& context) {
-    WindowPlan plan;
-    plan.sourceSize = GetFileSize64(source);
-    plan.end = plan.sourceSize;
-    if (plan.end == 0) return 0;
+    const std::uint64_t size = GetFileSize64(source);
+    if (size == 0) return 0;
+    // The decoded data whole: the request's ranges are the source's.
+    const WindowPlan plan(size, {{0, size}});
     // Buffers of its own for each level: the search that found the file is in the middle of
     // its window. Kept from stream to stream, and cleared as a kind's scan clears its own.
     static std::vector<std::unique_ptr<ScanBuffers>> levels;
@@ -474,15 +469,18 @@ int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle sour
     std::memset(&buffers.probes, 0, sizeof buffers.probes);
     CopyBlock* outerCopy = context.copy;
     std::vector<KindScan>* outerKinds = context.kinds;
+    const WindowPlan* outerStarts = context.startsIn;
     context.kinds = &kinds;
+    context.startsIn = nullptr;
     // Threads read ahead only in much decoded data: starting them costs more than a few
     // windows take.
     constexpr std::uint64_t kReadAheadFrom = 4u << 20;
-    const int workers = plan.sourceSize >= kReadAheadFrom ? context.workers : 0;
+    const int workers = size >= kReadAheadFrom ? context.workers : 0;
     const int result = ScanOpenSource(dialog, kinds, source, plan, buffers, *context.request,
                                       context, workers, true);
     context.kinds = outerKinds;
     context.copy = outerCopy;
+    context.startsIn = outerStarts;
     return result;
 }
 

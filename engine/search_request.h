@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct SearchRequest {
     // may run past the range.
     std::uint64_t rangeOffset = 0;
     std::uint64_t rangeLength = UINT64_MAX;
+    // When set, only the hits that start in these ranges of the source (a disk's free
+    // space) are searched, in any order, with windows laid over each of them and not over the
+    // bytes between; with the range above, those in both. Sizes are as usual.
+    std::optional<std::vector<ByteRange>> ranges;
     // A walk that stops holding at a block boundary looks further on for the rest of the
     // file, and writes it from both pieces where the format proves the join.
     bool rejoin = true;

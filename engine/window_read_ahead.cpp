@@ -183,14 +183,14 @@ void WindowReadAhead::Work(int worker) {
 
 void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     SearchedWindow& window = slot.window;
-    window.start = plan_.first + index * kWindowSize;
-    window.length =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowSize, plan_.end - window.start));
+    const PlannedWindow planned = plan_.WindowAt(index);
+    window.start = planned.start;
+    window.length = planned.length;
     window.readErrors = ReadErrorLog{};
     FileHandle reader = source_;
     reader.readErrors = &window.readErrors;
     window.held =
-        ReadScanWindow(reader, plan_.sourceSize, window.start, window.length, window.data);
+        ReadScanWindow(reader, plan_.SourceSize(), window.start, window.length, window.data);
 
     window.hits.clear();
     window.sized.clear();
@@ -222,7 +222,7 @@ void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
     hit.source = source_;
     // A walk's failed reads belong to its window, and reach the search's log with it.
     hit.source.readErrors = &window.readErrors;
-    hit.sourceSize = plan_.sourceSize;
+    hit.sourceSize = plan_.SourceSize();
     hit.windowStart = window.start;
     hit.window = window.data;
     hit.windowLength = window.length;

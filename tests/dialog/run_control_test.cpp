@@ -10,6 +10,7 @@
 #include "dialog/dialog_texts.h"
 #include "dialog/documentation.h"
 #include "dialog/path_rules.h"
+#include "dialog/free_space.h"
 #include "dialog/run_control.h"
 #include "tests/dialog/dialog_fixture.h"
 #ifndef _WIN32
@@ -40,6 +41,8 @@ void ExpectLocked(const FakeFace& face, bool locked) {
                    IDC_CANCEL_SEARCH}) {
         EXPECT_TRUE(face.Enabled(id)) << id;
     }
+    // Free space only is chosen before a search, where the build reads file systems.
+    EXPECT_EQ(face.Enabled(IDC_FREE_SPACE_ONLY), !locked && FreeSpaceOffered());
     EXPECT_EQ(face.Shown(IDC_CANCEL_SEARCH), locked);
     // Cancel stands where the box for the search inside compressed data stands.
     EXPECT_EQ(face.Shown(IDC_DECOMPRESS), !locked);

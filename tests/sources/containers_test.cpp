@@ -1,7 +1,8 @@
 // Disk images in the containers users hold, made by the real tools (ewfacquirestream,
 // affconvert, qemu-img, split) from one raw image of real media files: each is searched to
 // the same files at the same offsets as the raw image, and a container that is incomplete
-// or leans on another file says why and writes nothing.
+// or leans on another file says why and writes nothing; the free space of the file system
+// a container holds is read through its disk.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -265,6 +266,35 @@ TEST_F(ContainerTest, AFormatGivenOnTheCommandLineIsHeld) {
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("--source-format: 'zip' is none of raw, split, ewf"),
               std::string::npos);
+}
+
+TEST_F(ContainerTest, FreeSpaceOnlyReadsTheFileSystemOfTheDiskAContainerHolds) {
+    // An ext4 file system with two bitmaps, one of them deleted, in an E01 and a qcow2.
+    if (!Have("mkfs.ext4") || !Have("debugfs") || !Have("qemu-img") || !Have("ewfacquirestream")) {
+        GTEST_SKIP() << "e2fsprogs, qemu-utils or ewf-tools is not installed";
+    }
+    // debugfs takes the file's path as a word: a copy beside the image has no blank in it.
+    std::filesystem::copy_file(kMediaFixtures / "picture.bmp", dir / "picture.bmp");
+    ASSERT_TRUE(Make("mkfs.ext4",
+                     "truncate -s 8M fs.img && mkfs.ext4 -q -F fs.img && "
+                     "debugfs -w -R 'write picture.bmp kept.bmp' fs.img && "
+                     "debugfs -w -R 'write picture.bmp gone.bmp' fs.img && "
+                     "debugfs -w -R 'rm gone.bmp' fs.img && "
+                     "ewfacquirestream -q -c fast -t fs < fs.img && "
+                     "qemu-img convert -c -f raw -O qcow2 fs.img fs.qcow2"));
+    const auto freeSpace = [this](const char* given) {
+        return Cli({"--kinds", "bmp", "--dry-run", "--unallocated", (dir / given).string(),
+                    (dir / "out").string()});
+    };
+    const ProgramResult raw = freeSpace("fs.img");
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+    ASSERT_EQ(std::count(raw.out.begin(), raw.out.end(), '\n'), 3) << raw.out;  // one file
+    for (const char* given : {"fs.E01", "fs.qcow2"}) {
+        SCOPED_TRACE(given);
+        const ProgramResult run = freeSpace(given);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, raw.out);
+    }
 }
 
 TEST_F(ContainerTest, ASplitImageWithAPieceMissingSaysWhich) {

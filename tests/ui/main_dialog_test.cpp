@@ -1,6 +1,7 @@
 // The main window as built from its template: controls, texts, places, tab order, the
 // state after initialisation, the list and its selection commands, Esc, Enter and Close,
 // the link label and the two choosers as the window uses them.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -67,6 +68,7 @@ const ExpectedControl kTemplate[] = {
     {"IDC_VIDEO_ONLY", "QPushButton", "&Video only", {308, 167, 70, 14}},
     {"IDC_CANCEL_SEARCH", "QPushButton", "&Cancel", {101, 236, 89, 14}},
     {"IDC_DECOMPRESS", "QCheckBox", "Search &inside compressed files", {101, 238, 160, 10}},
+    {"IDC_FREE_SPACE_ONLY", "QCheckBox", "&Free space only", {39, 39, 200, 10}},
 };
 
 QString ControlText(QWidget* widget) {
@@ -136,7 +138,7 @@ class MainDialogTest : public QObject {
                  QSize(HorizontalUnitsToPixels(395, base), VerticalUnitsToPixels(257, base)));
         QCOMPARE(dialog.minimumSize(), dialog.size());
         QCOMPARE(dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
-                 qsizetype{22});
+                 qsizetype{23});
         for (const ExpectedControl& expected : kTemplate) {
             auto* widget = dialog.findChild<QWidget*>(QString::fromLatin1(expected.name));
             QVERIFY2(widget != nullptr, expected.name);
@@ -171,7 +173,7 @@ class MainDialogTest : public QObject {
                                       "IDC_SELECT_ALL",    "IDC_SELECT_NONE",
                                       "IDC_GRAPHICS_ONLY", "IDC_AUDIO_ONLY",
                                       "IDC_VIDEO_ONLY",    "IDC_CANCEL_SEARCH",
-                                      "IDC_DECOMPRESS"};
+                                      "IDC_DECOMPRESS",    "IDC_FREE_SPACE_ONLY"};
         QStringList order;
         QWidget* first = dialog.Control(IDC_SOURCE_PATH);
         QWidget* widget = first;
