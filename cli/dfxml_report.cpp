@@ -15,6 +15,7 @@
 
 #include "cli/xml_text.h"
 #include "core/version.h"
+#include "probes/jpeg_decode.h"
 
 namespace vantrelo {
 namespace {
@@ -127,6 +128,17 @@ void AddPlacement(pugi::xml_node file, const DiskLayout& layout, std::uint64_t o
     if (!placement.owner.empty()) AddText(file, "vantrelo:owner", placement.owner);
 }
 
+// Whether the file's data decodes, for a kind whose walk decodes it: the decoder's first
+// complaint, and the byte of the file it had read to, when it does not.
+void AddDecoding(pugi::xml_node file, const DecodeCheck& check) {
+    if (check.verdict == DecodeCheck::Verdict::NotChecked) return;
+    pugi::xml_node decodes = file.append_child("vantrelo:decodes");
+    decodes.text().set(check.verdict == DecodeCheck::Verdict::Clean ? "true" : "false");
+    if (check.verdict != DecodeCheck::Verdict::Faulty) return;
+    decodes.append_attribute("complaint") = DecodeComplaintText(check).c_str();
+    decodes.append_attribute("complaint_at") = static_cast<unsigned long long>(check.complaintAt);
+}
+
 }  // namespace
 
 void DfxmlReport::Begin(const SearchDescription& search) {
@@ -189,6 +201,7 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         pugi::xml_node run = inside.append_child("vantrelo:at");
         run.append_attribute("offset") = static_cast<unsigned long long>(hit.offset);
         if (layout_ != nullptr) AddPlacement(object, *layout_, SourceOffset(hit));
+        AddDecoding(object, hit.sizing.decoding);
         // In the source's order, after the file of the source that holds it.
         files_.Add(SourceOffset(hit), Printed(file.first_child()));
         return;
@@ -202,6 +215,7 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     pugi::xml_node object =
         AddFileObject(file, PathBytes(hit.outputPath), runs, hit.bytesWritten, sha256, {});
     if (layout_ != nullptr) AddPlacement(object, *layout_, hit.offset);
+    AddDecoding(object, hit.sizing.decoding);
     files_.Add(hit.offset, Printed(file.first_child()));
 }
 

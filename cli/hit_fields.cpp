@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "probes/jpeg_decode.h"
+
 namespace vantrelo {
 namespace {
 
@@ -88,6 +90,24 @@ const HitField kFields[] = {
      [](std::string& line, const HitView& v) {
          if (!InTwoPieces(v)) return AppendNull(line);
          AppendNumber(line, v.hit.sizing.joinsHeld > 0 ? v.hit.sizing.joinsHeld : 1);
+     }},
+    // Whether the file's data decodes, for a kind whose walk decodes it (JPEG); when not, the
+    // decoder's first complaint and the byte of the file it had read to.
+    {"decodes",
+     [](std::string& line, const HitView& v) {
+         const DecodeCheck& check = v.hit.sizing.decoding;
+         if (check.verdict == DecodeCheck::Verdict::NotChecked) return AppendNull(line);
+         AppendFlag(line, check.verdict == DecodeCheck::Verdict::Clean);
+     }},
+    {"decoder_complaint",
+     [](std::string& line, const HitView& v) {
+         if (v.hit.sizing.decoding.verdict != DecodeCheck::Verdict::Faulty) return AppendNull(line);
+         AppendQuoted(line, DecodeComplaintText(v.hit.sizing.decoding));
+     }},
+    {"complaint_at",
+     [](std::string& line, const HitView& v) {
+         if (v.hit.sizing.decoding.verdict != DecodeCheck::Verdict::Faulty) return AppendNull(line);
+         AppendNumber(line, v.hit.sizing.decoding.complaintAt);
      }},
     {"written", [](std::string& line, const HitView& v) { AppendFlag(line, v.hit.written); }},
     {"reason",

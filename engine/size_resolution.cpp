@@ -112,6 +112,7 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
             sizing.size = static_cast<std::int64_t>(size);
             sizing.cutAtSourceEnd = walked.status == WalkStatus::CutAtEnd;
             sizing.structureNote = walked.note;
+            sizing.decoding = walked.decoding;
             sizing.unfinished = walked.more;
             if (joined) {
                 sizing.joinAt = walked.joinAt;

@@ -45,6 +45,8 @@ struct HitSizing {
     std::uint32_t joinsTried = 0;
     // Sized ahead of the scan from the first of several streams: the scan sizes it again.
     bool unfinished = false;
+    // Whether the file's data decodes, for kinds whose walk decodes it (JPEG).
+    DecodeCheck decoding{};
 
     // The bytes of the first piece, and of the second (0 for a file in one piece).
     std::uint64_t FirstPieceLength() const {

@@ -15,9 +15,8 @@ std::uint64_t BlockOf(std::uint64_t hitOffset, std::uint64_t distance) {
     return block;
 }
 
-// True when the joinAt bytes before resume are the file's first piece again: the second
-// piece is then the rest of another file that begins as this one does (the same writer's
-// headers), which is carved from its own start; this file goes on elsewhere.
+}  // namespace
+
 bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t resume) {
     reader.Unjoin();
     std::uint8_t first[4096];
@@ -32,8 +31,6 @@ bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t res
     reader.Join(joinAt, resume);
     return same;
 }
-
-}  // namespace
 
 JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
                    std::uint64_t latest, std::uint64_t sharedFrom, JoinProof& proof) {
@@ -66,14 +63,15 @@ JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t ear
     const std::uint64_t widestGap = kMostGapBlocks * widest;
     // Gaps past kMostGapBlocks of a block size come in steps of a larger one.
     std::uint64_t step = smallest;
-    for (std::uint64_t gap = smallest; gap <= widestGap && !reader.Stopped(); gap += step) {
+    for (std::uint64_t gap = smallest; gap <= widestGap && !reader.Stopped() && !proof.GivenUp();
+         gap += step) {
         while (gap > kMostGapBlocks * step) {
             step *= 2;
             gap = (gap + step - 1) / step * step;
         }
         if (gap > widestGap) break;
         int shared = -1;  // the quick test of this gap: not yet made, failed (0), held (1)
-        for (std::size_t j = 0; j < count && !reader.Stopped(); ++j) {
+        for (std::size_t j = 0; j < count && !reader.Stopped() && !proof.GivenUp(); ++j) {
             if (joinBlocks[j] < step) continue;
             const std::uint64_t resume = joins[j] + gap;
             if (resume >= source) break;

@@ -54,12 +54,21 @@ class JoinProof {
     // lies the gap further on for each of them. Called with the reader joined at one of
     // them; false rules out the gap for all of them.
     virtual bool Plausible(WalkReader& /*reader*/) { return true; }
+    // True once the proof will try no more (its time for the file is up): the look ends
+    // with what it has found.
+    virtual bool GivenUp() const { return false; }
     // How many of the pairs tried got past the format's quick tests to a checksum.
     std::uint32_t checked = 0;
 
   protected:
     ~JoinProof() = default;
 };
+
+// True when the joinAt bytes before resume are the file's first piece again: the second
+// piece is then the rest of another file that begins as this one does (the same writer's
+// headers), which is carved from its own start; this file goes on elsewhere. The reader is
+// joined at joinAt and resume, and left so.
+bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t resume);
 
 // Tries the cuts at block boundaries in [earliest, latest] (distances from the hit; a
 // unit's bytes from keepFrom on are kept at hand while it tries), each with the blocks

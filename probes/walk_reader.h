@@ -21,6 +21,22 @@ enum class WalkStatus {
     DoesNotHold,  // not a file of this format: no file
 };
 
+// What decoding a file's data found, for kinds whose walk decodes it (JPEG): a file is
+// written whether or not it decodes, and the reports say which.
+struct DecodeCheck {
+    enum class Verdict : std::uint8_t {
+        NotChecked,  // not decoded: a kind that is not, or a build or process that cannot
+        Clean,       // decoded to the end of its picture without a complaint
+        Faulty,      // the decoder complained: its first complaint and where
+    };
+    Verdict verdict = Verdict::NotChecked;
+    // The decoder's message and its two numbers (its own codes; the text is made for the
+    // reports), and the byte of the file it had read to.
+    int complaint = 0;
+    int parameters[2] = {};
+    std::uint64_t complaintAt = 0;
+};
+
 struct WalkResult {
     WalkStatus status = WalkStatus::DoesNotHold;
     std::uint64_t size = 0;
@@ -42,6 +58,7 @@ struct WalkResult {
     // Walked ahead of the scan (HitContext::ahead): another stream follows the one walked,
     // so the file may be longer than size.
     bool more = false;
+    DecodeCheck decoding{};
 };
 
 inline WalkResult WalkHolds(std::uint64_t size) {

@@ -86,7 +86,10 @@ FORMAT_WALKERS = {".psd": "psd", ".psb": "psd", ".ico": "ico", ".cur": "ico", ".
                   ".o": "elf", ".so": "elf", ".elf": "elf", ".exe": "pe", ".dll": "pe",
                   ".sys": "pe", ".efi": "pe", ".ttf": "sfnt", ".otf": "sfnt", ".ttc": "ttc",
                   ".woff": "woff", ".woff2": "woff2", ".rar": "rar", ".cab": "cab",
-                  ".chm": "chm", ".icns": "icns", ".lnk": "lnk"}
+                  ".chm": "chm", ".icns": "icns", ".lnk": "lnk",
+                  ".ts": "mpegts", ".m2ts": "mpegts", ".mpg": "mpegps", ".vob": "mpegps",
+                  ".flv": "flv", ".swf": "swf", ".heic": "heic", ".avif": "avif", ".jp2": "jp2",
+                  ".jpx": "jp2", ".j2k": "j2k", ".mov": "qt"}
 
 
 def walker_names():
@@ -110,7 +113,7 @@ def walker_seeds():
     # The Photoshop, icon, tracker and archive fixtures, each also across the window that
     # ends at 2^32 - 1.
     for folder in ("psd_ico", "tracker", "sqlite_7z", "office", "programs", "fonts", "packs",
-                   "icns_lnk"):
+                   "icns_lnk", "broadcast", "heif_jp2", "quicktime"):
         for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
             walker = FORMAT_WALKERS.get(path.suffix)
             if walker is None:
