@@ -42,6 +42,8 @@ const char* const kUsageOptions =
     "  --graphics         search for the kinds of type Graphics\n"
     "  --audio            search for the kinds of type Audio\n"
     "  --video            search for the kinds of type Video\n"
+    "  --source-format F  read SOURCE as F: raw, split, ewf, aff, vmdk, vhd, vhdx, qcow2\n"
+    "                     or cd (default: as its content says); see Sources below\n"
     "  --offset N         search only the hits that start at byte N or later (K, M, G:\n"
     "                     KiB, MiB, GiB); files are sized as usual and may run past the range\n"
     "  --length N         search only the hits that start in the N bytes from --offset\n"
@@ -89,6 +91,17 @@ const char* const kUsageOptions =
     "                     they hold (the catalogue read: on stderr)\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
+    "\n"
+    "Sources: a file or a block device is read as it is, unless it holds a disk image:\n"
+    "an E01 (give its first segment; the others are found beside it), AFF, VMDK (flat,\n"
+    "sparse, stream-optimized), VHD, VHDX or qcow2 is read as the disk it holds, the\n"
+    "first piece of a split image (.001, .000, .aa) with the pieces after it, and raw CD\n"
+    "sectors (a .bin, or its .cue) as their user data. Every offset is the disk's (or\n"
+    "the CD's user data's), not the container file's.\n"
+#ifdef _WIN32
+    "This build reads raw, split raw, CD, fixed VHD and flat VMDK images; the others\n"
+    "need the Linux build.\n"
+#endif
     "\n"
     "Exit status: 0 when the search finished, 1 when it failed, 2 for a wrong command\n"
     "line (a report path that names another path among them); when stopped, 128 + the\n"
@@ -149,7 +162,9 @@ struct ParsedValues {
     std::uint64_t minSize = 0;
     std::uint64_t maxSize = 0;
     std::vector<std::string> paths;
+    std::string sourceFormat;
     CLI::Option* kindsOption = nullptr;
+    CLI::Option* sourceFormatOption = nullptr;
     CLI::Option* threadsOption = nullptr;
     CLI::Option* offsetOption = nullptr;
     CLI::Option* lengthOption = nullptr;
@@ -290,6 +305,7 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
     values.offsetOption = app.add_option("--offset", values.offset)->transform(kByteCount);
     values.lengthOption =
         app.add_option("--length", values.length)->transform(kByteCount)->check(kNotZero);
+    values.sourceFormatOption = app.add_option("--source-format", values.sourceFormat);
     app.add_flag("--unallocated", options.unallocated)->disable_flag_override();
     CLI::Option* perKind = app.add_flag("--per-kind", values.perKind)->disable_flag_override();
     values.threadsOption =
@@ -427,6 +443,11 @@ std::string TakeSearch(const ParsedValues& values, CliOptions& options) {
     std::string error = TakeSelection(values, options);
     if (!error.empty()) return error;
     options.mode = values.perKind ? SearchMode::PerKind : SearchMode::OneRead;
+    if (values.sourceFormatOption->count() > 0 &&
+        (!ParseSourceFormat(values.sourceFormat, options.sourceFormat) ||
+         options.sourceFormat == SourceFormat::Device)) {
+        return "--source-format: '" + values.sourceFormat + "' is none of " + SourceFormatNames();
+    }
     if (values.offsetOption->count() > 0) options.rangeOffset = values.offset;
     if (values.lengthOption->count() > 0) options.rangeLength = values.length;
     if (values.minSizeOption->count() > 0) options.minSize = values.minSize;

@@ -8,6 +8,7 @@
 
 #include "cli/cli_host.h"
 #include "engine/search_request.h"
+#include "sources/source_format.h"
 
 namespace vantrelo {
 
@@ -21,6 +22,8 @@ struct CliOptions {
     std::vector<std::string> kinds;
     std::string source;
     std::string destination;
+    // How SOURCE is read: as its content says, or as --source-format forces.
+    SourceFormat sourceFormat = SourceFormat::Detect;
     SearchMode mode = SearchMode::OneRead;
     // Threads reading ahead of the one read; -1: as many as suit the machine.
     int readAheadThreads = -1;

@@ -20,9 +20,11 @@ void ExplainFailure(const SearchResult& result, const std::string& source,
     const char* said = reason != nullptr ? reason : "unknown reason";
     switch (result.failedStep) {
         case FailedStep::OpenSource:
-            std::fprintf(stderr, "vantrelo-cli: cannot read '%s': %s\n",
-                         TerminalSafe(source).c_str(),
-                         result.errorNumber == EINVAL ? "not a file or a block device" : said);
+            std::fprintf(
+                stderr, "vantrelo-cli: cannot read '%s': %s\n", TerminalSafe(source).c_str(),
+                !result.sourceFailure.empty()
+                    ? TerminalSafe(result.sourceFailure).c_str()
+                    : (result.errorNumber == EINVAL ? "not a file or a block device" : said));
             break;
         case FailedStep::CreateOutput:
             std::fprintf(stderr, "vantrelo-cli: cannot create '%s': %s\n", path.c_str(), said);

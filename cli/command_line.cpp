@@ -39,6 +39,7 @@
 #include "engine/output_naming.h"
 #include "engine/search_request.h"
 #include "engine/size_resolution.h"
+#include "sources/opened_source.h"
 #ifdef VANTRELO_WITH_DFXML
 #include "cli/dfxml_report.h"
 #endif
@@ -153,6 +154,8 @@ int ListKinds(CliHost& host, const std::string& catalogue) {
 
 // What the checks before the search found out.
 struct Preparation {
+    // The source, opened once for the whole search (a container's segments checked).
+    std::unique_ptr<OpenedSource> source;
     std::uint64_t sourceSize = 0;
     bool destinationIsDirectory = false;
 };
@@ -177,18 +180,19 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
                      TerminalSafe(options.destination).c_str());
         return kExitUsage;
     }
-    FileHandle source = OpenExistingForReading(g_sourcePath);
-    if (!source.IsOpen()) {
+    SourceOpening opening = OpenSource(g_sourcePath, options.sourceFormat);
+    if (opening.source == nullptr) {
         SearchResult unread;
         unread.failedStep = FailedStep::OpenSource;
-        unread.errorNumber = LastFileError();
+        unread.errorNumber = opening.errorNumber;
+        unread.sourceFailure = opening.reason;
         host.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
                          MessageOwner::Dialog);
         ExplainFailure(unread, options.source, catalogue);
         return kExitFailure;
     }
-    prepared.sourceSize = GetFileSize64(source);
-    CloseFile(source);
+    prepared.source = std::move(opening.source);
+    prepared.sourceSize = prepared.source->Size();
     if (options.rangeOffset && *options.rangeOffset > 0 &&
         *options.rangeOffset >= prepared.sourceSize) {
         return UsageError("--offset " + std::to_string(*options.rangeOffset) +
@@ -198,20 +202,26 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
     return kGoOn;
 }
 
-// Every file the search reads, which no report may be written over. A file a later source
-// reads beside SOURCE (another segment of an image, the data a cue sheet names) is one more
-// line here.
-std::vector<NamedPath> FilesRead(const CliOptions& options, const std::string& catalogue) {
+// Every file the search reads, which no report may be written over: SOURCE, the files its
+// container reads beside it (another segment of an image, the BIN files a cue sheet names)
+// and the catalogue.
+std::vector<NamedPath> FilesRead(const CliOptions& options, const std::string& catalogue,
+                                 const Preparation& prepared) {
     std::vector<NamedPath> read;
     read.push_back({"SOURCE", options.source});
+    const std::vector<std::u16string>& pieces = prepared.source->Facts().pieces;
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        read.push_back({"a file of SOURCE", PathBytes(pieces[i].c_str())});
+    }
     read.push_back({options.catalogue.empty() ? "the catalogue" : "--catalogue", catalogue});
     return read;
 }
 
 // A report whose path names a file the search reads, the destination or the other report
 // is refused before anything is opened for writing; kGoOn, or the exit status.
-int RefuseReportsOverOtherPaths(const CliOptions& options, const std::string& catalogue) {
-    std::vector<NamedPath> kept = FilesRead(options, catalogue);
+int RefuseReportsOverOtherPaths(const CliOptions& options, const std::string& catalogue,
+                                const Preparation& prepared) {
+    std::vector<NamedPath> kept = FilesRead(options, catalogue, prepared);
     kept.push_back({"DESTINATION", options.destination});
     std::vector<NamedPath> reports;
     if (!options.reportPath.empty() && options.reportPath != "-") {
@@ -303,9 +313,10 @@ bool CreateDestination(const CliOptions& options, const Preparation& prepared) {
 }
 
 SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs,
-                          DiskLayout* layout) {
+                          const Preparation& prepared, DiskLayout* layout) {
     SearchRequest request;
     request.sourcePath = g_sourcePath;
+    request.source = prepared.source.get();
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(host);
     request.mode = options.mode;
@@ -333,10 +344,18 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
 
 SearchDescription Describe(int argc, char** argv, const CliOptions& options, CliHost& host,
                            const std::string& catalogue, const SearchRequest& request,
-                           std::uint64_t sourceSize, DiskLayout* layout) {
+                           const Preparation& prepared, DiskLayout* layout) {
     SearchDescription description;
     description.source = options.source;
-    description.sourceSize = sourceSize;
+    description.sourceSize = prepared.sourceSize;
+    const SourceFacts& facts = prepared.source->Facts();
+    description.sourceFormat = SourceFormatName(facts.format);
+    // The file given as it was given; the others as found beside it.
+    for (std::size_t i = 0; i < facts.pieces.size(); ++i) {
+        description.sourcePieces.push_back(i == 0 ? options.source
+                                                  : PathBytes(facts.pieces[i].c_str()));
+    }
+    description.sourceDetails = facts.details;
     description.catalogue = catalogue;
     description.destination = options.destination;
     description.rows = request.rows;
@@ -427,21 +446,26 @@ int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
            const std::string& catalogue) {
     std::string error = SelectRows(options, host.rows());
     if (!error.empty()) return UsageError(error);
+    // From here a stop request ends the search as Cancel does, with its records written:
+    // already while the source is opened, which for a container reads its tables (and maps
+    // a Mode 2 CD image's sectors), the search then stopping at its start.
+    InstallStopHandlers();
     Preparation prepared;
     if (int status = CheckPaths(options, host, catalogue, prepared); status != kGoOn) return status;
-    if (int status = RefuseReportsOverOtherPaths(options, catalogue); status != kGoOn) {
+    if (int status = RefuseReportsOverOtherPaths(options, catalogue, prepared); status != kGoOn) {
         return status;
     }
+    // The file systems of the disk the source holds, read through its logical bytes.
     SourceLayout layout;
-    if (!ReadSourceLayout(options, host, layout)) return kExitFailure;
-    // From here a stop request ends the search as Cancel does, with its records written.
-    InstallStopHandlers();
+    if (!ReadSourceLayout(options, host, prepared.source->Handle(), layout)) {
+        return StopExitStatus() != 0 ? StopExitStatus() : kExitFailure;
+    }
     SearchOutputs outputs;
     if (!OpenOutputs(options, host, outputs)) return kExitFailure;
     if (!CreateDestination(options, prepared)) return kExitFailure;
-    const SearchRequest request = MakeRequest(options, host, outputs, layout.layout.get());
-    outputs.fanOut.Begin(Describe(argc, argv, options, host, catalogue, request,
-                                  prepared.sourceSize, layout.layout.get()));
+    const SearchRequest request = MakeRequest(options, host, outputs, prepared, layout.layout.get());
+    outputs.fanOut.Begin(
+        Describe(argc, argv, options, host, catalogue, request, prepared, layout.layout.get()));
     g_filesFound = 0;
     g_scanRunning = 1;
     const auto started = std::chrono::steady_clock::now();

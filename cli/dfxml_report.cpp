@@ -159,10 +159,24 @@ void DfxmlReport::Begin(const SearchDescription& search) {
     AddText(environment, "command_line", search.commandLine);
     AddText(environment, "start_time", UtcNow());
     pugi::xml_node source = head.append_child("source");
+    // Every file the bytes were read from (an E01's segments), the one given first.
     AddText(source, "image_filename", search.source);
+    for (std::size_t i = 1; i < search.sourcePieces.size(); ++i) {
+        AddText(source, "image_filename", search.sourcePieces[i]);
+    }
     source.append_child("image_size")
         .text()
         .set(static_cast<unsigned long long>(search.sourceSize));
+    AddText(source, "vantrelo:image_format", search.sourceFormat);
+    for (const auto& [key, value] : search.sourceDetails) {
+        // The hashes the container stores of the disk are the image's own hashes.
+        if (key == "md5" || key == "sha1") {
+            pugi::xml_node sum = AddText(source, "hashdigest", value);
+            sum.prepend_attribute("type") = key.c_str();
+            continue;
+        }
+        AddText(source, "vantrelo:detail", value).prepend_attribute("name") = key.c_str();
+    }
     layout_ = search.layout;
     if (layout_ != nullptr) AddVolumes(head, *layout_);
     for (pugi::xml_node node : head.children()) Write(output_, node);

@@ -79,9 +79,18 @@ void JsonReport::Begin(const SearchDescription& search) {
         kinds.push_back(search.kinds[static_cast<std::size_t>(row)].extension);
         names.push_back(search.kinds[static_cast<std::size_t>(row)].names);
     }
+    // What a container says of itself, in the order it says it; null for a file as it is.
+    Line details = Line(nullptr);
+    if (!search.sourceDetails.empty()) {
+        details = Line::object();
+        for (const auto& [key, value] : search.sourceDetails) details[key] = value;
+    }
     WriteLine(output_, {{"type", "search"},
                         {"source", search.source},
                         {"source_size", search.sourceSize},
+                        {"source_format", search.sourceFormat},
+                        {"source_pieces", search.sourcePieces},
+                        {"source_details", details},
                         {"catalogue", search.catalogue},
                         {"destination", search.destination},
                         {"kinds", kinds},

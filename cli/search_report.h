@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/search_observer.h"
@@ -26,6 +27,11 @@ struct ReportKind {
 struct SearchDescription {
     std::string source;
     std::uint64_t sourceSize = 0;
+    // How it was read ("raw", "ewf", ...), the files its bytes came from (the one given
+    // first) and what its container says of itself, as (key, text).
+    std::string sourceFormat = "raw";
+    std::vector<std::string> sourcePieces;
+    std::vector<std::pair<std::string, std::string>> sourceDetails;
     std::string catalogue;
     std::string destination;
     // Indexed by row; only the selected rows are searched.

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "cli/terminal_text.h"
-#include "core/globals.h"
 
 namespace vantrelo {
 
-bool ReadSourceLayout(const CliOptions& options, CliHost& host, SourceLayout& read) {
+bool ReadSourceLayout(const CliOptions& options, CliHost& host, FileHandle handle,
+                      SourceLayout& read) {
     const bool reports = !options.reportPath.empty() || !options.dfxmlPath.empty();
     if (!options.unallocated && !reports) return true;
     const std::string source = TerminalSafe(options.source);
@@ -18,16 +18,11 @@ bool ReadSourceLayout(const CliOptions& options, CliHost& host, SourceLayout& re
         return false;
     }
     if (!CanReadFileSystems()) return true;
-    read.source = OpenExistingForReading(g_sourcePath);
-    if (!read.source.IsOpen()) {
-        std::fprintf(stderr, "vantrelo-cli: cannot read '%s'\n", source.c_str());
-        return false;
-    }
     // The reports name the owners of allocated space, which a search of free space alone
     // never asks for.
     LayoutOptions wanted;
     wanted.owners = reports && !options.unallocated;
-    LayoutReading reading = ReadDiskLayout(read.source, &host, wanted);
+    LayoutReading reading = ReadDiskLayout(handle, &host, wanted);
     host.ClearProgress();
     read.layout = std::move(reading.layout);
     if (read.layout == nullptr) {

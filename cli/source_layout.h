@@ -14,23 +14,16 @@
 namespace vantrelo {
 
 struct SourceLayout {
-    SourceLayout() = default;
-    SourceLayout(const SourceLayout&) = delete;
-    SourceLayout& operator=(const SourceLayout&) = delete;
-    ~SourceLayout() {
-        layout.reset();
-        CloseFile(source);
-    }
     // Null when no file system was found (or none was looked for).
     std::unique_ptr<DiskLayout> layout;
-    // What the layout reads through while it lives.
-    FileHandle source;
 };
 
 // Reads the layout when the options need it (--unallocated, --report, --dfxml), before
 // anything is created: the free space for --unallocated, and for the reports the files that
-// own the rest. False, after saying why on stderr, when --unallocated cannot be met (no file
-// system known here, or a build that reads none).
-bool ReadSourceLayout(const CliOptions& options, CliHost& host, SourceLayout& read);
+// own the rest, through source (the opened source's handle: a container's disk). False,
+// after saying why on stderr, when --unallocated cannot be met (no file system known here,
+// or a build that reads none).
+bool ReadSourceLayout(const CliOptions& options, CliHost& host, FileHandle source,
+                      SourceLayout& read);
 
 }  // namespace vantrelo

@@ -48,6 +48,9 @@ FileHandle OpenExistingForReading(const char16_t* path);
 // nameTaken set, following nothing; other failures leave nameTaken clear.
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken);
 
+// Whether an open handle reads a block device (a disk, a partition) rather than a file.
+bool IsBlockDevice(FileHandle file);
+
 // A file of no name for reading and writing, in directory (null: the system's temporary
 // directory), that the system removes once it is closed or the program ends, however it
 // ends: where decoded data that does not fit in memory is kept while it is searched.

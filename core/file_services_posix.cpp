@@ -84,6 +84,12 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     return FileHandle{fd};
 }
 
+bool IsBlockDevice(FileHandle file) {
+    struct stat info {};
+    return file.source == nullptr && file.fd >= 0 && fstat(file.fd, &info) == 0 &&
+           S_ISBLK(info.st_mode);
+}
+
 FileHandle CreateTemporaryFile(const char16_t* directory) {
     char bytes[kNativePathBytes];
     if (directory == nullptr) {

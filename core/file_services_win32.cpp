@@ -143,6 +143,11 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     return Kept(handle);
 }
 
+bool IsBlockDevice(FileHandle) {
+    // Only files are opened here: a drive's path is refused when it is opened.
+    return false;
+}
+
 FileHandle CreateTemporaryFile(const char16_t* directory) {
     wchar_t folder[MAX_PATH + 1];
     if (directory == nullptr) {

@@ -29,6 +29,24 @@ inline constexpr const char* kDestinationChooserTitle = "Select destination dire
 // "*" also matches names without a dot, which "*.*" would hide.
 inline constexpr const char* kAllFilesFilter = "All files (*.*) (*)";
 
+// The source chooser's further choices after all files: the images the sources read,
+// by the names they are given (blank-separated patterns). This build's own: the Windows
+// build reads no container that needs a library.
+struct ChooserFilter {
+    const char* name;
+    const char* patterns;
+};
+inline constexpr ChooserFilter kImageFilters[] = {
+#ifdef _WIN32
+    {"Disk images", "*.001 *.000 *.aa *.vhd *.vmdk *.img *.dd *.raw *.iso"},
+#else
+    {"Disk images",
+     "*.E01 *.e01 *.Ex01 *.aff *.vmdk *.vhd *.vhdx *.qcow2 *.qcow *.001 *.000 *.aa *.img *.dd "
+     "*.raw *.iso *.IMG *.ISO"},
+#endif
+    {"CD images", "*.bin *.cue *.BIN *.CUE"},
+};
+
 // Why a path, chosen, typed or dropped, is not taken.
 inline constexpr const char* kSourceMissing = "The file to scan does not exist.";
 inline constexpr const char* kSourceIsDirectory = "The file to scan is a directory; choose a file.";

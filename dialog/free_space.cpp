@@ -14,18 +14,19 @@ bool FreeSpaceOffered() {
 }
 
 void ReadFreeSpaceToSearch(DialogFace& face, Host& messages, std::vector<ByteRange>& ranges,
-                           SearchResult& result) {
-    FileHandle source = OpenExistingForReading(g_sourcePath);
-    if (!source.IsOpen()) {
+                           SearchResult& result, std::unique_ptr<OpenedSource>& opened) {
+    SourceOpening opening = OpenSource(g_sourcePath);
+    if (opening.source == nullptr) {
         result.outcome = SearchOutcome::Failed;
         result.failedStep = FailedStep::OpenSource;
-        result.errorNumber = LastFileError();
+        result.errorNumber = opening.errorNumber;
+        result.sourceFailure = opening.reason;
         messages.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
                              MessageOwner::Dialog);
         return;
     }
-    LayoutReading reading = ReadDiskLayout(source, &face, LayoutOptions{});
-    CloseFile(source);
+    opened = std::move(opening.source);
+    LayoutReading reading = ReadDiskLayout(opened->Handle(), &face, LayoutOptions{});
     if (reading.layout != nullptr) {
         ranges = reading.layout->FreeSpace();
         return;

@@ -120,9 +120,11 @@ void StartSearching(DialogFace& face) {
     SearchRequest request = RequestFromWindow(face);
     // Free space only: the source's file systems are read first, with Cancel at hand.
     SearchResult result;
+    std::unique_ptr<OpenedSource> opened;
     if (face.IsChecked(IDC_FREE_SPACE_ONLY) && FreeSpaceOffered()) {
         request.ranges.emplace();
-        ReadFreeSpaceToSearch(face, window, *request.ranges, result);
+        ReadFreeSpaceToSearch(face, window, *request.ranges, result, opened);
+        request.source = opened.get();
     }
     if (result.outcome == SearchOutcome::Finished) result = RunSearch(window, request);
     ReportSearch(face, window, result);

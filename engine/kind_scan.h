@@ -101,6 +101,8 @@ struct SearchContext {
     FailedStep failedStep = FailedStep::None;
     int failedRow = -1;
     int errorNumber = 0;
+    // Why the source's container could not be opened, when it was the container.
+    std::string sourceFailure;
     std::u16string failedPath;
     std::uint64_t failedOffset = 0;
     FilePieces failedPieces;

@@ -359,17 +359,26 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
 int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
               SearchContext& context, int workers) {
     ShowWhatIsSearched(dialog, kinds);
-    FileHandle source = OpenExistingForReading(request.sourcePath);
-    if (!source.IsOpen()) {
-        context.failedStep = FailedStep::OpenSource;
-        context.failedRow = kinds[0].row;
-        context.errorNumber = LastFileError();
-        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                           MessageOwner::Dialog);
-        return 1;
+    std::unique_ptr<OpenedSource> ownSource;
+    const OpenedSource* opened = request.source;
+    if (opened == nullptr) {
+        SourceOpening opening = OpenSource(request.sourcePath, request.sourceFormat);
+        if (opening.source == nullptr) {
+            context.failedStep = FailedStep::OpenSource;
+            context.failedRow = kinds[0].row;
+            context.errorNumber = opening.errorNumber;
+            context.sourceFailure = opening.reason;
+            dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                               MessageOwner::Dialog);
+            return 1;
+        }
+        ownSource = std::move(opening.source);
+        opened = ownSource.get();
     }
+    // The source's own handle, closed with it; every read through it logs its failures.
+    FileHandle source = opened->Handle();
     source.readErrors = &context.readErrors;
-    const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
+    const WindowPlan plan = PlanWindows(request, opened->Size());
     int result = 0;
     if (plan.WindowCount() > 0) {
         context.kinds = &kinds;
@@ -380,7 +389,6 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         context.startsIn = nullptr;
         context.prepared = nullptr;
     }
-    CloseFile(source);
     return result;
 }
 
@@ -600,6 +608,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.failedStep = context.failedStep;
         result.failedRow = context.failedRow;
         result.errorNumber = context.errorNumber;
+        result.sourceFailure = context.sourceFailure;
         result.failedPath = context.failedPath;
         result.failedOffset = context.failedOffset;
         result.failedJoinAt = context.failedPieces.joinAt;

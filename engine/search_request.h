@@ -9,6 +9,7 @@
 #include "core/host.h"
 #include "core/read_errors.h"
 #include "engine/search_observer.h"
+#include "sources/opened_source.h"
 
 namespace vantrelo {
 
@@ -16,6 +17,11 @@ enum class SearchMode { OneRead, PerKind };
 
 struct SearchRequest {
     const char16_t* sourcePath = nullptr;
+    // The source as a front end opened it already, read from any thread; null: the search
+    // opens sourcePath itself, as its content says or as sourceFormat forces. Either way
+    // every offset is one of the logical bytes (the disk a container holds).
+    const OpenedSource* source = nullptr;
+    SourceFormat sourceFormat = SourceFormat::Detect;
     const char16_t* destinationPath = nullptr;
     // The selected rows of the format list, in row order.
     std::vector<int> rows;
@@ -87,6 +93,9 @@ struct SearchResult {
     FailedStep failedStep = FailedStep::None;
     int failedRow = -1;
     int errorNumber = 0;
+    // When the source was a container that could not be opened: why, in words that follow
+    // "cannot read 'PATH': " (the operating system's number is then 0 or what it said).
+    std::string sourceFailure;
     std::u16string failedPath;
     // The source offset of the hit whose file failed (a write that failed part-way leaves
     // the file's first bytes there); meaningful when failedPath is set.

@@ -11,6 +11,7 @@
 #include "core/scan_window.h"
 #include "engine/search_request.h"
 #include "engine/window_plan.h"
+#include "sources/content_detection.h"
 #include "support/search_fixture.h"
 
 namespace vantrelo::testing {
@@ -152,10 +153,11 @@ TEST_F(SearchRangesTest, OnlyTheHitsThatStartInARangeAreFoundAndOnlyTheRangesAre
         EXPECT_EQ(run.offsets, found);
         EXPECT_EQ(Outputs().size(), found.size());
         EXPECT_EQ(Output("File0001.bmp"), bitmap);
-        // Six windows, each with its look-ahead; beside them only the five files: their size
+        // The look at the source's first and last bytes that tells its format, and six
+        // windows, each with its look-ahead; beside them only the five files: their size
         // fields, and their bytes where the kernel does not copy them.
-        const std::uint64_t windows =
-            4096 + 65536 + 3 + 1 + 100 + 6 * std::uint64_t{kWindowLookahead};
+        const std::uint64_t windows = kHeadBytes + kTailBytes + 4096 + 65536 + 3 + 1 + 100 +
+                                      6 * std::uint64_t{kWindowLookahead};
         EXPECT_GE(run.reads.bytes, windows);
         EXPECT_LE(run.reads.bytes, windows + 5 * (bitmap.size() + 4));
     }
@@ -170,11 +172,13 @@ TEST_F(SearchRangesTest, ARangeOfTheSourceCutsTheRanges) {
                Lay(10'000, {{1000, bitmap}, {2000, bitmap}, {3000, bitmap}, {5000, bitmap}}));
     const Run run = Search({{900, 200}, {1900, 200}, {2900, 2200}}, 0, 1500, 3000);
     EXPECT_EQ(run.offsets, (std::vector<std::uint64_t>{2000, 3000}));
-    // No range at all searches nothing and writes nothing.
+    // No range at all searches nothing and writes nothing: it reads only the source's first
+    // and last bytes, which tell its format.
     const Run none = Search({}, 0);
     EXPECT_EQ(none.result.outcome, SearchOutcome::Finished);
     EXPECT_TRUE(none.offsets.empty());
-    EXPECT_EQ(none.reads.calls, 0u);
+    EXPECT_EQ(none.reads.calls, 2u);
+    EXPECT_EQ(none.reads.bytes, kHeadBytes + kTailBytes);
 }
 
 // A module's tag lies 1,080 bytes into it: a tag in a range whose module starts before the

@@ -13,13 +13,13 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_catalogue fuzz_size_rules fuzz_search fuzz_facts)
+  targets=(fuzz_catalogue fuzz_size_rules fuzz_search fuzz_facts fuzz_sources)
   # The disk layout target, where the build reads file systems.
   if [ -x build-fuzz/tests/fuzz/fuzz_disk_layout ]; then targets+=(fuzz_disk_layout); fi
 fi
 
 declare -A max_len=([fuzz_catalogue]=4096 [fuzz_size_rules]=8192 [fuzz_search]=12000
-  [fuzz_facts]=16384 [fuzz_disk_layout]=262144)
+  [fuzz_facts]=16384 [fuzz_sources]=24000 [fuzz_disk_layout]=262144)
 declare -A extra=([fuzz_catalogue]="-dict=tests/fuzz/catalogue.dict"
   [fuzz_disk_layout]="-malloc_limit_mb=16384")
 # The disk layout is read by libtsk in a child process whose bound on memory makes a damaged
