@@ -100,7 +100,8 @@ void Mp3Facts(FactReader& file, FileFacts& facts) {
     std::uint32_t frames = 0;
     if (file.Read(at + 4 + side, x, 12) &&
         (std::memcmp(x, "Xing", 4) == 0 || std::memcmp(x, "Info", 4) == 0) && (x[7] & 1) != 0) {
-        frames = static_cast<std::uint32_t>(x[8]) << 24 | x[9] << 16 | x[10] << 8 | x[11];
+        frames = static_cast<std::uint32_t>(x[8]) << 24 | static_cast<std::uint32_t>(x[9]) << 16 |
+                 static_cast<std::uint32_t>(x[10]) << 8 | x[11];
     } else if (file.Read(at + 36, x, 4) && std::memcmp(x, "VBRI", 4) == 0) {
         file.U32Be(at + 36 + 14, frames);
     }
@@ -137,7 +138,8 @@ void OggFacts(FactReader& file, FileFacts& facts) {
                            "FLAC",
                            5) == 0 &&
                std::memcmp(p + 9, "fLaC", 4) == 0) {
-        rate = static_cast<std::uint32_t>(p[27]) << 12 | p[28] << 4 | p[29] >> 4;
+        rate = static_cast<std::uint32_t>(p[27]) << 12 | static_cast<std::uint32_t>(p[28]) << 4 |
+               static_cast<std::uint32_t>(p[29] >> 4);
     } else if (std::memcmp(p, "Speex   ", 8) == 0) {
         if (!file.U32Le(packet + 36, rate)) return;
     } else {
@@ -170,10 +172,12 @@ void OggFacts(FactReader& file, FileFacts& facts) {
 void FlacFacts(FactReader& file, FileFacts& facts) {
     std::uint8_t s[18];
     if (!file.Read(8, s, sizeof s)) return;
-    const std::uint32_t rate = static_cast<std::uint32_t>(s[10]) << 12 | s[11] << 4 | s[12] >> 4;
-    const std::uint64_t samples = static_cast<std::uint64_t>(s[13] & 0x0F) << 32 |
-                                  static_cast<std::uint64_t>(s[14]) << 24 | s[15] << 16 |
-                                  s[16] << 8 | s[17];
+    const std::uint32_t rate = static_cast<std::uint32_t>(s[10]) << 12 |
+                               static_cast<std::uint32_t>(s[11]) << 4 |
+                               static_cast<std::uint32_t>(s[12] >> 4);
+    const std::uint64_t samples =
+        static_cast<std::uint64_t>(s[13] & 0x0F) << 32 | static_cast<std::uint64_t>(s[14]) << 24 |
+        static_cast<std::uint64_t>(s[15]) << 16 | static_cast<std::uint64_t>(s[16]) << 8 | s[17];
     if (rate > 0 && samples > 0) SetDuration(facts, static_cast<double>(samples) / rate);
 }
 
@@ -186,8 +190,9 @@ void AiffFacts(FactReader& file, FileFacts& facts) {
         if (std::memcmp(id, "COMM", 4) == 0) {
             std::uint8_t c[18];
             if (size < 18 || !file.Read(at + 8, c, sizeof c)) return;
-            const std::uint32_t frames =
-                static_cast<std::uint32_t>(c[2]) << 24 | c[3] << 16 | c[4] << 8 | c[5];
+            const std::uint32_t frames = static_cast<std::uint32_t>(c[2]) << 24 |
+                                         static_cast<std::uint32_t>(c[3]) << 16 |
+                                         static_cast<std::uint32_t>(c[4]) << 8 | c[5];
             // The rate is an 80-bit extended float: sign and exponent, then a 64-bit mantissa.
             const int exponent = ((c[8] & 0x7F) << 8 | c[9]) - 16383 - 63;
             std::uint64_t mantissa = 0;

@@ -46,7 +46,8 @@ WalkResult WalkFlv(WalkReader& reader) {
             return reader.RanOut();
         }
         if (!IsTagType(t[0]) || t[8] != 0 || t[9] != 0 || t[10] != 0) break;
-        const std::uint64_t size = (static_cast<std::uint64_t>(t[1]) << 16) | (t[2] << 8) | t[3];
+        const std::uint64_t size = (static_cast<std::uint64_t>(t[1]) << 16) |
+                                   (static_cast<std::uint64_t>(t[2]) << 8) | t[3];
         const std::uint64_t end = at + kTagHeaderSize + size;
         std::uint32_t own = 0;
         if (!reader.U32Be(end, own)) {

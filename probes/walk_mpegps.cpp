@@ -31,14 +31,18 @@ std::uint64_t PackLength(WalkReader& reader, std::uint64_t at, std::uint64_t& cl
                (static_cast<std::uint64_t>(h[7]) << 7) | (h[8] >> 1);
     };
     if ((h[4] & 0xF0) == 0x20) {  // MPEG-1
-        const std::uint32_t rate = ((h[9] & 0x7Fu) << 15) | (h[10] << 7) | (h[11] >> 1);
-        const bool markers = (h[4] & 0x01) && (h[6] & 0x01) && (h[8] & 0x01) && (h[9] & 0x80) &&
-                             (h[11] & 0x01);
+        const std::uint32_t rate = ((h[9] & 0x7Fu) << 15) |
+                                   (static_cast<std::uint32_t>(h[10]) << 7) |
+                                   static_cast<std::uint32_t>(h[11] >> 1);
+        const bool markers =
+            (h[4] & 0x01) && (h[6] & 0x01) && (h[8] & 0x01) && (h[9] & 0x80) && (h[11] & 0x01);
         clock = bits(1);
         return markers && rate != 0 ? 12 : 0;
     }
     if ((h[4] & 0xC4) != 0x44 || !reader.Read(at + 12, h + 12, 2)) return 0;  // MPEG-2
-    const std::uint32_t rate = (h[10] << 14) | (h[11] << 6) | (h[12] >> 2);
+    const std::uint32_t rate = (static_cast<std::uint32_t>(h[10]) << 14) |
+                               (static_cast<std::uint32_t>(h[11]) << 6) |
+                               static_cast<std::uint32_t>(h[12] >> 2);
     const bool markers = (h[6] & 0x04) && (h[8] & 0x04) && (h[9] & 0x01) && (h[12] & 0x03) == 3;
     clock = (static_cast<std::uint64_t>((h[4] >> 3) & 0x07) << 30) |
             (static_cast<std::uint64_t>(h[4] & 0x03) << 28) |

@@ -62,7 +62,7 @@ bool StartsTable(const std::uint8_t* h) {
 // Whether the packet with header h is a table's first whose counter starts again at 0 where
 // its PID's went on.
 bool StartsAnew(const std::uint8_t* h, const std::uint8_t* counters) {
-    const std::uint32_t pid = ((h[1] & 0x1F) << 8) | h[2];
+    const std::uint32_t pid = (static_cast<std::uint32_t>(h[1] & 0x1F) << 8) | h[2];
     const unsigned last = counters[pid];
     return (pid == 0 || pid == kServicePid) && StartsTable(h) && (h[3] & 0x0F) == 0 &&
            last != 0xFF && last != 0x0F && last != 0;
@@ -97,7 +97,7 @@ WalkResult WalkPackets(WalkReader& reader, const Layout& layout) {
         if (!reader.Read(at + layout.sync, h, sizeof h)) return reader.RanOut();
         const unsigned afc = (h[3] >> 4) & 3;
         if (h[0] != kSync || afc == 0) break;
-        const std::uint32_t pid = ((h[1] & 0x1F) << 8) | h[2];
+        const std::uint32_t pid = (static_cast<std::uint32_t>(h[1] & 0x1F) << 8) | h[2];
         const unsigned counter = h[3] & 0x0F;
         const unsigned last = counters[pid];
         // Another stream's first table: its counter starts again at 0 where this stream's

@@ -18,7 +18,7 @@ bool DynamicHeaderHolds(const std::uint8_t* block) {
     const auto take = [&](unsigned count) {
         unsigned value = 0;
         for (unsigned k = 0; k < count; ++k, ++at) {
-            value |= ((block[at / 8] >> (at % 8)) & 1u) << k;
+            value |= (static_cast<unsigned>(block[at / 8] >> (at % 8)) & 1u) << k;
         }
         return value;
     };
