@@ -19,6 +19,7 @@ class HitListing : public SearchReport {
         : output_(output), hits_(hits), beforeLine_(std::move(beforeLine)) {}
     void Begin(const SearchDescription&) override {}
     void OnHit(const HitRecord& hit, const std::string& sha256) override;
+    bool WantsEachRefusedHit() const override { return false; }
     bool End(const SearchEnd&, std::string&) override { return true; }
 
   private:

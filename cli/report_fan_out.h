@@ -22,6 +22,8 @@ class ReportFanOut : public SearchObserver {
     void OnHit(const HitRecord& hit) override;
     bool WantsBytes() const override;
     void OnBytes(const std::uint8_t* data, std::size_t count) override;
+    bool WantsEachRefusedHit() const override;
+    void OnRefusedHits(const RefusedHits& refused) override;
     // Ends every report; false, with the first report's why, when one could not be written.
     bool End(const SearchEnd& end, std::string& why);
 

@@ -106,6 +106,10 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
         }
     }
     const HitSizing sizing = sized != nullptr ? *sized : SizeHit(hit, kind.walker);
+    if (sizing.reason == NoFileReason::StructureDoesNotHold && !context.tellEachRefused) {
+        ++kind.refusedUntold;
+        return 0;
+    }
     if (sizing.reason == NoFileReason::StructureDoesNotHold ||
         sizing.reason == NoFileReason::Stopped) {
         // Nothing of the destination is touched for a hit that is not a file, and no name

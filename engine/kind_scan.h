@@ -50,12 +50,16 @@ struct KindScan {
     // and written once the read is over.
     bool held = false;
     std::vector<HeldHit> heldHits;
+    // Hits that were no file of the format, counted when the observer does not want each.
+    std::uint64_t refusedUntold = 0;
 };
 
 // What one search carries from kind to kind: what the request asks beyond the scan itself,
 // and what has come of it so far.
 struct SearchContext {
     SearchObserver* observer = nullptr;
+    // Whether the hits a walker refuses are told to the observer one by one, or counted.
+    bool tellEachRefused = false;
     bool dryRun = false;
     const char16_t* destinationPath = nullptr;
     CopyBlock* copy = nullptr;

@@ -58,6 +58,8 @@ void MultiSignatureSearch::PrepareAsCopyOf(const MultiSignatureSearch& prepared)
     swept_ = prepared.swept_;
     groups_ = prepared.groups_;
     grouped_ = prepared.grouped_;
+    firstLooks_ = prepared.firstLooks_;
+    refused_.assign(firstLooks_.size(), 0);
     if (!groups_.empty()) AllocateMarks();
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (prepared.databases_.empty()) return;
@@ -96,7 +98,10 @@ struct MultiSignatureSearch::Match {
         if (start >= search.length_) return 0;
         const auto p = static_cast<std::uint32_t>(start);
         for (std::size_t kind : search.literalKinds_[id]) {
-            if (MatchAt(search.kinds_[kind]->pattern, search.window_, p)) search.Mark(kind, p);
+            if (MatchesAt(*search.kinds_[kind], search.window_, p) &&
+                search.PassesFirstLook(kind, p)) {
+                search.Mark(kind, p);
+            }
         }
         return 0;
     }
@@ -245,15 +250,15 @@ SignaturePattern SharedPattern(const std::vector<const SignaturePattern*>& patte
     return shared;
 }
 
-// Whether the bits that the patterns' bytes at position share tell a 00 from all of them:
-// a shared search that lets 00 through finds every run of zeros in binary data.
-bool SharedBitsRefuseZero(const std::vector<const SignaturePattern*>& patterns, int position) {
-    std::uint8_t agree = 0xFF;
+// Whether a shared search can tell a 00 at position from all the patterns' bytes there (a
+// shared search that lets 00 through finds every run of zeros in binary data): it refuses
+// 00 itself where the bits those bytes share let it through, unless one of them is 00.
+bool SharedSearchRefusesZero(const std::vector<const SignaturePattern*>& patterns,
+                             int position) {
     for (const SignaturePattern* pattern : patterns) {
-        agree &=
-            static_cast<std::uint8_t>(~(pattern->bytes[position] ^ patterns[0]->bytes[position]));
+        if (pattern->bytes[position] == 0) return false;
     }
-    return (patterns[0]->bytes[position] & agree) != 0;
+    return true;
 }
 
 int FixedCount(const SignaturePattern& pattern) {
@@ -301,7 +306,7 @@ void MultiSignatureSearch::PrepareGroups() {
             }
             patterns.push_back(&candidate);
             if (!fits || FixedCount(SharedPattern(patterns, position)) < kLeastShared ||
-                !SharedBitsRefuseZero(patterns, position)) {
+                !SharedSearchRefusesZero(patterns, position)) {
                 patterns.pop_back();
                 continue;
             }
@@ -310,7 +315,9 @@ void MultiSignatureSearch::PrepareGroups() {
         if (group.members.size() < 2) continue;
         std::vector<std::uint8_t> values;
         for (std::size_t member : group.members) {
-            values.push_back(kinds_[member]->pattern.bytes[group.position]);
+            const std::uint8_t value = kinds_[member]->pattern.bytes[group.position];
+            values.push_back(value);
+            group.byValue[value].push_back(member);
             grouped_[member] = true;
         }
         PrepareSharedSearch(SharedPattern(patterns, group.position), group.position, values,
@@ -319,10 +326,32 @@ void MultiSignatureSearch::PrepareGroups() {
     }
 }
 
-void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_t length) {
+void MultiSignatureSearch::RefuseAtFirstLook(std::vector<FirstLookRule> rules) {
+    firstLooks_ = std::move(rules);
+    refused_.assign(firstLooks_.size(), 0);
+}
+
+bool MultiSignatureSearch::PassesFirstLook(std::size_t k, std::uint32_t p) const {
+    if (firstLooks_.empty()) return true;
+    const FirstLookRule& rule = firstLooks_[k];
+    // A file that starts before the window, or whose first bytes run past what is held (the
+    // source's end among them), is left to its walk.
+    if (rule.mayHold == nullptr || p < rule.signatureAt ||
+        p - rule.signatureAt + std::uint64_t{rule.count} > held_ ||
+        rule.mayHold(window_ + (p - rule.signatureAt))) {
+        return true;
+    }
+    ++refused_[k];
+    return false;
+}
+
+void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_t length,
+                                        std::uint32_t held) {
     window_ = window;
     length_ = length;
+    held_ = held;
     sweepFailed_ = true;
+    for (std::uint32_t& count : refused_) count = 0;
     if (marks_ != nullptr) {
         for (std::size_t k = 0; k < kinds_.size(); ++k) {
             std::uint64_t* marks = marks_.get() + k * kWords;
@@ -333,12 +362,17 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
     }
     for (const Group& group : groups_) {
         const auto at = static_cast<std::uint32_t>(group.position);
-        for (std::uint32_t p = FindNextMatch(group.search, window, 0, length); p < length;
-             p = FindNextMatch(group.search, window, p + 1, length)) {
-            for (std::size_t member : group.members) {
-                const SignaturePattern& pattern = kinds_[member]->pattern;
-                if (window[p + at] == pattern.bytes[at] && MatchAt(pattern, window, p)) {
-                    Mark(member, p);
+        std::uint32_t found[256];
+        for (std::uint32_t from = 0; from < length;) {
+            const std::size_t count =
+                FindMatches(group.search, window, from, length, found, sizeof found / sizeof *found);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint32_t p = found[i];
+                // Only the members whose byte stands there.
+                for (std::size_t member : group.byValue[window[p + at]]) {
+                    if (MatchesAt(*kinds_[member], window, p) && PassesFirstLook(member, p)) {
+                        Mark(member, p);
+                    }
                 }
             }
         }
@@ -355,6 +389,12 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
                                                static_cast<hs_scratch_t*>(scratch_), Match::OnMatch,
                                                this) != HS_SUCCESS;
     }
+    // The kinds' own searches start again, counting anew.
+    if (sweepFailed_) {
+        for (std::size_t k = 0; k < refused_.size(); ++k) {
+            if (swept_[k]) refused_[k] = 0;
+        }
+    }
 #endif
 }
 
@@ -368,7 +408,11 @@ void MultiSignatureSearch::Mark(std::size_t k, std::uint32_t p) {
 
 std::uint32_t MultiSignatureSearch::NextHit(std::size_t k, std::uint32_t from) const {
     if (!grouped_[k] && (sweepFailed_ || !swept_[k])) {
-        return FindNextMatch(*kinds_[k], window_, from, length_);
+        std::uint32_t p = FindNextMatch(*kinds_[k], window_, from, length_);
+        while (p < length_ && !PassesFirstLook(k, p)) {
+            p = FindNextMatch(*kinds_[k], window_, p + 1, length_);
+        }
+        return p;
     }
     const std::uint64_t* marks = marks_.get() + k * kWords;
     // No word before the first marked one holds anything.

@@ -29,6 +29,7 @@
 #include "engine/size_resolution.h"
 #include "engine/window_read_ahead.h"
 #include "engine/window_reading.h"
+#include "probes/first_look.h"
 
 namespace vantrelo {
 namespace {
@@ -155,7 +156,7 @@ WindowPlan PlanWindows(const SearchRequest& request, std::uint64_t sourceSize) {
 int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindow* listed,
                  MultiSignatureSearch& search, const ScanWindow& window, const std::uint8_t* data,
                  SearchContext& context) {
-    if (listed == nullptr) search.SearchWindow(data, window.length);
+    if (listed == nullptr) search.SearchWindow(data, window.length, window.held);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         KindScan& kind = kinds[k];
         kind.hit.window = data;
@@ -163,6 +164,7 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
         kind.hit.windowLength = window.length;
         kind.hit.windowHeld = window.held;
         if (listed != nullptr) {
+            kind.refusedUntold += listed->refused[k];
             std::size_t cursor = 0;
             for (std::size_t h = listed->begin[k]; h < listed->begin[k + 1]; ++h) {
                 HitSizing sizing;
@@ -178,8 +180,39 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
              p = search.NextHit(k, p + 1)) {
             if (ProcessHit(dialog, kind, p, nullptr, context) != 0) return 1;
         }
+        kind.refusedUntold += search.Refused(k);
     }
     return 0;
+}
+
+// Where the observer does not want each hit that is no file, the search refuses most of them
+// as it finds them: by the first look of their walkers, for the kinds whose every hit is a
+// file of its own (not those that pass over hits inside their files, which must first know
+// whether a hit is one).
+void RefuseAtFirstLook(const std::vector<KindScan>& kinds, const SearchContext& context,
+                       MultiSignatureSearch& search) {
+    if (context.tellEachRefused) return;
+    std::vector<FirstLookRule> rules(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const FirstLook* look = kinds[k].walker != nullptr && !kinds[k].pattern.skipInnerHits
+                                    ? FindFirstLook(kinds[k].walker)
+                                    : nullptr;
+        if (look != nullptr) rules[k] = {look->mayHold, look->count, kinds[k].pattern.signatureAt};
+    }
+    search.RefuseAtFirstLook(std::move(rules));
+}
+
+// Tells the observer how many hits of each kind were no file of its format, where they were
+// counted rather than told.
+void TellRefused(std::vector<KindScan>& kinds, SearchContext& context) {
+    for (KindScan& kind : kinds) {
+        if (kind.refusedUntold > 0 && context.observer != nullptr) {
+            context.observer->OnRefusedHits(
+                {kind.row, kind.pattern.extension, NoFileReason::StructureDoesNotHold,
+                 kind.refusedUntold});
+        }
+        kind.refusedUntold = 0;
+    }
 }
 
 // Gives kind what its read needs: its size-rule blocks (a kind alone uses the shared ones;
@@ -233,11 +266,12 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
 // one window, or no thread to be had: the scan then reads each window itself).
 std::unique_ptr<WindowReadAhead> StartReadAhead(FileHandle source, const WindowPlan& plan,
                                                 const MultiSignatureSearch& search, int workers,
-                                                const std::vector<AheadKind>& ahead, Host& dialog) {
+                                                const std::vector<AheadKind>& ahead, Host& dialog,
+                                                bool listRefused) {
     if (workers <= 0 || plan.WindowCount() <= 1) return nullptr;
     try {
         return std::make_unique<WindowReadAhead>(source, plan, search, workers, ahead,
-                                                 &dialog.StopRequested());
+                                                 &dialog.StopRequested(), listRefused);
     } catch (const std::system_error&) {
         return nullptr;
     }
@@ -301,14 +335,16 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     }
     MultiSignatureSearch search;
     search.Prepare(searches);
+    RefuseAtFirstLook(kinds, context, search);
     // Ended before the source is closed: its workers read from it.
     std::unique_ptr<WindowReadAhead> readAhead =
-        StartReadAhead(source, plan, search, workers, ahead, dialog);
+        StartReadAhead(source, plan, search, workers, ahead, dialog, context.tellEachRefused);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
     }
     const auto finish = [&](int result) {
         readAhead.reset();
+        TellRefused(kinds, context);
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
         CloseFile(source);
         return result;
@@ -403,6 +439,8 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     SearchResult result;
     SearchContext context;
     context.observer = request.observer;
+    context.tellEachRefused =
+        request.observer != nullptr && request.observer->WantsEachRefusedHit();
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;
     // The files of each row whose extension a row passing over inner hits has.

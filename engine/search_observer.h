@@ -25,6 +25,15 @@ struct HitRecord {
     bool holdsUnreadBytes = false;
 };
 
+// A kind's hits that were no file of its format and were counted rather than told one by
+// one.
+struct RefusedHits {
+    int row = 0;
+    const char* extension = "";
+    NoFileReason reason = NoFileReason::StructureDoesNotHold;
+    std::uint64_t count = 0;
+};
+
 class SearchObserver {
   public:
     virtual ~SearchObserver() = default;
@@ -35,6 +44,12 @@ class SearchObserver {
     // told to OnHit, in order.
     virtual bool WantsBytes() const { return false; }
     virtual void OnBytes(const std::uint8_t* /*data*/, std::size_t /*count*/) {}
+    // False when the hits that are no file of their format (a walk that does not hold) need
+    // not reach OnHit one by one: the search then counts them, and refuses most of them as
+    // it finds them, and tells OnRefusedHits each kind's count once its read is over.
+    // Real data has millions of such hits a GiB, most of their cost being told.
+    virtual bool WantsEachRefusedHit() const { return true; }
+    virtual void OnRefusedHits(const RefusedHits& /*refused*/) {}
 };
 
 }  // namespace vantrelo

@@ -37,14 +37,16 @@ void Relax() {
 
 WindowReadAhead::WindowReadAhead(FileHandle source, const WindowPlan& plan,
                                  const MultiSignatureSearch& prepared, int workers,
-                                 std::vector<AheadKind> kinds, const StopFlag* stop)
+                                 std::vector<AheadKind> kinds, const StopFlag* stop,
+                                 bool listRefused)
     : source_(source),
       plan_(plan),
       windowCount_(plan.WindowCount()),
       prepared_(prepared),
       workers_(workers < 1 ? 1 : workers),
       kinds_(std::move(kinds)),
-      stop_(stop) {
+      stop_(stop),
+      listRefused_(listRefused) {
     kinds_.resize(prepared.KindCount());
     for (const AheadKind& kind : kinds_) anySizedAhead_ = anySizedAhead_ || kind.walker != nullptr;
     // Several slots a worker: it reads on while the scan takes its time over a window with
@@ -194,30 +196,58 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
 
     window.hits.clear();
     window.sized.clear();
-    window.begin.assign(prepared_.KindCount() + 1, 0);
+    const std::size_t kindCount = prepared_.KindCount();
+    window.begin.assign(kindCount + 1, 0);
+    window.refused.assign(kindCount, 0);
     window.tooManyHits = false;
-    MultiSignatureSearch& search = worker.search;
     if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
-        search.SearchWindow(window.data, window.length);
-        for (std::size_t k = 0; k < prepared_.KindCount() && !window.tooManyHits; ++k) {
-            window.begin[k] = window.hits.size();
-            for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
-                 p = search.NextHit(k, p + 1)) {
-                if (window.hits.size() == kMostHitsListed) {
-                    window.tooManyHits = true;
-                    window.hits.clear();
-                    window.begin.assign(prepared_.KindCount() + 1, 0);
-                    break;
-                }
-                window.hits.push_back(p);
+        worker.search.SearchWindow(window.data, window.length, window.held);
+        HitContext hit = AheadHit(window, worker);
+        for (std::size_t k = 0; k < kindCount; ++k) {
+            if (!ListHits(window, k, worker, hit)) {
+                // The scan searches and sizes it itself, counting anew.
+                window.tooManyHits = true;
+                window.hits.clear();
+                window.sized.clear();
+                window.begin.assign(kindCount + 1, 0);
+                window.refused.assign(kindCount, 0);
+                break;
             }
         }
     }
-    window.begin[prepared_.KindCount()] = window.hits.size();
-    if (anySizedAhead_ && !window.tooManyHits) SizeAhead(window, worker);
+    window.begin[kindCount] = window.hits.size();
+    if (!anySizedAhead_ || window.tooManyHits || !listRefused_) return;
+    HitContext hit = AheadHit(window, worker);
+    for (std::size_t k = 0; k < kinds_.size(); ++k) {
+        if (kinds_[k].walker == nullptr) continue;
+        for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
+            HitSizing sizing;
+            if (SizeAhead(window, k, window.hits[h], hit, sizing)) window.sized.push_back({h, sizing});
+        }
+    }
 }
 
-void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
+bool WindowReadAhead::ListHits(SearchedWindow& window, std::size_t k, Worker& worker,
+                               HitContext& hit) {
+    MultiSignatureSearch& search = worker.search;
+    window.begin[k] = window.hits.size();
+    const bool sizeNow = kinds_[k].walker != nullptr && !listRefused_;
+    for (std::uint32_t p = search.NextHit(k, 0); p < window.length; p = search.NextHit(k, p + 1)) {
+        HitSizing sizing;
+        const bool sized = sizeNow && SizeAhead(window, k, p, hit, sizing);
+        if (sizeNow && !sized && window.start + p >= kinds_[k].signatureAt) {
+            ++window.refused[k];
+            continue;
+        }
+        if (window.hits.size() == kMostHitsListed) return false;
+        if (sized) window.sized.push_back({window.hits.size(), sizing});
+        window.hits.push_back(p);
+    }
+    window.refused[k] += search.Refused(k);
+    return true;
+}
+
+HitContext WindowReadAhead::AheadHit(SearchedWindow& window, Worker& worker) const {
     HitContext hit;
     hit.source = source_;
     // A walk's failed reads belong to its window, and reach the search's log with it.
@@ -229,22 +259,21 @@ void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
     hit.windowHeld = window.held;
     hit.buffers = worker.buffers.get();
     hit.stop = stop_;
-    for (std::size_t k = 0; k < kinds_.size(); ++k) {
-        if (kinds_[k].walker == nullptr) continue;
-        hit.extension = kinds_[k].extension;
-        hit.rejoin = kinds_[k].rejoin;
-        const std::uint32_t into = kinds_[k].signatureAt;
-        for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
-            const std::uint64_t found = window.start + window.hits[h];
-            if (found < into) continue;  // no file: the scan passes over it
-            hit.hitIndex = window.hits[h] >= into ? window.hits[h] - into : 0;
-            hit.hitOffset = found - into;
-            const HitSizing sizing = SizeHit(hit, kinds_[k].walker);
-            if (sizing.reason != NoFileReason::StructureDoesNotHold) {
-                window.sized.push_back({h, sizing});
-            }
-        }
-    }
+    return hit;
+}
+
+bool WindowReadAhead::SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p,
+                                HitContext& hit, HitSizing& sized) const {
+    const AheadKind& kind = kinds_[k];
+    const std::uint64_t found = window.start + p;
+    const std::uint32_t into = kind.signatureAt;
+    if (found < into) return false;  // no file: the scan passes over it
+    hit.extension = kind.extension;
+    hit.rejoin = kind.rejoin;
+    hit.hitIndex = p >= into ? p - into : 0;
+    hit.hitOffset = found - into;
+    sized = SizeHit(hit, kind.walker);
+    return sized.reason != NoFileReason::StructureDoesNotHold;
 }
 
 }  // namespace vantrelo

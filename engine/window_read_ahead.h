@@ -63,6 +63,9 @@ struct SearchedWindow {
     std::vector<std::uint32_t> hits;
     std::vector<std::size_t> begin;
     bool tooManyHits = false;
+    // Kind k's hits that were found to be no file of its format and are not listed (the
+    // search was told not to list them): refused[k] of them.
+    std::vector<std::uint32_t> refused;
     // For the kinds sized ahead, the sizes of the hits that are files (or whose walk was
     // stopped), by index into hits, in order; every other hit of those kinds is no file of
     // its format. Most hits are not, so this stays short.
@@ -92,8 +95,10 @@ class WindowReadAhead {
     // its own; prepared, and the kinds' searches it took, must stay in place while this
     // runs. source stays open until this has ended. kinds (empty, or one per kind of
     // prepared) says which kinds' hits are sized ahead; their walks stop when stop asks.
+    // listRefused false: the hits of those kinds that are no file are counted, not listed.
     WindowReadAhead(FileHandle source, const WindowPlan& plan, const MultiSignatureSearch& prepared,
-                    int workers, std::vector<AheadKind> kinds = {}, const StopFlag* stop = nullptr);
+                    int workers, std::vector<AheadKind> kinds = {}, const StopFlag* stop = nullptr,
+                    bool listRefused = true);
     // Stops the workers (mid-source, after a stop or a failure) and waits for them.
     ~WindowReadAhead();
     WindowReadAhead(const WindowReadAhead&) = delete;
@@ -128,7 +133,14 @@ class WindowReadAhead {
     void Work(int worker);
     void Stop();
     void Fill(Slot& slot, std::uint64_t index, Worker& worker);
-    void SizeAhead(SearchedWindow& window, Worker& worker);
+    // Lists kind k's hits in the window searched; those of a kind sized ahead sized as they
+    // are found when the refused ones are not listed. False when there are too many to list.
+    bool ListHits(SearchedWindow& window, std::size_t k, Worker& worker, HitContext& hit);
+    // The hit at p of kind k, sized into sized; false when it is no file of the format (or
+    // starts before the source).
+    bool SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p,
+                   HitContext& hit, HitSizing& sized) const;
+    HitContext AheadHit(SearchedWindow& window, Worker& worker) const;
     // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>
     void Sleep(Sleeper& sleeper, std::int64_t until, Done done);
@@ -145,6 +157,7 @@ class WindowReadAhead {
     std::vector<AheadKind> kinds_;
     bool anySizedAhead_ = false;
     const StopFlag* stop_;
+    bool listRefused_;
     std::vector<std::unique_ptr<Slot>> slots_;
     // What each worker has of its own: its search, the block its walks read through, and
     // where it sleeps until a slot of its own is handed back.
