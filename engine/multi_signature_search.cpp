@@ -175,10 +175,32 @@ void MultiSignatureSearch::PrepareSweep() {
     // slower than others: measured here, up to 8 and 17 to 32 literals took 0.028 s per GiB,
     // 9 to 16 and 33 or more 0.067 to 0.09 s. So a set of 9 to 16 is made up to 17 with
     // fillers (ten bytes that a match of is ignored), and a set of more than 32 is swept
-    // in two halves, each made up to 17.
-    std::vector<std::vector<std::size_t>> groups(literals.size() > 32 ? 2 : 1);
-    for (std::size_t i = 0; i < literals.size(); ++i)
-        groups[i * groups.size() / literals.size()].push_back(i);
+    // in two, each made up to 17. Short literals slow the sweep of the others on real data
+    // (binaries hold pairs of bytes everywhere): the shipped catalogue's 48 swept in halves
+    // took 0.24 s a GiB of real files, its 17 of two and three bytes apart from its 31
+    // longer ones 0.17 s (random bytes: 0.14 and 0.12 s).
+    constexpr std::size_t kShort = 3;
+    std::size_t shortOnes = 0;
+    for (const std::string& literal : literals) {
+        if (literal.size() <= kShort) ++shortOnes;
+    }
+    std::vector<std::vector<std::size_t>> groups;
+    if (literals.size() > 24 && shortOnes >= 8 && literals.size() - shortOnes >= 8) {
+        groups.resize(2);
+        for (std::size_t i = 0; i < literals.size(); ++i) {
+            groups[literals[i].size() <= kShort ? 0 : 1].push_back(i);
+        }
+    } else {
+        groups.resize(1);
+        for (std::size_t i = 0; i < literals.size(); ++i) groups[0].push_back(i);
+    }
+    // A set larger than 32 goes in halves.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].size() <= 32) continue;
+        const auto half = static_cast<long>(groups[g].size() / 2);
+        groups.emplace_back(groups[g].begin() + half, groups[g].end());
+        groups[g].resize(static_cast<std::size_t>(half));
+    }
     auto nextFiller = static_cast<unsigned int>(literals.size());
     std::vector<std::string> fillers;
     fillers.reserve(64);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -339,10 +340,15 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     // Ended before the source is closed: its workers read from it.
     std::unique_ptr<WindowReadAhead> readAhead =
         StartReadAhead(source, plan, search, workers, ahead, dialog, context.tellEachRefused);
+    // Walks on the scan's thread take the windows read ahead of the current one too.
+    std::optional<WindowReadAhead::Held> held;
+    if (readAhead != nullptr) held.emplace(*readAhead, 0);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
+        if (held) kinds[k].hit.held = &*held;
     }
     const auto finish = [&](int result) {
+        for (KindScan& kind : kinds) kind.hit.held = nullptr;
         readAhead.reset();
         TellRefused(kinds, context);
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
@@ -363,6 +369,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         const std::uint8_t* data = nullptr;
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
+        if (held) held->MoveTo((window.start - plan.first) / kWindowSize);
         if (window.length >= static_cast<std::uint32_t>(kSignatureLength) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);

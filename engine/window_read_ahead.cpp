@@ -151,6 +151,25 @@ const SearchedWindow& WindowReadAhead::Next(void (*whileWaiting)(void*), void* c
     return slot.window;
 }
 
+const std::uint8_t* WindowReadAhead::Held::At(std::uint64_t offset, std::uint64_t& count) const {
+    count = 0;
+    const WindowPlan& plan = ahead_.plan_;
+    if (offset < plan.first || offset >= plan.end) return nullptr;
+    const std::uint64_t index = (offset - plan.first) / kWindowSize;
+    if (index < index_) return nullptr;
+    const Slot& slot = *ahead_.slots_[static_cast<std::size_t>(index % ahead_.slots_.size())];
+    // A window some of whose bytes could not be read is read again, so that the failure is
+    // the walk's window's own, as a read of its own would make it.
+    if (slot.ready.load() != static_cast<std::int64_t>(index) ||
+        !slot.window.readErrors.Ranges().empty()) {
+        return nullptr;
+    }
+    const std::uint64_t into = offset - slot.window.start;
+    if (into >= slot.window.held) return nullptr;
+    count = slot.window.held - into;
+    return slot.window.data + into;
+}
+
 void WindowReadAhead::Work(int worker) {
     try {
         Worker& own = *own_[static_cast<std::size_t>(worker)];
@@ -200,9 +219,11 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     window.begin.assign(kindCount + 1, 0);
     window.refused.assign(kindCount, 0);
     window.tooManyHits = false;
+    const Held held(*this, index);
     if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
         worker.search.SearchWindow(window.data, window.length, window.held);
         HitContext hit = AheadHit(window, worker);
+        hit.held = &held;
         for (std::size_t k = 0; k < kindCount; ++k) {
             if (!ListHits(window, k, worker, hit)) {
                 // The scan searches and sizes it itself, counting anew.
@@ -218,6 +239,7 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     window.begin[kindCount] = window.hits.size();
     if (!anySizedAhead_ || window.tooManyHits || !listRefused_) return;
     HitContext hit = AheadHit(window, worker);
+    hit.held = &held;
     for (std::size_t k = 0; k < kinds_.size(); ++k) {
         if (kinds_[k].walker == nullptr) continue;
         for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {

@@ -114,6 +114,20 @@ class WindowReadAhead {
     // How many workers suit this machine: none where there is no second processor.
     static int WorkersForThisMachine();
 
+    // The windows from the one at index on, as far as they are read: a window past the one
+    // the scan is at (or a worker sizes) stays in its slot until the scan has passed that
+    // one, so its bytes may be read meanwhile.
+    class Held final : public HeldBytes {
+      public:
+        Held(const WindowReadAhead& ahead, std::uint64_t index) : ahead_(ahead), index_(index) {}
+        void MoveTo(std::uint64_t index) { index_ = index; }
+        const std::uint8_t* At(std::uint64_t offset, std::uint64_t& count) const override;
+
+      private:
+        const WindowReadAhead& ahead_;
+        std::uint64_t index_;
+    };
+
   private:
     struct Slot {
         SearchedWindow window;

@@ -38,6 +38,17 @@ bool WalkReader::Load(std::uint64_t distance) {
         blockLength_ = 0;
         return false;
     }
+    // Bytes the search holds already are taken where they are.
+    std::uint64_t heldCount = 0;
+    const std::uint8_t* held =
+        hit_.held != nullptr ? hit_.held->At(hit_.hitOffset + distance, heldCount) : nullptr;
+    if (held != nullptr && heldCount > 0) {
+        block_ = held;
+        blockStart_ = distance;
+        blockLength_ = heldCount < available_ - distance ? heldCount : available_ - distance;
+        ++loads_;
+        return true;
+    }
     // Trying second pieces reads at places a little before and after each other: from a
     // 32 KiB boundary, so that the block holds both.
     if (joinAt_ != 0) distance -= distance % (kStructureBlockSize / 2);
