@@ -53,7 +53,7 @@ bool WalkReader::Load(std::uint64_t distance) {
     // 32 KiB boundary, so that the block holds both.
     if (joinAt_ != 0) distance -= distance % (kStructureBlockSize / 2);
     std::uint64_t rest = available_ - distance;
-    const std::size_t most = loads_ == 0 && joinAt_ == 0 ? kFirstLoadSize : kStructureBlockSize;
+    const std::size_t most = reads_ == 0 && joinAt_ == 0 ? kFirstLoadSize : kStructureBlockSize;
     std::size_t count = rest < most ? static_cast<std::size_t>(rest) : most;
     std::uint8_t* block = hit_.walkBlock != nullptr ? hit_.walkBlock : hit_.buffers->structure;
     // A read that fails or comes up short leaves zeros, as everywhere else in a search.
@@ -63,6 +63,7 @@ bool WalkReader::Load(std::uint64_t distance) {
     blockStart_ = distance;
     blockLength_ = count;
     ++loads_;
+    ++reads_;
     return true;
 }
 

@@ -70,7 +70,6 @@ class WalkReader {
     }
     void Unjoin() { joinAt_ = resumeAt_ = 0; }
     std::uint64_t JoinAt() const { return joinAt_; }
-    std::uint64_t ResumeAt() const { return resumeAt_; }
     // True when the walk may look for a second piece: the search asks for it and none is
     // joined yet.
     bool MayRejoin() const { return hit_.rejoin && joinAt_ == 0; }
@@ -131,8 +130,9 @@ class WalkReader {
     std::uint64_t available_;
     std::uint64_t blockStart_ = 0;
     std::uint64_t blockLength_ = 0;
-    // Blocks read from the source so far.
+    // Blocks moved to so far, and of those read from the source.
     int loads_ = 0;
+    int reads_ = 0;
     bool stopped_ = false;
     std::uint64_t joinAt_ = 0;
     std::uint64_t resumeAt_ = 0;

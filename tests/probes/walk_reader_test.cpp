@@ -55,6 +55,51 @@ TEST_F(WalkReaderTest, ReadsTheSourceExactlyAcrossBlocksAndStopsAtItsEnd) {
     EXPECT_EQ(reader.EndsAt(reader.Available() + 1).status, WalkStatus::CutAtEnd);
 }
 
+// Windows read ahead of the hit's: the bytes of two later ones, with a gap between them
+// that is not held.
+class TwoHeldWindows final : public HeldBytes {
+  public:
+    explicit TwoHeldWindows(const Bytes& source) : source_(source) {}
+    const std::uint8_t* At(std::uint64_t offset, std::uint64_t& count) const override {
+        ++asked;
+        for (std::uint64_t start : {std::uint64_t{kWindowSize}, std::uint64_t{3} * kWindowSize}) {
+            if (offset >= start && offset < start + kWindowSize) {
+                count = start + kWindowSize - offset;
+                return source_.data() + offset;
+            }
+        }
+        count = 0;
+        return nullptr;
+    }
+    mutable int asked = 0;
+
+  private:
+    const Bytes& source_;
+};
+
+// What the search holds past the hit's window is taken from there; what it does not hold is
+// read from the source, block by block, and only that is counted as read.
+TEST_F(WalkReaderTest, TakesTheWindowsHeldAheadAndReadsOnlyTheRest) {
+    const Bytes source = Counting(5 * kWindowSize);
+    HitContext hit = HitAt(source, 1000, "");
+    const TwoHeldWindows held(source);
+    hit.held = &held;
+    WalkReader reader(hit);
+    const ReadCount before = ReadsSoFar();
+    for (std::uint64_t distance : {70000ull, 130000ull, 140000ull, 150000ull, 200000ull, 250000ull}) {
+        std::uint8_t got[32];
+        ASSERT_TRUE(reader.Read(distance, got, sizeof got)) << distance;
+        for (std::size_t k = 0; k < sizeof got; ++k) {
+            EXPECT_EQ(got[k], source[1000 + distance + k]) << distance + k;
+        }
+    }
+    const ReadCount after = ReadsSoFar();
+    EXPECT_GT(held.asked, 0);
+    // 140000 and 150000 lie in no held window: a read each (the first a small one).
+    EXPECT_EQ(after.calls - before.calls, 2u);
+    EXPECT_EQ(after.bytes - before.bytes, 4096u + kStructureBlockSize);
+}
+
 TEST_F(WalkReaderTest, CancelIsHeardWhenTheWalkMovesToItsNextBlock) {
     const Bytes source = Counting(4 * kStructureBlockSize);
     RecordingHost host;
