@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "probes/walk_reader.h"
 
@@ -48,24 +50,86 @@ inline WalkResult Told(WalkResult result, const JoinFound& look) {
 // holds across the join and for what follows.
 class JoinProof {
   public:
+    virtual ~JoinProof() = default;
     virtual bool Holds(WalkReader& reader) = 0;
     // A quick test of what every cut from FindJoin's sharedFrom on shares at one gap: the
     // unit's header lies in the first piece, so where the next unit begins is known, and
     // lies the gap further on for each of them. Called with the reader joined at one of
     // them; false rules out the gap for all of them.
     virtual bool Plausible(WalkReader& /*reader*/) { return true; }
+    // A proof of its own, with everything it knows of the walk, for a look that goes on
+    // after the walk has returned.
+    virtual std::unique_ptr<JoinProof> Clone() const = 0;
     // How many of the pairs tried got past the format's quick tests to a checksum.
     std::uint32_t checked = 0;
-
-  protected:
-    ~JoinProof() = default;
 };
+
+// The pairs of a cut and a second piece's start that FindJoin tries, gap by gap from the
+// smallest, and what came of those tried so far. A look can stop before a place and go on
+// later: the search carries a look on as it reads its windows, so that the blocks a look
+// tries are those the search reads anyway.
+class JoinLook {
+  public:
+    // Finds the cuts, as FindJoin describes them, and keeps the unit's bytes from keepFrom
+    // on at hand; false when there is none to try.
+    bool Start(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
+               std::uint64_t latest, std::uint64_t sharedFrom);
+    // Tries each gap whose nearest second piece starts before distance until from the hit;
+    // true once every gap has been tried (or the search was asked to stop). The reader is
+    // left joined at the last pair tried.
+    bool Try(WalkReader& reader, JoinProof& proof, std::uint64_t until);
+    // What the pairs tried so far came to.
+    JoinFound Found(const JoinProof& proof) const;
+
+  private:
+    void TryGap(WalkReader& reader, JoinProof& proof, std::uint64_t gap);
+
+    std::uint64_t hitOffset_ = 0;
+    std::uint64_t source_ = 0;
+    std::uint64_t sharedFrom_ = 0;
+    std::uint64_t joins_[kMostJoinPoints] = {};
+    std::uint64_t joinBlocks_[kMostJoinPoints] = {};
+    std::size_t count_ = 0;
+    std::uint64_t widestGap_ = 0;
+    // The next gap to try, and the block size its gaps step by.
+    std::uint64_t gap_ = 0;
+    std::uint64_t step_ = 0;
+    bool done_ = true;
+    JoinFound found_;
+};
+
+// A look that a walk left to go on as the search reads on, with what it needs of the walk:
+// its proof and the first piece's bytes it keeps at hand.
+struct DeferredLook {
+    JoinLook look;
+    std::unique_ptr<JoinProof> proof;
+    std::vector<std::uint8_t> kept;
+    std::uint64_t keptFrom = 0;
+};
+
+// How a walk's look for a second piece goes: at once (no options), left to the search, or
+// answered by a look that has gone on to its end, for a walk made again to take the answer.
+struct LookOptions {
+    // The walk's first look may be left to the search: it then finds no second piece for
+    // now, and deferred holds the look.
+    bool mayDefer = false;
+    std::unique_ptr<DeferredLook> deferred;
+    // The answer to the walk's first look.
+    const JoinFound* answer = nullptr;
+    bool answered = false;
+};
+
+// Goes on with a look left to the search, through reader (the walk's own hit, as one
+// piece), up to distance until; true once it has tried every gap.
+bool GoOnLooking(DeferredLook& deferred, WalkReader& reader, std::uint64_t until);
 
 // Tries the cuts at block boundaries in [earliest, latest] (distances from the hit; a
 // unit's bytes from keepFrom on are kept at hand while it tries), each with the blocks
 // that follow within kMostGapBlocks, gap by gap from the smallest; the cuts from sharedFrom
 // on take a gap only where proof.Plausible holds for it. Every pair that holds is counted;
-// the one whose second piece is nearest is kept. The reader is left as one piece.
+// the one whose second piece is nearest is kept. The reader is left as one piece. Where the
+// reader's look options allow, the look is left to the search (and nothing is found for
+// now), or their answer is given.
 JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
                    std::uint64_t latest, std::uint64_t sharedFrom, JoinProof& proof);
 

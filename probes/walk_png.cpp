@@ -289,6 +289,9 @@ class PngJoinProof final : public JoinProof {
         after_.Take(type);
         last_ = Is(type, "IEND");
     }
+    std::unique_ptr<JoinProof> Clone() const override {
+        return std::make_unique<PngJoinProof>(*this);
+    }
     // The chunk after it is one that may come next.
     bool Plausible(WalkReader& reader) override {
         std::uint32_t length = 0;
@@ -304,11 +307,12 @@ class PngJoinProof final : public JoinProof {
     }
 
   private:
+    // Copies of the walk's own, for a look that goes on after the walk has returned.
     std::uint64_t chunk_;
-    const ChunkOrder& order_;
+    ChunkOrder order_;
     ChunkOrder after_;
-    const ImageHeader& image_;
-    const std::vector<DataChunk>& before_;
+    ImageHeader image_;
+    std::vector<DataChunk> before_;
     std::uint64_t end_;
     bool last_ = false;
     std::vector<DataChunk> data_;

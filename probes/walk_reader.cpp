@@ -73,6 +73,7 @@ void WalkReader::KeepFirstPiece(std::uint64_t from, std::uint64_t to) {
     if (kept == nullptr || to <= from || to > available_) return;
     if (to - from > kStructureBlockSize) from = to - kStructureBlockSize;
     if (!ReadSource(from, kept, static_cast<std::size_t>(to - from))) return;
+    kept_ = kept;
     keptFrom_ = from;
     keptLength_ = to - from;
 }
@@ -87,7 +88,7 @@ bool WalkReader::Read(std::uint64_t distance, void* out, std::size_t count) {
         const std::uint64_t first = joinAt_ - distance;
         const std::size_t take = count < first ? count : static_cast<std::size_t>(first);
         if (distance >= keptFrom_ && distance + take <= keptFrom_ + keptLength_) {
-            std::memcpy(bytes, hit_.buffers->firstPiece + (distance - keptFrom_), take);
+            std::memcpy(bytes, kept_ + (distance - keptFrom_), take);
         } else if (!ReadSource(distance, bytes, take)) {
             return false;
         }
