@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/path_text.h"
 #include "engine/output_naming.h"
+#include "engine/pending_looks.h"
 
 namespace vantrelo {
 namespace {
@@ -90,22 +91,60 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
 }  // namespace
 
 int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
-               SearchContext& context) {
-    HitContext& hit = kind.hit;
+               SearchContext& context, std::unique_ptr<DeferredLook> look) {
     // The file starts where the signature lies, or as far before it as the kind says.
-    const std::uint64_t found = hit.windowStart + p;
+    const std::uint64_t found = kind.hit.windowStart + p;
     const std::uint32_t into = kind.pattern.signatureAt;
     if (found < into) return 0;
-    hit.hitIndex = p >= into ? p - into : 0;
-    hit.hitOffset = found - into;
-    const std::uint64_t offset = hit.hitOffset;
+    return ProcessHitAt(dialog, kind, found - into, p >= into ? p - into : 0, sized, context,
+                        std::move(look), false);
+}
+
+int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
+                 const HitSizing* sized, SearchContext& context,
+                 std::unique_ptr<DeferredLook> look, bool fromLine) {
+    HitContext& hit = kind.hit;
+    hit.hitIndex = hitIndex;
+    hit.hitOffset = offset;
+    PendingLooks* looks = context.looks;
+    // Behind a hit of its extension that waits for its look, or waiting for its own: what
+    // it is depends on that look. Its size does not: it is taken now, while its bytes are at
+    // hand (whether it lies inside a file of its kind is known once the look is over).
+    if (looks != nullptr && !fromLine && (look != nullptr || looks->Waiting(kind))) {
+        WaitingHit waiting;
+        waiting.kind = &kind;
+        waiting.offset = offset;
+        waiting.hitIndex = hitIndex;
+        waiting.look = std::move(look);
+        if (waiting.look == nullptr) {
+            LookOptions options;
+            options.mayDefer = true;
+            waiting.sizing = sized != nullptr ? *sized : SizeHit(hit, kind.walker, &options);
+            waiting.look = std::move(options.deferred);
+        }
+        waiting.sized = waiting.look == nullptr;
+        looks->Wait(std::move(waiting));
+        return 0;
+    }
     if (kind.pattern.skipInnerHits) {
         if (offset < kind.writtenEnd) return 0;
         for (const WrittenRanges* files : kind.insideOf) {
             if (files->Contains(offset)) return 0;
         }
     }
-    const HitSizing sizing = sized != nullptr ? *sized : SizeHit(hit, kind.walker);
+    LookOptions options;
+    options.mayDefer = looks != nullptr;
+    const HitSizing sizing =
+        sized != nullptr ? *sized : SizeHit(hit, kind.walker, looks != nullptr ? &options : nullptr);
+    if (options.deferred != nullptr) {
+        WaitingHit waiting;
+        waiting.kind = &kind;
+        waiting.offset = offset;
+        waiting.hitIndex = hitIndex;
+        waiting.look = std::move(options.deferred);
+        looks->Wait(std::move(waiting), fromLine);
+        return 0;
+    }
     if (sizing.reason == NoFileReason::StructureDoesNotHold && !context.tellEachRefused) {
         ++kind.refusedUntold;
         return 0;
@@ -134,13 +173,17 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
     return NameAndWrite(dialog, kind, offset, sizing, context);
 }
 
+void TellStopped(const KindScan& kind, std::uint64_t offset, HitSizing sizing,
+                 SearchContext& context) {
+    sizing.reason = NoFileReason::Stopped;
+    Tell(context, RecordOf(kind, offset, sizing));
+}
+
 int WriteHeldHits(Host& dialog, std::vector<KindScan>& kinds, SearchContext& context) {
     for (KindScan& kind : kinds) {
         for (const HeldHit& held : kind.heldHits) {
             if (dialog.StopRequested() != 0) {
-                HitSizing stopped = held.sizing;
-                stopped.reason = NoFileReason::Stopped;
-                Tell(context, RecordOf(kind, held.offset, stopped));
+                TellStopped(kind, held.offset, held.sizing, context);
                 continue;
             }
             if (NameAndWrite(dialog, kind, held.offset, held.sizing, context) != 0) return 1;

@@ -20,6 +20,8 @@
 
 namespace vantrelo {
 
+class PendingLooks;
+
 // A hit whose file is named and written only once the read is over: where it lies and what
 // its size came to.
 struct HeldHit {
@@ -60,6 +62,9 @@ struct SearchContext {
     SearchObserver* observer = nullptr;
     // Whether the hits a walker refuses are told to the observer one by one, or counted.
     bool tellEachRefused = false;
+    // Where walks leave their looks for second pieces to go on as the read goes on; null:
+    // they look at once.
+    PendingLooks* looks = nullptr;
     bool dryRun = false;
     const char16_t* destinationPath = nullptr;
     CopyBlock* copy = nullptr;

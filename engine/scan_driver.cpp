@@ -25,6 +25,7 @@
 #include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
+#include "engine/pending_looks.h"
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
@@ -158,6 +159,7 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
                  MultiSignatureSearch& search, const ScanWindow& window, const std::uint8_t* data,
                  SearchContext& context) {
     if (listed == nullptr) search.SearchWindow(data, window.length, window.held);
+    std::size_t lookCursor = 0;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         KindScan& kind = kinds[k];
         kind.hit.window = data;
@@ -170,8 +172,16 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
             for (std::size_t h = listed->begin[k]; h < listed->begin[k + 1]; ++h) {
                 HitSizing sizing;
                 if (kind.sizedAhead) sizing = listed->SizingOf(h, cursor);
+                // A look its walk left goes on as the scan reads on.
+                std::unique_ptr<DeferredLook> look;
+                while (lookCursor < listed->looks.size() && listed->looks[lookCursor].first < h) {
+                    ++lookCursor;
+                }
+                if (lookCursor < listed->looks.size() && listed->looks[lookCursor].first == h) {
+                    look = std::move(listed->looks[lookCursor].second);
+                }
                 if (ProcessHit(dialog, kind, listed->hits[h], kind.sizedAhead ? &sizing : nullptr,
-                               context) != 0) {
+                               context, std::move(look)) != 0) {
                     return 1;
                 }
             }
@@ -185,6 +195,21 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
     }
     return 0;
 }
+
+// The scan's own window, for walks on its thread where no thread reads ahead.
+class OwnWindow final : public HeldBytes {
+  public:
+    explicit OwnWindow(const ScanWindow& window) : window_(window) {}
+    const std::uint8_t* At(std::uint64_t offset, std::uint64_t& count) const override {
+        count = 0;
+        if (offset < window_.start || offset - window_.start >= window_.held) return nullptr;
+        count = window_.held - (offset - window_.start);
+        return window_.data + (offset - window_.start);
+    }
+
+  private:
+    const ScanWindow& window_;
+};
 
 // Where the observer does not want each hit that is no file, the search refuses most of them
 // as it finds them: by the first look of their walkers, for the kinds whose every hit is a
@@ -340,14 +365,21 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     // Ended before the source is closed: its workers read from it.
     std::unique_ptr<WindowReadAhead> readAhead =
         StartReadAhead(source, plan, search, workers, ahead, dialog, context.tellEachRefused);
-    // Walks on the scan's thread take the windows read ahead of the current one too.
+    // Walks on the scan's thread take the windows read ahead of the current one too, or
+    // the scan's own window.
     std::optional<WindowReadAhead::Held> held;
     if (readAhead != nullptr) held.emplace(*readAhead, 0);
+    const OwnWindow own(window);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
-        if (held) kinds[k].hit.held = &*held;
+        kinds[k].hit.held = held ? static_cast<const HeldBytes*>(&*held) : &own;
     }
+    // Looks for second pieces go on as the windows come.
+    PendingLooks looks;
+    if (request.rejoin) context.looks = &looks;
     const auto finish = [&](int result) {
+        if (result == 0 && looks.Finish(dialog, context) != 0) result = 1;
+        context.looks = nullptr;
         for (KindScan& kind : kinds) kind.hit.held = nullptr;
         readAhead.reset();
         TellRefused(kinds, context);
@@ -374,6 +406,7 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }
+        if (looks.Advance(dialog, context, window.start + window.length) != 0) return finish(1);
         if (dialog.StopRequested() == 1) return finish(0);
         window.start += window.length;
         if (window.start >= plan.end) {

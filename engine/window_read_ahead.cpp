@@ -215,6 +215,7 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
 
     window.hits.clear();
     window.sized.clear();
+    window.looks.clear();
     const std::size_t kindCount = prepared_.KindCount();
     window.begin.assign(kindCount + 1, 0);
     window.refused.assign(kindCount, 0);
@@ -230,6 +231,7 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
                 window.tooManyHits = true;
                 window.hits.clear();
                 window.sized.clear();
+                window.looks.clear();
                 window.begin.assign(kindCount + 1, 0);
                 window.refused.assign(kindCount, 0);
                 break;
@@ -244,7 +246,13 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
         if (kinds_[k].walker == nullptr) continue;
         for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
             HitSizing sizing;
-            if (SizeAhead(window, k, window.hits[h], hit, sizing)) window.sized.push_back({h, sizing});
+            std::unique_ptr<DeferredLook> look;
+            if (!SizeAhead(window, k, window.hits[h], hit, sizing, look)) continue;
+            if (look != nullptr) {
+                window.looks.emplace_back(h, std::move(look));
+            } else {
+                window.sized.push_back({h, sizing});
+            }
         }
     }
 }
@@ -256,13 +264,18 @@ bool WindowReadAhead::ListHits(SearchedWindow& window, std::size_t k, Worker& wo
     const bool sizeNow = kinds_[k].walker != nullptr && !listRefused_;
     for (std::uint32_t p = search.NextHit(k, 0); p < window.length; p = search.NextHit(k, p + 1)) {
         HitSizing sizing;
-        const bool sized = sizeNow && SizeAhead(window, k, p, hit, sizing);
+        std::unique_ptr<DeferredLook> look;
+        const bool sized = sizeNow && SizeAhead(window, k, p, hit, sizing, look);
         if (sizeNow && !sized && window.start + p >= kinds_[k].signatureAt) {
             ++window.refused[k];
             continue;
         }
         if (window.hits.size() == kMostHitsListed) return false;
-        if (sized) window.sized.push_back({window.hits.size(), sizing});
+        if (look != nullptr) {
+            window.looks.emplace_back(window.hits.size(), std::move(look));
+        } else if (sized) {
+            window.sized.push_back({window.hits.size(), sizing});
+        }
         window.hits.push_back(p);
     }
     window.refused[k] += search.Refused(k);
@@ -285,7 +298,8 @@ HitContext WindowReadAhead::AheadHit(SearchedWindow& window, Worker& worker) con
 }
 
 bool WindowReadAhead::SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p,
-                                HitContext& hit, HitSizing& sized) const {
+                                HitContext& hit, HitSizing& sized,
+                                std::unique_ptr<DeferredLook>& look) const {
     const AheadKind& kind = kinds_[k];
     const std::uint64_t found = window.start + p;
     const std::uint32_t into = kind.signatureAt;
@@ -294,8 +308,14 @@ bool WindowReadAhead::SizeAhead(const SearchedWindow& window, std::size_t k, std
     hit.rejoin = kind.rejoin;
     hit.hitIndex = p >= into ? p - into : 0;
     hit.hitOffset = found - into;
-    sized = SizeHit(hit, kind.walker);
-    return sized.reason != NoFileReason::StructureDoesNotHold;
+    // A look for a second piece goes on as the scan reads on.
+    LookOptions options;
+    options.mayDefer = kind.rejoin;
+    sized = SizeHit(hit, kind.walker, &options);
+    look = std::move(options.deferred);
+    // A refused hit whose look tried places says how many.
+    return look != nullptr || sized.reason != NoFileReason::StructureDoesNotHold ||
+           sized.joinsTried > 0;
 }
 
 }  // namespace vantrelo

@@ -26,6 +26,7 @@
 #include "core/scan_window.h"
 #include "engine/multi_signature_search.h"
 #include "engine/size_resolution.h"
+#include "probes/rejoin.h"
 
 namespace vantrelo {
 
@@ -74,6 +75,9 @@ struct SearchedWindow {
         HitSizing sizing;
     };
     std::vector<Sized> sized;
+    // The looks for second pieces that walks of hits[h] left to the scan, by h in order; the
+    // scan takes them out as it reaches their hits.
+    mutable std::vector<std::pair<std::size_t, std::unique_ptr<DeferredLook>>> looks;
 
     // What the walk of hits[h] (of a kind sized ahead) gave; cursor walks sized in step with
     // rising h.
@@ -150,10 +154,10 @@ class WindowReadAhead {
     // Lists kind k's hits in the window searched; those of a kind sized ahead sized as they
     // are found when the refused ones are not listed. False when there are too many to list.
     bool ListHits(SearchedWindow& window, std::size_t k, Worker& worker, HitContext& hit);
-    // The hit at p of kind k, sized into sized; false when it is no file of the format (or
-    // starts before the source).
+    // The hit at p of kind k, sized into sized (or left waiting for a look, in look);
+    // false when it is no file of the format (or starts before the source).
     bool SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p,
-                   HitContext& hit, HitSizing& sized) const;
+                   HitContext& hit, HitSizing& sized, std::unique_ptr<DeferredLook>& look) const;
     HitContext AheadHit(SearchedWindow& window, Worker& worker) const;
     // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>

@@ -15,31 +15,33 @@ std::uint64_t BlockOf(std::uint64_t hitOffset, std::uint64_t distance) {
     return block;
 }
 
-// True when the joinAt bytes before resume are the file's first piece again: the second
-// piece is then the rest of another file that begins as this one does (the same writer's
-// headers), which is carved from its own start; this file goes on elsewhere.
-bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t resume) {
+// How many of the file's first bytes, up to most, the bytes gap further on repeat: where a
+// second piece tried at that gap follows such bytes (its cut within them), it is the rest of
+// another file that begins as this one does (the same writer's headers, or a copy), which is
+// carved from its own start, and this file goes on elsewhere. The reader is left as one
+// piece.
+std::uint64_t RepeatedStart(WalkReader& reader, std::uint64_t gap, std::uint64_t most) {
     reader.Unjoin();
     std::uint8_t first[4096];
     std::uint8_t again[4096];
-    bool same = true;
-    for (std::uint64_t done = 0; done < joinAt && same;) {
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof first, joinAt - done));
-        same = reader.Read(done, first, take) && reader.Read(resume - joinAt + done, again, take) &&
-               std::memcmp(first, again, take) == 0;
-        done += take;
+    for (std::uint64_t done = 0; done < most;) {
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof first, most - done));
+        if (!reader.Read(done, first, take) || !reader.Read(gap + done, again, take)) return done;
+        std::size_t same = 0;
+        while (same < take && first[same] == again[same]) ++same;
+        done += same;
+        if (same < take) return done;
     }
-    reader.Join(joinAt, resume);
-    return same;
+    return most;
 }
 
 }  // namespace
 
 bool JoinLook::Start(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
-                     std::uint64_t latest, std::uint64_t sharedFrom) {
+                     std::uint64_t latest, std::uint64_t sharedFrom, std::uint64_t sharedAt) {
     *this = JoinLook{};
     hitOffset_ = reader.Hit().hitOffset;
-    sharedFrom_ = sharedFrom;
+    sharedAt_ = sharedAt;
     const std::uint64_t smallest = BlockOf(hitOffset_, 0) == 0 ? 0 : kJoinBlockSizes[0];
     source_ = reader.SourceAvailable();
     // A file whose start lies on no block boundary is no file of a file system's blocks.
@@ -62,44 +64,72 @@ bool JoinLook::Start(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t e
     }
     reader.KeepFirstPiece(std::min(keepFrom, first), last);
     widestGap_ = kMostGapBlocks * widest;
-    gap_ = smallest;
-    step_ = smallest;
-    done_ = false;
+    std::size_t shared = 0;
+    while (shared < count_ && joins_[shared] < sharedFrom) ++shared;
+    // The cuts that each take the proof, in each half of a wide unit; then those that share
+    // the quick test.
+    const std::size_t middle = wide ? kMostJoinPoints / 2 : count_;
+    AddLane(0, std::min(shared, middle), false, smallest);
+    AddLane(middle, shared, false, smallest);
+    AddLane(shared, count_, true, smallest);
     return true;
 }
 
+void JoinLook::AddLane(std::size_t first, std::size_t end, bool shared, std::uint64_t smallest) {
+    if (first >= end) return;
+    lanes_[laneCount_++] = {first, end, shared, smallest, smallest, false};
+}
+
 bool JoinLook::Try(WalkReader& reader, JoinProof& proof, std::uint64_t until) {
-    while (!done_) {
+    bool done = true;
+    for (std::size_t l = 0; l < laneCount_; ++l) done = TryLane(reader, proof, lanes_[l], until) && done;
+    return done;
+}
+
+bool JoinLook::TryLane(WalkReader& reader, JoinProof& proof, Lane& lane, std::uint64_t until) {
+    while (!lane.done) {
         // Gaps past kMostGapBlocks of a block size come in steps of a larger one.
-        std::uint64_t gap = gap_;
-        while (gap > kMostGapBlocks * step_) {
-            step_ *= 2;
-            gap = (gap + step_ - 1) / step_ * step_;
+        std::uint64_t gap = lane.gap;
+        while (gap > kMostGapBlocks * lane.step) {
+            lane.step *= 2;
+            gap = (gap + lane.step - 1) / lane.step * lane.step;
         }
         // Past the widest gap, or past the source's end for every cut, nothing is left.
-        if (reader.Stopped() || gap > widestGap_ || joins_[0] + gap >= source_) {
-            done_ = true;
+        const std::uint64_t nearest = joins_[lane.first] + gap;
+        if (reader.Stopped() || gap > widestGap_ || nearest >= source_) {
+            lane.done = true;
             break;
         }
-        gap_ = gap;
-        if (joins_[0] + gap >= until) return false;
-        TryGap(reader, proof, gap);
-        gap_ = gap + step_;
+        lane.gap = gap;
+        // Where the gap's pairs read first: their second pieces' starts, or the quick test.
+        const std::uint64_t reads = lane.shared && sharedAt_ > 0 ? sharedAt_ + gap : nearest;
+        if (reads >= until) return false;
+        TryGap(reader, proof, lane, gap);
+        lane.gap = gap + lane.step;
     }
     return true;
 }
 
-void JoinLook::TryGap(WalkReader& reader, JoinProof& proof, std::uint64_t gap) {
+void JoinLook::TryGap(WalkReader& reader, JoinProof& proof, const Lane& lane, std::uint64_t gap) {
     int shared = -1;  // the quick test of this gap: not yet made, failed (0), held (1)
-    for (std::size_t j = 0; j < count_ && !reader.Stopped(); ++j) {
-        if (joinBlocks_[j] < step_) continue;
+    // How far the bytes at the gap repeat the file's start, once asked: a pair whose cut
+    // lies within them is the rest of another file that begins as this one does.
+    constexpr std::uint64_t kNotAsked = ~std::uint64_t{0};
+    std::uint64_t repeated = kNotAsked;
+    const auto repeats = [&](std::size_t j) {
+        if (repeated == kNotAsked) repeated = RepeatedStart(reader, gap, joins_[lane.end - 1]);
+        reader.Join(joins_[j], joins_[j] + gap);
+        return repeated >= joins_[j];
+    };
+    for (std::size_t j = lane.first; j < lane.end && !reader.Stopped(); ++j) {
+        if (joinBlocks_[j] < lane.step) continue;
         const std::uint64_t resume = joins_[j] + gap;
         if (resume >= source_) break;
         const std::uint64_t block = std::min(joinBlocks_[j], BlockOf(hitOffset_, resume));
         if (gap > kMostGapBlocks * block) continue;
         ++found_.tried;
         reader.Join(joins_[j], resume);
-        if (joins_[j] >= sharedFrom_) {
+        if (lane.shared) {
             if (shared < 0) shared = proof.Plausible(reader) ? 1 : 0;
             if (shared == 0) {
                 // The cuts after it share the test: ruled out with it.
@@ -107,10 +137,17 @@ void JoinLook::TryGap(WalkReader& reader, JoinProof& proof, std::uint64_t gap) {
                 break;
             }
         }
-        if (!proof.Holds(reader) || RepeatsTheStart(reader, joins_[j], resume)) continue;
-        if (++found_.held == 1 || resume < found_.resumeAt) {
+        // Past a quick test that read bytes and held, every cut of the gap may hold (a copy
+        // of the file further on): the repeat is asked first, which costs one look at the
+        // gap's bytes in place of a proof for each cut.
+        const bool tested = lane.shared && sharedAt_ > 0;
+        if (tested && repeats(j)) continue;
+        if (!proof.Holds(reader) || (!tested && repeats(j))) continue;
+        if (++found_.held == 1 || resume < found_.resumeAt ||
+            (resume == found_.resumeAt && gap < heldGap_)) {
             found_.joinAt = joins_[j];
             found_.resumeAt = resume;
+            heldGap_ = gap;
         }
     }
 }
@@ -129,7 +166,7 @@ JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t ear
         return *options->answer;
     }
     JoinLook look;
-    if (!look.Start(reader, keepFrom, earliest, latest, sharedFrom)) return {};
+    if (!look.Start(reader, keepFrom, earliest, latest, sharedFrom, proof.SharedAt())) return {};
     if (options != nullptr && options->mayDefer && options->deferred == nullptr) {
         auto deferred = std::make_unique<DeferredLook>();
         deferred->look = look;

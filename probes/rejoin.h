@@ -57,6 +57,9 @@ class JoinProof {
     // lies the gap further on for each of them. Called with the reader joined at one of
     // them; false rules out the gap for all of them.
     virtual bool Plausible(WalkReader& /*reader*/) { return true; }
+    // Where (a distance from the hit, across the join) Plausible reads; 0 where it reads
+    // nothing.
+    virtual std::uint64_t SharedAt() const { return 0; }
     // A proof of its own, with everything it knows of the walk, for a look that goes on
     // after the walk has returned.
     virtual std::unique_ptr<JoinProof> Clone() const = 0;
@@ -71,30 +74,46 @@ class JoinProof {
 class JoinLook {
   public:
     // Finds the cuts, as FindJoin describes them, and keeps the unit's bytes from keepFrom
-    // on at hand; false when there is none to try.
+    // on at hand; sharedAt: where the quick test of the cuts from sharedFrom on reads (0:
+    // nowhere). False when there is no cut to try.
     bool Start(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t earliest,
-               std::uint64_t latest, std::uint64_t sharedFrom);
-    // Tries each gap whose nearest second piece starts before distance until from the hit;
-    // true once every gap has been tried (or the search was asked to stop). The reader is
-    // left joined at the last pair tried.
+               std::uint64_t latest, std::uint64_t sharedFrom, std::uint64_t sharedAt);
+    // Tries the gaps whose places lie before distance until from the hit; true once every
+    // gap has been tried (or the search was asked to stop).
     bool Try(WalkReader& reader, JoinProof& proof, std::uint64_t until);
     // What the pairs tried so far came to.
     JoinFound Found(const JoinProof& proof) const;
 
   private:
-    void TryGap(WalkReader& reader, JoinProof& proof, std::uint64_t gap);
+    // Cuts that are tried gap by gap together: those near each other that each take the
+    // proof (the cuts before sharedFrom, in each half of a wide unit), and those that take
+    // the quick test first. Each goes on at its own pace: its places lie apart from the
+    // others' (a quick test reads where the next unit begins, which may be far past the
+    // cuts), and what the pairs come to is the same in any order.
+    struct Lane {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        bool shared = false;
+        std::uint64_t gap = 0;  // the next gap, and the block size gaps step by
+        std::uint64_t step = 0;
+        bool done = true;
+    };
+    bool TryLane(WalkReader& reader, JoinProof& proof, Lane& lane, std::uint64_t until);
+    void TryGap(WalkReader& reader, JoinProof& proof, const Lane& lane, std::uint64_t gap);
+    void AddLane(std::size_t first, std::size_t end, bool shared, std::uint64_t smallest);
 
     std::uint64_t hitOffset_ = 0;
     std::uint64_t source_ = 0;
-    std::uint64_t sharedFrom_ = 0;
+    std::uint64_t sharedAt_ = 0;
     std::uint64_t joins_[kMostJoinPoints] = {};
     std::uint64_t joinBlocks_[kMostJoinPoints] = {};
     std::size_t count_ = 0;
     std::uint64_t widestGap_ = 0;
-    // The next gap to try, and the block size its gaps step by.
-    std::uint64_t gap_ = 0;
-    std::uint64_t step_ = 0;
-    bool done_ = true;
+    Lane lanes_[3];
+    std::size_t laneCount_ = 0;
+    // The nearest pair held so far was tried with this gap: of pairs with the same second
+    // piece, the one with the smallest gap (which a look gap by gap meets first) is kept.
+    std::uint64_t heldGap_ = 0;
     JoinFound found_;
 };
 

@@ -196,6 +196,7 @@ class OggJoinProof final : public JoinProof {
     std::unique_ptr<JoinProof> Clone() const override {
         return std::make_unique<OggJoinProof>(*this);
     }
+    std::uint64_t SharedAt() const override { return last_ ? 0 : end_; }
 
     // The next page begins where this one ends, in its stream with the next number, or in
     // another open stream with that one's next number.

@@ -292,6 +292,7 @@ class PngJoinProof final : public JoinProof {
     std::unique_ptr<JoinProof> Clone() const override {
         return std::make_unique<PngJoinProof>(*this);
     }
+    std::uint64_t SharedAt() const override { return last_ ? 0 : end_; }
     // The chunk after it is one that may come next.
     bool Plausible(WalkReader& reader) override {
         std::uint32_t length = 0;

@@ -38,11 +38,14 @@ struct ToldHit {
     // A file in two pieces: where the second begins, from the first's end.
     std::uint64_t joinAt = 0;
     std::uint64_t resumeAt = 0;
+    // How many places the look for a second piece tried, and how many held.
+    std::uint32_t joinsTried = 0;
+    std::uint32_t joinsHeld = 0;
     Bytes bytes;
 
     auto Key() const {
         return std::tie(row, offset, size, reason, written, name, bytesWritten, cutByStop,
-                        holdsUnreadBytes, joinAt, resumeAt, bytes);
+                        holdsUnreadBytes, joinAt, resumeAt, joinsTried, joinsHeld, bytes);
     }
     bool operator==(const ToldHit& other) const { return Key() == other.Key(); }
 };
@@ -50,6 +53,9 @@ struct ToldHit {
 inline void PrintTo(const ToldHit& hit, std::ostream* out) {
     *out << "row " << hit.row << " at " << hit.offset << " size " << hit.size << " '" << hit.name
          << "' " << hit.bytesWritten << " bytes";
+    if (hit.joinsTried > 0) {
+        *out << ", " << hit.joinsTried << " joins tried, " << hit.joinsHeld << " held";
+    }
 }
 
 class TellingObserver : public SearchObserver {
@@ -72,6 +78,8 @@ class TellingObserver : public SearchObserver {
         told.holdsUnreadBytes = hit.holdsUnreadBytes;
         told.joinAt = hit.sizing.joinAt;
         told.resumeAt = hit.sizing.resumeAt;
+        told.joinsTried = hit.sizing.joinsTried;
+        told.joinsHeld = hit.sizing.joinsHeld;
         told.bytes.swap(pending_);
         hits.push_back(std::move(told));
     }
