@@ -128,10 +128,12 @@ void WindowReadAhead::Wake(Sleeper& sleeper, std::int64_t reached) {
 const SearchedWindow& WindowReadAhead::Next(void (*whileWaiting)(void*), void* context) {
     const std::int64_t index = next_++;
     Slot& slot = *slots_[static_cast<std::size_t>(index) % slots_.size()];
-    if (index > 0) {
-        handedBack_.store(index - 1);
+    // The window before the one taken stays in its slot too, for walks and looks that read
+    // back into it: the one before that is handed back.
+    if (index > 1) {
+        handedBack_.store(index - 2);
         // The slot count is a multiple of the workers': a window's slot serves its worker.
-        Wake(own_[static_cast<std::size_t>((index - 1) % workers_)]->sleeper, index - 1);
+        Wake(own_[static_cast<std::size_t>((index - 2) % workers_)]->sleeper, index - 2);
     }
     const auto ready = [&] { return slot.ready.load() == index || failed_.load(); };
     // A window takes the workers microseconds, a sleep and a wake-up about as long: wait
@@ -156,7 +158,7 @@ const std::uint8_t* WindowReadAhead::Held::At(std::uint64_t offset, std::uint64_
     const WindowPlan& plan = ahead_.plan_;
     if (offset < plan.first || offset >= plan.end) return nullptr;
     const std::uint64_t index = (offset - plan.first) / kWindowSize;
-    if (index < index_) return nullptr;
+    if (index + 1 < index_) return nullptr;
     const Slot& slot = *ahead_.slots_[static_cast<std::size_t>(index % ahead_.slots_.size())];
     // A window some of whose bytes could not be read is read again, so that the failure is
     // the walk's window's own, as a read of its own would make it.

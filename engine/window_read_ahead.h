@@ -6,7 +6,7 @@
 // them, then 00), finds every kind's hits in it, and sizes the hits of the kinds whose size
 // depends on nothing but the source's bytes (their structure walkers). The scan takes the
 // windows in source order; a slot is read again only after the scan has moved past the
-// window it held. So the scan sees exactly the windows, hits, sizes and read failures that
+// window after the one it held. So the scan sees exactly the windows, hits, sizes and read failures that
 // doing it all itself would give, only earlier.
 #pragma once
 
@@ -109,7 +109,7 @@ class WindowReadAhead {
     WindowReadAhead& operator=(const WindowReadAhead&) = delete;
 
     // The next window in source order, read, searched and sized. It stays as it is until the
-    // next call, which hands its slot back to its worker. Must not be called past the last
+    // call after the next, which hands its slot back to its worker. Must not be called past the last
     // window. While it waits long (a worker walking a large file), it calls whileWaiting
     // now and then, so that a window can run. A worker's failure (out of memory) is thrown
     // here.
@@ -118,9 +118,9 @@ class WindowReadAhead {
     // How many workers suit this machine: none where there is no second processor.
     static int WorkersForThisMachine();
 
-    // The windows from the one at index on, as far as they are read: a window past the one
-    // the scan is at (or a worker sizes) stays in its slot until the scan has passed that
-    // one, so its bytes may be read meanwhile.
+    // The windows from the one before index on, as far as they are read: a window past the
+    // one the scan is at (or a worker sizes) stays in its slot until the scan has passed
+    // that one, and so does the window before it, so their bytes may be read meanwhile.
     class Held final : public HeldBytes {
       public:
         Held(const WindowReadAhead& ahead, std::uint64_t index) : ahead_(ahead), index_(index) {}
