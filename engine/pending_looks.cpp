@@ -22,14 +22,7 @@ bool PendingLooks::Waiting(const KindScan& kind) const {
 }
 
 void PendingLooks::Wait(WaitingHit hit, bool atHead) {
-    if (hit.look != nullptr) {
-        if (looking_ < kMostLooks) {
-            ++looking_;
-        } else {
-            hit.lookOver = true;
-            LookOn(hit, kToTheEnd);
-        }
-    }
+    if (hit.look != nullptr && ++looking_ > kMostLooks) LookOn(hit, kToTheEnd);
     Line& line = lines_[hit.kind->pattern.extension];
     if (atHead) {
         line.push_front(std::move(hit));
@@ -42,25 +35,24 @@ void PendingLooks::Wait(WaitingHit hit, bool atHead) {
 }
 
 void PendingLooks::LookOn(WaitingHit& hit, std::uint64_t until) {
-    if (hit.look == nullptr) return;
+    if (hit.look == nullptr || hit.lookOver) return;
     // Through its kind's context: the window the scan is at, and those held past it.
     HitContext context = hit.kind->hit;
     context.hitOffset = hit.offset;
     context.hitIndex = hit.hitIndex;
     WalkReader reader(context);
     const std::uint64_t distance = until > hit.offset ? until - hit.offset : 0;
-    const bool over = GoOnLooking(*hit.look, reader, distance);
-    if (over && !hit.lookOver) --looking_;
-    hit.lookOver = hit.lookOver || over;
+    if (GoOnLooking(*hit.look, reader, distance)) {
+        hit.lookOver = true;
+        --looking_;
+    }
 }
 
 int PendingLooks::GoOn(Host& dialog, SearchContext& context, Line& line, std::uint64_t until) {
     while (!line.empty()) {
         WaitingHit& head = line.front();
-        if (head.look != nullptr && !head.lookOver) {
-            LookOn(head, until);
-            if (!head.lookOver) return 0;
-        }
+        LookOn(head, until);
+        if (head.look != nullptr && !head.lookOver) return 0;
         WaitingHit hit = std::move(head);
         line.pop_front();
         --waiting_;
@@ -88,9 +80,7 @@ int PendingLooks::GoOn(Host& dialog, SearchContext& context, Line& line, std::ui
 
 int PendingLooks::Advance(Host& dialog, SearchContext& context, std::uint64_t until) {
     for (auto& [extension, line] : lines_) {
-        for (WaitingHit& hit : line) {
-            if (!hit.lookOver) LookOn(hit, until);
-        }
+        for (WaitingHit& hit : line) LookOn(hit, until);
     }
     for (auto& [extension, line] : lines_) {
         if (GoOn(dialog, context, line, until) != 0) return 1;

@@ -171,6 +171,62 @@ TEST_F(RejoinSearchTest, LooksThatGoOnWithTheReadGiveWhatLookingAtOnceGives) {
     }
 }
 
+// Past the most looks that go on at once, a look ends when it starts; past the most hits
+// that wait behind looks, the looks end at once: either way each hit comes to what looking
+// at once gives, in order.
+TEST_F(RejoinSearchTest, ManyLooksAndManyHitsBehindThemGiveWhatLookingAtOnceGives) {
+    const Bytes file = TwoPieceFixture("boundary.png");
+    const std::size_t cut = FindCut(file, 4096, CutAt::Data);
+    Bytes bytes = Junk(4096, 9);
+    std::vector<std::size_t> starts;
+    // Twenty first pieces, each with no second piece, the last with one far on.
+    for (int k = 0; k < 20; ++k) {
+        bytes.resize((bytes.size() + 4095) / 4096 * 4096, 0x11);
+        starts.push_back(bytes.size());
+        bytes.insert(bytes.end(), file.begin(), file.begin() + static_cast<long>(cut));
+        const Bytes junk = Junk(5000, static_cast<std::uint32_t>(k));
+        bytes.insert(bytes.end(), junk.begin(), junk.end());
+    }
+    bytes.resize((bytes.size() + 300000) / 4096 * 4096, 0);
+    bytes.insert(bytes.end(), file.begin() + static_cast<long>(cut), file.end());
+    // Then more signatures than may wait, each of no picture.
+    const Bytes signature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 9};
+    for (int k = 0; k < 5000; ++k) bytes.insert(bytes.end(), signature.begin(), signature.end());
+    bytes.resize(bytes.size() + 2000, 0x11);
+    WriteBytes(source, bytes);
+
+    char16_t units[kPathUnits];
+    ASSERT_TRUE(StorePathUnits(source, units));
+    FileHandle handle = OpenExistingForReading(units);
+    ASSERT_TRUE(handle.IsOpen());
+    auto buffers = std::make_unique<ProbeBuffers>();
+    std::vector<HitSizing> atOnce;
+    for (std::size_t start : starts) {
+        HitContext hit;
+        hit.source = handle;
+        hit.sourceSize = bytes.size();
+        hit.hitOffset = start;
+        hit.buffers = buffers.get();
+        hit.rejoin = true;
+        atOnce.push_back(SizeHit(hit, WalkPng));
+    }
+    CloseFile(handle);
+    EXPECT_GT(atOnce.back().joinAt, 0u);
+
+    const ModeRun perKind = ExpectOneReadAsPerKind(host, source, destination, {RowOf("PNG")}, true);
+    ASSERT_GE(perKind.hits.size(), starts.size() + 5000);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        SCOPED_TRACE(k);
+        const ToldHit& told = perKind.hits[k];
+        EXPECT_EQ(told.offset, starts[k]);
+        EXPECT_EQ(told.size, atOnce[k].size);
+        EXPECT_EQ(told.joinAt, atOnce[k].joinAt);
+        EXPECT_EQ(told.resumeAt, atOnce[k].resumeAt);
+        EXPECT_EQ(told.joinsTried, atOnce[k].joinsTried);
+        EXPECT_EQ(told.joinsHeld, atOnce[k].joinsHeld);
+    }
+}
+
 // A look reads no more than the walks of its file do: the source once, window by window, and
 // the file's own bytes again (its walk made again with the look's answer), where a look made
 // at once read on to the end of its reach, here the rest of the source.
