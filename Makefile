@@ -27,13 +27,19 @@ PACKAGE_PACKAGES := dpkg-dev file lintian
 # recommendations, some 700 MB), a display for the dialog, the installer's compiler, and
 # zlib built for Windows (PNG files in two pieces).
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth nsis libz-mingw-w64-dev
+# And those that the scripts which remake the walkers' fixtures of office files, programs,
+# fonts, archives, icons and links (tests/fixtures/walkers/*/make_fixtures.sh) and their
+# benchmark corpus use; the tests themselves need none of them, the fixtures are committed.
+FIXTURE_PACKAGES := libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui wixl gcc \
+  gcc-mingw-w64-x86-64-posix osslsigncode fonttools python3-fonttools woff2 fonts-dejavu-core \
+  fonts-urw-base35 gcab fp-utils icnsutils imagemagick e2fsprogs libarchive-tools
 # The version, for the names of the Windows packages.
 VERSION := $(shell grep -m1 -o 'Vantrelo VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 # How long each fuzz target runs in `make fuzz`, in seconds.
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build test test-sanitize test-threads test-no-vectorscan fuzz-deps fuzz package-deps package \
-  run clean windows-deps windows windows-package test-windows
+  run clean windows-deps windows windows-package test-windows fixtures-deps
 
 all: build
 
@@ -77,6 +83,10 @@ test-no-vectorscan: deps
 
 fuzz-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+
+# What the fixture scripts of the newer walkers and bench/make_office_program_corpus.sh use.
+fixtures-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FIXTURE_PACKAGES)"
 
 # Bounded fuzzing by hand: each target for FUZZ_SECONDS; a finding fails the run and its
 # input lands in build-fuzz/findings/.

@@ -20,11 +20,14 @@ FAMILY = {'oga': 'ogg', 'jpeg': 'jpg', 'tiff': 'tif', 'aiff': 'aif', 'aifc': 'ai
           'midi': 'mid', 'wma': 'asf', 'wmv': 'asf', 'asf': 'asf', 'bk2': 'bik',
           'jar': 'zip', 'whl': 'zip', 'apk': 'zip', 'docx': 'zip', 'xlsx': 'zip', 'pptx': 'zip',
           'odt': 'zip', 'ods': 'zip', 'odp': 'zip', 'odg': 'zip', 'epub': 'zip',
-          'm4v': 'mp4', '3g2': '3gp', 'mka': 'mkv', 'sqlite': 'db', 'sqlite3': 'db'}
+          'm4v': 'mp4', '3g2': '3gp', 'mka': 'mkv', 'sqlite': 'db', 'sqlite3': 'db',
+          'xls': 'doc', 'ppt': 'doc', 'msi': 'doc', 'msg': 'doc', 'so': 'elf', 'o': 'elf',
+          'dll': 'exe', 'sys': 'exe', 'efi': 'exe', 'woff2': 'wof2'}
 KINDS = {'bmp', 'jpg', 'png', 'gif', 'pcx', 'tga', 'tif', 'dds', 'wav', 'ogg', 'au', 'aif',
          'asf', 'voc', 'mid', 'mp3', 'xm', 'avi', 'smk', 'bik', 'webp', 'zip', 'pdf', 'mp4',
          'm4a', 'mov', '3gp', 'flac', 'mkv', 'webm', 'psd', 'psb', 'ico', 'cur', 'it', 'mod',
-         's3m', 'db', '7z'}
+         's3m', 'db', '7z', 'doc', 'rar', 'elf', 'exe', 'ttf', 'otf', 'ttc', 'woff', 'wof2',
+         'cab', 'chm', 'icns', 'lnk'}
 
 
 def family(name):

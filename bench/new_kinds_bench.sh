@@ -82,7 +82,7 @@ dd, search = runs["dd bs=65535"], runs["vantrelo-cli --all --dry-run"]
 print(f"{sys.argv[2]}: dd {dd:.3f} s, --all {search:.3f} s: {dd / search:.2f} of the read")
 PY
   # The new kinds' files, the largest first: a stray giant would head the list.
-  "$cli" --all --dry-run --report "$work/report.jsonl" "$source" "$work/out" > /dev/null
+  "$cli" --all --dry-run --report "$work/report.jsonl" --report-refused "$source" "$work/out" > /dev/null
   python3 - "$work/report.jsonl" "$source" <<'PY'
 import collections, json, os, sys
 new = {"zip", "pdf", "mp4", "m4a", "mov", "3gp", "flac", "flai", "mkv", "webm"}

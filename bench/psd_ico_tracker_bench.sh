@@ -61,7 +61,7 @@ for source in /tmp/random-1g.bin /tmp/mix-1g.bin; do
     done
     printf '%s with %s: %.2f s\n' "$(basename "$source")" "$(basename "$catalogue")" "$best"
   done
-  "$build/vantrelo-cli" --dry-run --report "$work/report.jsonl" --all "$source" "$work/out" > /dev/null
+  "$build/vantrelo-cli" --dry-run --report "$work/report.jsonl" --report-refused --all "$source" "$work/out" > /dev/null
   python3 - "$work/report.jsonl" <<'PY'
 import collections, json, sys
 hits, files, largest = collections.Counter(), collections.Counter(), collections.Counter()

@@ -42,7 +42,7 @@ print(f"  dd {dd['mean']:.3f} s; rejoining {on['mean']:.3f} s (± {on['stddev']:
       f"(± {off['stddev']:.3f}): {dd['mean'] / off['mean']:.2f}")
 PY
   "$cli" --catalogue "$catalogue" --all --dry-run --report "$work/report.jsonl" "$source" "$work/out" > /dev/null
-  echo "  hits rejoined: $(grep -c '"pieces"' "$work/report.jsonl" || true)"
+  echo "  hits rejoined: $(grep -c '"pieces":\[' "$work/report.jsonl" || true)"
 done
 
 echo

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         plain.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
-        vantrelo::JsonReport json(null);
+        vantrelo::JsonReport json(null, false);
         vantrelo::ReportFanOut report;
         report.Add(&json);
         vantrelo::SearchDescription search;

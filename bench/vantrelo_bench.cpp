@@ -54,7 +54,6 @@
 #include "core/path_text.h"
 #include "core/scan_window.h"
 #include "engine/multi_signature_search.h"
-#include "engine/scan_driver.h"
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
@@ -392,7 +391,6 @@ int Scan(int argc, char** argv) {
     const std::filesystem::path destination = argv[first + 3];
 
     BenchHost host;
-    g_osMajorVersion = QueryOsMajorVersion();
     LoadFormatDefinitions(host, catalogue);
     if (host.failed) Fail("the catalogue could not be loaded");
     SelectKinds(host, kinds);
@@ -463,7 +461,6 @@ int Search(int argc, char** argv) {
             "DESTINATION");
     }
     BenchHost host;
-    g_osMajorVersion = QueryOsMajorVersion();
     LoadFormatDefinitions(host, argv[first]);
     if (host.failed) Fail("the catalogue could not be loaded");
     SelectKinds(host, argv[first + 1]);

@@ -26,6 +26,13 @@ bool ParseSignatureByte(const char* text, std::uint8_t* byte) {
     return true;
 }
 
+std::uint32_t ParseSizeOffset(const char* text) {
+    int offset = 0;
+    // As for the bytes: no digit leaves the offset 0.
+    if (std::sscanf(text, "%d", &offset) != 1) offset = 0;
+    return static_cast<std::uint32_t>(offset);
+}
+
 std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pattern) {
     pattern = SignaturePattern{};
     bool anyFixed = false;
@@ -38,9 +45,7 @@ std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pa
     if (!anyFixed) return kInvalidFormatDefinition;
 
     if (!IsWildcardText(entry.sizeoffset)) {
-        int offset = 0;
-        if (std::sscanf(entry.sizeoffset, "%d", &offset) != 1) offset = 0;
-        pattern.sizeOffset = static_cast<std::uint32_t>(offset);
+        pattern.sizeOffset = ParseSizeOffset(entry.sizeoffset);
         pattern.useBuiltInRule = false;
     }
 

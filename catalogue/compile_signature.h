@@ -31,4 +31,8 @@ inline bool MatchAt(const SignaturePattern& pattern, const std::uint8_t* window,
 // anything else is a hexadecimal number whose low 8 bits are the byte (00 without digits).
 bool ParseSignatureByte(const char* text, std::uint8_t* byte);
 
+// The text of a size offset that is not a wildcard: a decimal number, with its sign, as an
+// unsigned 32-bit distance (0 without digits; -5 is 4,294,967,291).
+std::uint32_t ParseSizeOffset(const char* text);
+
 }  // namespace vantrelo

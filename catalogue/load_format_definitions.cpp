@@ -7,6 +7,7 @@
 
 #include "catalogue/format_table.h"
 #include "catalogue/profile_reader.h"
+#include "catalogue/value_notes.h"
 #include "core/messages.h"
 
 namespace vantrelo {
@@ -16,6 +17,7 @@ namespace {
 constexpr std::size_t kProfileBuffer = 2000;
 
 CatalogueOverflow g_lastOverflow;
+std::vector<std::string> g_lastNotes;
 
 // The names a split without limits would give: up to the first empty one.
 std::vector<std::string> AllSectionNames(const std::string& list) {
@@ -32,6 +34,17 @@ std::vector<std::string> AllSectionNames(const std::string& list) {
 const char* const kHeaderKeys[kSignatureLength] = {"header_0", "header_1", "header_2", "header_3",
                                                    "header_4", "header_5", "header_6", "header_7",
                                                    "header_8", "header_9"};
+
+// Reads key of section into its field, as the profile service would hand it over, and notes
+// how it was read when that is not as written.
+void ReadKey(const ProfileFile& profile, const char* section, const std::string& wholeName,
+             const char* key, char* field, std::size_t width, ValueForm form) {
+    char value[kProfileBuffer];
+    profile.GetString(section, key, value, sizeof value);
+    CopyIntoField(field, width, value);
+    std::string note = NoteOnValue(wholeName, key, profile.GetValue(section, key), width, form);
+    if (!note.empty()) g_lastNotes.push_back(std::move(note));
+}
 
 // What a list of count names leaves out of the catalogue: more sections than the list
 // holds, or names so long that they fill its buffer.
@@ -69,8 +82,13 @@ CatalogueOverflow LastCatalogueOverflow() {
     return g_lastOverflow;
 }
 
+std::vector<std::string> LastCatalogueNotes() {
+    return g_lastNotes;
+}
+
 void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
     g_lastOverflow = CatalogueOverflow{};
+    g_lastNotes.clear();
     ProfileFile profile;
     if (!profile.Load(cataloguePath)) {
         std::string message = std::string("Couldn't load file '") + cataloguePath + "'.";
@@ -94,28 +112,32 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
         }
     }
     g_lastOverflow = OverflowOf(profile, count);
+    const std::vector<std::string> wholeNames = AllSectionNames(profile.SectionNameList());
 
     for (int i = 0; i < count; ++i) {
         FormatDefinition& entry = FormatTable[i];
-        char value[kProfileBuffer];
-        profile.GetString(names[i], "type", value, sizeof value);
-        CopyIntoField(entry.type, sizeof entry.type, value);
-        profile.GetString(names[i], "name", value, sizeof value);
-        CopyIntoField(entry.name, sizeof entry.name, value);
+        const char* section = names[i];
+        const std::string whole = static_cast<std::size_t>(i) < wholeNames.size()
+                                      ? wholeNames[static_cast<std::size_t>(i)]
+                                      : std::string(section);
+        std::string note = NoteOnSectionName(whole, sizeof entry.extension);
+        if (!note.empty()) g_lastNotes.push_back(std::move(note));
+        ReadKey(profile, section, whole, "type", entry.type, sizeof entry.type, ValueForm::Text);
+        ReadKey(profile, section, whole, "name", entry.name, sizeof entry.name, ValueForm::Text);
         for (int k = 0; k < kSignatureLength; ++k) {
-            profile.GetString(names[i], kHeaderKeys[k], value, sizeof value);
-            CopyIntoField(entry.header[k], sizeof entry.header[k], value);
+            ReadKey(profile, section, whole, kHeaderKeys[k], entry.header[k],
+                    sizeof entry.header[k], ValueForm::SignatureByte);
         }
-        profile.GetString(names[i], "sizeoffset", value, sizeof value);
-        CopyIntoField(entry.sizeoffset, sizeof entry.sizeoffset, value);
-        profile.GetString(names[i], "structure", value, sizeof value);
-        CopyIntoField(entry.structure, sizeof entry.structure, value);
-        profile.GetString(names[i], "innerhits", value, sizeof value);
-        CopyIntoField(entry.innerhits, sizeof entry.innerhits, value);
-        profile.GetString(names[i], "extension", value, sizeof value);
-        CopyIntoField(entry.fileextension, sizeof entry.fileextension, value);
-        profile.GetString(names[i], "signatureat", value, sizeof value);
-        CopyIntoField(entry.signatureat, sizeof entry.signatureat, value);
+        ReadKey(profile, section, whole, "sizeoffset", entry.sizeoffset, sizeof entry.sizeoffset,
+                ValueForm::SizeOffset);
+        ReadKey(profile, section, whole, "structure", entry.structure, sizeof entry.structure,
+                ValueForm::Text);
+        ReadKey(profile, section, whole, "innerhits", entry.innerhits, sizeof entry.innerhits,
+                ValueForm::Text);
+        ReadKey(profile, section, whole, "extension", entry.fileextension,
+                sizeof entry.fileextension, ValueForm::Text);
+        ReadKey(profile, section, whole, "signatureat", entry.signatureat, sizeof entry.signatureat,
+                ValueForm::Text);
         CopyIntoField(entry.extension, sizeof entry.extension, names[i]);
         delete[] names[i];
         names[i] = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "catalogue/format_table.h"
 #include "core/host.h"
@@ -34,6 +35,11 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath = kCatalogueF
 
 // What the last LoadFormatDefinitions left out, for the front ends to say so.
 CatalogueOverflow LastCatalogueOverflow();
+
+// How the last LoadFormatDefinitions read each value that is not read as written (cut to
+// its field, or not the number its key takes), one note per value in file order, for the
+// front ends to say so: "[K1] sizeoffset=123 is read as 12: the field holds two digits".
+std::vector<std::string> LastCatalogueNotes();
 
 // Splits buffer[0, length) at each separator into new 50-byte blocks stored in names; an
 // empty name ends the split, and so does reaching capacity. Returns the count; the caller

@@ -16,10 +16,6 @@
 namespace vantrelo {
 namespace {
 
-// A catalogue is a few kilobytes. Parsed, a file takes some thirty times its size, and
-// every lookup walks all its sections: past this size it is not one.
-constexpr long long kMaxProfileBytes = 1024 * 1024;
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -188,13 +184,17 @@ std::size_t ProfileFile::GetSectionNames(char* buffer, std::size_t size, bool* c
 
 std::size_t ProfileFile::GetString(const char* section, const char* key, char* buffer,
                                    std::size_t size) const {
+    return CopyCut(GetValue(section, key), buffer, size);
+}
+
+std::string ProfileFile::GetValue(const char* section, const char* key) const {
     const Section* found = FindSection(section);
     if (found != nullptr) {
         for (const Entry& entry : found->entries) {
-            if (EqualIgnoringAsciiCase(entry.key, key)) return CopyCut(entry.value, buffer, size);
+            if (EqualIgnoringAsciiCase(entry.key, key)) return entry.value;
         }
     }
-    return CopyCut(std::string(), buffer, size);
+    return {};
 }
 
 }  // namespace vantrelo

@@ -10,6 +10,10 @@
 
 namespace vantrelo {
 
+// A catalogue is a few kilobytes. Parsed, a file takes some thirty times its size, and
+// every lookup walks all its sections: past this size it is not one.
+inline constexpr long long kMaxProfileBytes = 1024 * 1024;
+
 class ProfileFile {
   public:
     // Reads and parses the whole file. False when it cannot be opened or read as a
@@ -28,6 +32,8 @@ class ProfileFile {
     // size - 1 bytes and always NUL-terminated. Returns the length written.
     std::size_t GetString(const char* section, const char* key, char* buffer,
                           std::size_t size) const;
+    // The same value whole, however long.
+    std::string GetValue(const char* section, const char* key) const;
 
   private:
     struct Entry {

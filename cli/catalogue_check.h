@@ -1,5 +1,6 @@
-// A file given as the catalogue that is plainly something else (a picture, an archive, an
-// empty or section-less text) would list junk or nothing; the command line says so instead.
+// A file given as the catalogue that is plainly something else (a directory, a pipe, a
+// device, a picture, an archive, an empty or section-less text, a text too large for one)
+// would list junk, nothing or wait for ever; the command line says so instead.
 #pragma once
 
 #include <string>

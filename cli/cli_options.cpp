@@ -1,31 +1,42 @@
 #include "cli/cli_options.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include <CLI/CLI.hpp>
 
+#include "catalogue/catalogue_location.h"
 #include "catalogue/format_table.h"
+#include "catalogue/load_format_definitions.h"
 #include "core/ascii.h"
 #include "core/version.h"
 
 namespace vantrelo {
+namespace {
 
-const char* const kCliUsage =
+// The usage: its head, --catalogue with the places looked at, then the other options.
+const char* const kUsageHead =
     "Usage: vantrelo-cli [OPTIONS] (--kinds EXT[,EXT...] | --all | --graphics | --audio |\n"
     "                    --video) SOURCE DESTINATION\n"
     "       vantrelo-cli [--catalogue FILE] --list\n"
     "\n"
     "Finds every embedded file of the chosen kinds in SOURCE and writes each one to\n"
     "DESTINATION (created when missing) as File0001.<ext>, File0002.<ext>, ...\n"
-    "\n"
+    "\n";
+
 #ifdef _WIN32
+const char* const kUsageCatalogue =
     "  --catalogue FILE   the kinds to know (default: the first of\n"
-    "                     %APPDATA%\\Vantrelo\\Vantrelo.ini and Vantrelo.ini beside the program)\n"
+    "                     %APPDATA%\\Vantrelo\\Vantrelo.ini and Vantrelo.ini beside the program";
 #else
+const char* const kUsageCatalogue =
     "  --catalogue FILE   the kinds to know (default: the first of\n"
     "                     $XDG_CONFIG_HOME/vantrelo/Vantrelo.ini, Vantrelo.ini beside the\n"
-    "                     program, /etc/vantrelo/Vantrelo.ini, /usr/share/vantrelo/Vantrelo.ini)\n"
+    "                     program";
 #endif
+
+const char* const kUsageOptions =
     "  --kinds EXT,...    search for these extensions (case and blanks do not matter)\n"
     "  --all              search for every kind in the catalogue\n"
     "  --graphics         search for the kinds of type Graphics\n"
@@ -41,8 +52,10 @@ const char* const kCliUsage =
     "                     per hit: offset, kind, size, name (and a file's two pieces)\n"
     "  --no-rejoin        write a file whose walk stops holding as it is, without looking\n"
     "                     further on for its second piece\n"
-    "  --report FILE      write a JSON Lines record of the search and of every hit to FILE\n"
-    "                     ('-' for standard output)\n"
+    "  --report FILE      write a JSON Lines record of the search to FILE ('-' for standard\n"
+    "                     output): every file written, in the order of the source, and how\n"
+    "                     many hits of each kind gave no file, and why\n"
+    "  --report-refused   list every hit that gave no file in the report too, one line each\n"
     "  --dfxml FILE       write the files found as DFXML, with their SHA-256, to FILE\n"
     "  -q, --quiet        print nothing on standard output at the end (errors still go to\n"
     "                     standard error)\n"
@@ -53,8 +66,20 @@ const char* const kCliUsage =
     "  --version          show the version\n"
     "\n"
     "Exit status: 0 when the search finished, 1 when it failed, 2 for a wrong command\n"
-    "line; when stopped, 128 + the signal: 130 for Ctrl-C (SIGINT), 143 for SIGTERM, 129\n"
-    "for SIGHUP. A stop writes the records of the files left; SIGKILL ends it at once.\n";
+    "line (a report path that names another path among them); when stopped, 128 + the\n"
+    "signal: 130 for Ctrl-C (SIGINT), 143 for SIGTERM, 129 for SIGHUP. A stop writes the\n"
+    "records of the files left; SIGKILL ends it at once.\n";
+
+}  // namespace
+
+std::string CliUsage() {
+    std::string usage = std::string(kUsageHead) + kUsageCatalogue;
+    // The installed places as this build looks at them (/usr/local/etc/vantrelo ...).
+    for (const std::string& folder : InstalledCatalogueFolders()) {
+        usage += ",\n                     " + folder + "/" + kCatalogueFileName;
+    }
+    return usage + ")\n" + kUsageOptions;
+}
 
 namespace {
 
@@ -111,14 +136,77 @@ const CLI::Validator kFileName(
     },
     "FILE", "file name");
 
-// A count of bytes: digits with K, M or G (KiB, MiB, GiB) after them; the conversion below
-// would take a minus sign as a wrap-around.
-const CLI::Validator kNotNegative(
+// The value of a digit in base, or -1.
+int DigitValue(char c, int base) {
+    const char lower = LowerAscii(c);
+    const int value = c >= '0' && c <= '9'           ? c - '0'
+                      : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10
+                                                     : -1;
+    return value < base ? value : -1;
+}
+
+// How far a unit after a count of bytes shifts it: KiB, MiB, GiB ... written K, KB, Ki or
+// KiB in either case, B or nothing for bytes; -1 for no unit.
+int UnitShift(const std::string& unit) {
+    static const char kUnits[] = "kmgtpe";
+    if (unit.empty() || unit == "b") return 0;
+    const char* at = std::strchr(kUnits, unit[0]);
+    if (at == nullptr || unit[0] == '\0') return -1;
+    const std::string rest = unit.substr(1);
+    if (!rest.empty() && rest != "b" && rest != "i" && rest != "ib") return -1;
+    return static_cast<int>(at - kUnits + 1) * 10;
+}
+
+// A count of bytes: digits (or 0x and hexadecimal digits) with K, M, G, T, P or E (KiB, MiB
+// ...) after them if wished, made the decimal number that CLI11 then converts. A count past
+// 2^64 - 1 is refused, not cut.
+const CLI::Validator kByteCount(
     [](std::string& value) {
-        return !value.empty() && value[0] == '-' ? std::string("takes no negative number")
-                                                 : std::string();
+        const std::string text = Trimmed(value);
+        if (!text.empty() && text[0] == '-') return std::string("takes no negative number");
+        std::size_t at = 0;
+        int base = 10;
+        if (text.size() > 2 && text[0] == '0' && LowerAscii(text[1]) == 'x') {
+            base = 16;
+            at = 2;
+        }
+        const std::size_t first = at;
+        std::uint64_t number = 0;
+        bool tooLarge = false;
+        for (int digit = 0; at < text.size() && (digit = DigitValue(text[at], base)) >= 0; ++at) {
+            const auto d = static_cast<std::uint64_t>(digit);
+            const auto b = static_cast<std::uint64_t>(base);
+            if (number > (UINT64_MAX - d) / b) tooLarge = true;
+            number = number * b + d;
+        }
+        std::string unit = Trimmed(text.substr(at));
+        for (char& c : unit) c = LowerAscii(c);
+        const int shift = UnitShift(unit);
+        if (at == first || shift < 0) {
+            return "takes a count of bytes, with K, M or G (KiB, MiB, GiB) after it if wished, "
+                   "not '" +
+                   value + "'";
+        }
+        if (tooLarge || (shift > 0 && number > (UINT64_MAX >> shift))) {
+            return "'" + value + "' is more bytes than a count holds (at most 2^64 - 1, " +
+                   std::to_string(UINT64_MAX) + ")";
+        }
+        value = std::to_string(number << shift);
+        return std::string();
     },
-    "N", "not negative");
+    "N", "count of bytes");
+
+// --threads: a number of threads from 0 to kMostThreads.
+constexpr int kMostThreads = 64;
+const CLI::Validator kThreadCount(
+    [](std::string& value) {
+        const std::string text = Trimmed(value);
+        bool digits = !text.empty() && text.size() <= 2;
+        for (char c : text) digits = digits && c >= '0' && c <= '9';
+        if (digits && std::stoi(text) <= kMostThreads) return std::string();
+        return "takes a number from 0 to " + std::to_string(kMostThreads) + ", not '" + value + "'";
+    },
+    "N", "count of threads");
 const CLI::Validator kNotZero(
     [](std::string& value) {
         return value == "0" ? std::string("a range of no bytes holds no hit") : std::string();
@@ -145,45 +233,110 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
     app.allow_windows_style_options(false);
     app.add_option("--catalogue", options.catalogue)->check(kFileName);
     // One way of choosing the kinds, given once.
+    // A flag takes no value: "--dry-run=no" must not be a search that writes.
     values.selection = app.add_option_group("kinds");
     values.kindsOption = values.selection->add_option("--kinds", values.kinds);
-    values.selection->add_flag("--all", values.all);
-    values.selection->add_flag("--graphics", values.graphics);
-    values.selection->add_flag("--audio", values.audio);
-    values.selection->add_flag("--video", values.video);
+    values.selection->add_flag("--all", values.all)->disable_flag_override();
+    values.selection->add_flag("--graphics", values.graphics)->disable_flag_override();
+    values.selection->add_flag("--audio", values.audio)->disable_flag_override();
+    values.selection->add_flag("--video", values.video)->disable_flag_override();
     values.selection->require_option(0, 1);
-    values.offsetOption = app.add_option("--offset", values.offset)
-                              ->check(kNotNegative)
-                              ->transform(CLI::AsSizeValue(false));
-    values.lengthOption = app.add_option("--length", values.length)
-                              ->check(kNotNegative)
-                              ->transform(CLI::AsSizeValue(false))
-                              ->check(kNotZero);
-    CLI::Option* perKind = app.add_flag("--per-kind", values.perKind);
+    values.offsetOption = app.add_option("--offset", values.offset)->transform(kByteCount);
+    values.lengthOption =
+        app.add_option("--length", values.length)->transform(kByteCount)->check(kNotZero);
+    CLI::Option* perKind = app.add_flag("--per-kind", values.perKind)->disable_flag_override();
     values.threadsOption =
-        app.add_option("--threads", options.readAheadThreads)->check(CLI::Range(0, 64));
+        app.add_option("--threads", options.readAheadThreads)->check(kThreadCount);
     values.threadsOption->excludes(perKind);
-    app.add_flag("--dry-run", options.dryRun);
-    app.add_flag("--no-rejoin", options.noRejoin);
+    app.add_flag("--dry-run", options.dryRun)->disable_flag_override();
+    app.add_flag("--no-rejoin", options.noRejoin)->disable_flag_override();
     app.add_option("--report", options.reportPath)->check(kFileName);
+    app.add_flag("--report-refused", options.reportRefused)->disable_flag_override();
     app.add_option("--dfxml", options.dfxmlPath)->check(kFileName);
-    CLI::Option* quiet = app.add_flag("-q,--quiet", options.quiet);
-    app.add_flag("-v,--verbose", options.verbose)->excludes(quiet);
-    app.add_flag("--list", values.list);
+    CLI::Option* quiet = app.add_flag("-q,--quiet", options.quiet)->disable_flag_override();
+    app.add_flag("-v,--verbose", options.verbose)->disable_flag_override()->excludes(quiet);
+    app.add_flag("--list", values.list)->disable_flag_override();
     app.add_option("paths", values.paths);
 }
 
-// Our words for what is left over; CLI11's own for the rest.
+// The option an error of CLI11's names first, as a word ("--report" is not
+// "--report-refused"), among app's and its option group's; null when it names none.
+const CLI::Option* OptionInError(const std::string& text, const CLI::App& app) {
+    std::vector<const CLI::Option*> options = app.get_options();
+    for (const CLI::App* group : app.get_subcommands({})) {
+        for (const CLI::Option* option : group->get_options()) options.push_back(option);
+    }
+    const CLI::Option* found = nullptr;
+    std::size_t foundAt = std::string::npos;
+    for (const CLI::Option* option : options) {
+        for (const std::string& name : option->get_lnames()) {
+            const std::string dashed = "--" + name;
+            for (std::size_t at = text.find(dashed); at != std::string::npos;
+                 at = text.find(dashed, at + 1)) {
+                const std::size_t end = at + dashed.size();
+                const bool word =
+                    end == text.size() ||
+                    !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-');
+                if (word && at < foundAt) {
+                    found = option;
+                    foundAt = at;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+std::string NameOf(const CLI::Option* option) {
+    if (option == nullptr || option->get_lnames().empty()) return "an option";
+    return "--" + option->get_lnames().front();
+}
+
+// Our own words for each kind of error CLI11 finds; the checks above give theirs as
+// "--option: why", which stays as it is.
 std::string ExplainParseError(const CLI::ParseError& error, const CLI::App& app) {
+    const std::string text = error.what();
+    const CLI::Option* option = OptionInError(text, app);
+    const std::string name = NameOf(option);
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         for (const std::string& extra : app.remaining()) {
             if (extra.size() > 1 && extra[0] == '-') {
-                return "unknown option '" + extra.substr(0, extra.find('=')) + "'";
+                const bool isLong = extra[1] == '-';
+                return "unknown option '" + (isLong ? extra.substr(0, extra.find('=')) : extra) +
+                       "'";
             }
         }
         return "too many arguments: give one SOURCE and one DESTINATION";
     }
-    return error.what();
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        return "choose one of --kinds, --all, --graphics, --audio, --video";
+    }
+    if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+        const std::size_t excludes = text.find(" excludes ");
+        const CLI::Option* other =
+            excludes == std::string::npos ? nullptr : OptionInError(text.substr(excludes), app);
+        return name + " and " + NameOf(other) + " can't be given together";
+    }
+    const bool flag = option != nullptr && option->get_expected_max() == 0;
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        // A flag given a value is named without its dashes.
+        const std::size_t overridden = text.find(" was given a disallowed flag override");
+        if (overridden != std::string::npos)
+            return "--" + text.substr(0, overridden) + " takes no value";
+        if (text.find("required but received") != std::string::npos) {
+            return name + " is given more than once: give it once";
+        }
+        return flag ? name + " takes no value" : name + " needs a value";
+    }
+    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+        const std::size_t colon = text.find(": ");
+        if (option != nullptr && colon != std::string::npos) return name + text.substr(colon);
+    }
+    if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr ||
+        dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+        return flag ? name + " takes no value" : name + ": its value cannot be read";
+    }
+    return "the command line cannot be read (" + text + ")";
 }
 
 // The kinds chosen: by extension, all, or one type.
@@ -220,6 +373,9 @@ std::string TakeSearch(const ParsedValues& values, CliOptions& options) {
     }
     if (options.reportPath == "-" && options.dfxmlPath == "-") {
         return "--report and --dfxml can't both go to standard output";
+    }
+    if (options.reportRefused && options.reportPath.empty()) {
+        return "--report-refused lists the hits in the report: give --report FILE too";
     }
     options.source = values.paths[0];
     options.destination = values.paths[1];

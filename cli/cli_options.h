@@ -34,6 +34,8 @@ struct CliOptions {
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
     std::string reportPath;  // "-" for stdout; empty: no report
+    // The report lists every hit that gave no file too, not only their counts.
+    bool reportRefused = false;
     std::string dfxmlPath;   // "-" for stdout; empty: none
 };
 
@@ -44,6 +46,7 @@ std::string ParseCliOptions(int argc, char** argv, CliOptions& options);
 // Marks the rows the options select. Returns an empty text, or why the selection fails.
 std::string SelectRows(const CliOptions& options, std::vector<CliRow>& rows);
 
-extern const char* const kCliUsage;
+// The usage --help prints, with the places this build looks for a catalogue.
+std::string CliUsage();
 
 }  // namespace vantrelo

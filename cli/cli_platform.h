@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ void PrepareOutput();
 
 // The file-system path named by UTF-8 text (on Linux, by the file system's bytes).
 std::filesystem::path PathFromUtf8(const std::string& text);
+
+// What tells one file from every other while it exists: on Linux the file system's device
+// and inode (for a device node, the device it stands for), on Windows the volume's serial
+// number and the file index.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    bool device = false;  // volume and file are a device's numbers, wherever its node lies
+};
+
+// The identity of the file path names, after following links; none when there is none.
+std::optional<FileIdentity> IdentityOfExisting(const std::filesystem::path& path);
+
+// Whether two names in one directory name one file (on Windows, letters in either case).
+bool SameFileName(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // fopen for a path in UTF-8 (on Linux, the file system's bytes).
 std::FILE* OpenFileAt(const std::string& path, const char* mode);

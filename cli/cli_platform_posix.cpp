@@ -41,6 +41,20 @@ std::filesystem::path PathFromUtf8(const std::string& text) {
     return std::filesystem::path(text);
 }
 
+std::optional<FileIdentity> IdentityOfExisting(const std::filesystem::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    // Two nodes of one disk are one source.
+    if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) {
+        return FileIdentity{S_ISBLK(info.st_mode) ? 1u : 2u, info.st_rdev, true};
+    }
+    return FileIdentity{info.st_dev, info.st_ino, false};
+}
+
+bool SameFileName(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return a == b;
+}
+
 std::FILE* OpenFileAt(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }

@@ -86,4 +86,11 @@ void WarnOfCatalogueOverflow(const CatalogueOverflow& overflow, const std::strin
                  TerminalSafe(overflow.firstLeftOut).c_str());
 }
 
+void WarnOfCatalogueNotes(const std::vector<std::string>& notes, const std::string& catalogue) {
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "vantrelo-cli: warning: '%s': %s\n", TerminalSafe(catalogue).c_str(),
+                     TerminalSafe(note).c_str());
+    }
+}
+
 }  // namespace vantrelo

@@ -1,6 +1,7 @@
 // What the command line says on stderr beside the engine's own messages: the line after a
 // failure with the path and the operating system's reason, the warning of unread bytes,
-// and the warning of catalogue sections the list could not hold.
+// and the warnings of catalogue sections the list could not hold and of values not read as
+// written.
 #pragma once
 
 #include <string>
@@ -22,5 +23,8 @@ void WarnOfReadErrors(const std::vector<ByteRange>& ranges, bool reportAsked);
 // When the catalogue had more sections than the list holds: how many were kept and the
 // first left out.
 void WarnOfCatalogueOverflow(const CatalogueOverflow& overflow, const std::string& catalogue);
+
+// A line for each catalogue value not read as written (LastCatalogueNotes).
+void WarnOfCatalogueNotes(const std::vector<std::string>& notes, const std::string& catalogue);
 
 }  // namespace vantrelo

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "catalogue/catalogue_location.h"
 #include "catalogue/compile_signature.h"
@@ -24,6 +25,7 @@
 #include "cli/closing_messages.h"
 #include "cli/hit_listing.h"
 #include "cli/json_report.h"
+#include "cli/path_clash.h"
 #include "cli/report_fan_out.h"
 #include "cli/search_report.h"
 #include "cli/terminal_text.h"
@@ -90,11 +92,11 @@ std::string CommandLine(int argc, char** argv) {
 
 int ShowInformation(CliAction action) {
     if (action == CliAction::Usage) {
-        std::fputs(kCliUsage, stderr);
+        std::fputs(CliUsage().c_str(), stderr);
         return kExitUsage;
     }
     if (action == CliAction::Help) {
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().c_str(), stdout);
     } else {
         std::printf("vantrelo-cli %s\n", kVersion);
     }
@@ -113,6 +115,7 @@ int LoadCatalogue(const CliOptions& options, CliHost& host, std::string& catalog
     LoadFormatDefinitions(host, catalogue.c_str());
     if (host.dialogEnded()) return kExitFailure;
     WarnOfCatalogueOverflow(LastCatalogueOverflow(), catalogue);
+    WarnOfCatalogueNotes(LastCatalogueNotes(), catalogue);
     return kGoOn;
 }
 
@@ -175,6 +178,35 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
     return kGoOn;
 }
 
+// Every file the search reads, which no report may be written over. A file a later source
+// reads beside SOURCE (another segment of an image, the data a cue sheet names) is one more
+// line here.
+std::vector<NamedPath> FilesRead(const CliOptions& options, const std::string& catalogue) {
+    std::vector<NamedPath> read;
+    read.push_back({"SOURCE", options.source});
+    read.push_back({options.catalogue.empty() ? "the catalogue" : "--catalogue", catalogue});
+    return read;
+}
+
+// A report whose path names a file the search reads, the destination or the other report
+// is refused before anything is opened for writing; kGoOn, or the exit status.
+int RefuseReportsOverOtherPaths(const CliOptions& options, const std::string& catalogue) {
+    std::vector<NamedPath> kept = FilesRead(options, catalogue);
+    kept.push_back({"DESTINATION", options.destination});
+    std::vector<NamedPath> reports;
+    if (!options.reportPath.empty() && options.reportPath != "-") {
+        reports.push_back({"--report", options.reportPath});
+    }
+    if (!options.dfxmlPath.empty() && options.dfxmlPath != "-") {
+        reports.push_back({"--dfxml", options.dfxmlPath});
+    }
+    std::optional<PathClash> clash = FindPathClash(kept, reports);
+    if (!clash) return kGoOn;
+    return UsageError(clash->written.what + " '" + clash->written.path + "' is the same file as " +
+                      clash->other.what + " '" + clash->other.path +
+                      "': nothing was written; give " + clash->written.what + " another path");
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const {
         if (file != nullptr && file != stdout) std::fclose(file);
@@ -214,7 +246,7 @@ bool OpenOutputs(const CliOptions& options, CliHost& host, SearchOutputs& output
     if (!OpenReportFile(options.reportPath, "report", outputs.reportFile)) return false;
     if (!OpenReportFile(options.dfxmlPath, "DFXML report", outputs.dfxmlFile)) return false;
     if (outputs.reportFile) {
-        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get());
+        outputs.json = std::make_unique<JsonReport>(outputs.reportFile.get(), options.reportRefused);
         outputs.fanOut.Add(outputs.json.get());
     }
 #ifdef VANTRELO_WITH_DFXML
@@ -348,6 +380,9 @@ int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
     if (!error.empty()) return UsageError(error);
     Preparation prepared;
     if (int status = CheckPaths(options, host, catalogue, prepared); status != kGoOn) return status;
+    if (int status = RefuseReportsOverOtherPaths(options, catalogue); status != kGoOn) {
+        return status;
+    }
     // From here a stop request ends the search as Cancel does, with its records written.
     InstallStopHandlers();
     SearchOutputs outputs;
@@ -381,7 +416,6 @@ int RunCommandLine(int argc, char** argv) {
 #ifndef VANTRELO_WITH_DFXML
     if (!options.dfxmlPath.empty()) return UsageError("--dfxml is not available in this build");
 #endif
-    g_osMajorVersion = QueryOsMajorVersion();
     CliHost host(stderr, ErrorsGoToATerminal());
     std::string catalogue;
     if (int status = LoadCatalogue(options, host, catalogue); status != kGoOn) return status;

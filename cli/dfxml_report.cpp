@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -40,6 +43,21 @@ void Write(std::FILE* output, const pugi::xml_node& node) {
     pugi::xml_writer_file writer(output);
     node.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8, 1);
     std::fflush(output);
+}
+
+// The same element as text, to be written once the source before it is done.
+class TextWriter : public pugi::xml_writer {
+  public:
+    void write(const void* data, std::size_t size) override {
+        text.append(static_cast<const char*>(data), size);
+    }
+    std::string text;
+};
+
+std::string Printed(const pugi::xml_node& node) {
+    TextWriter writer;
+    node.print(writer, "  ", pugi::format_indent, pugi::encoding_utf8, 1);
+    return std::move(writer.text);
 }
 
 // Where a file's bytes lie in the source: from its byte offset on, len bytes at img_offset.
@@ -101,6 +119,7 @@ void DfxmlReport::Begin(const SearchDescription& search) {
 }
 
 void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
+    refused_.Count(hit);
     if (!hit.written) return;
     pugi::xml_document file;
     // The pieces as far as the file holds them (a stop may have cut it in the first).
@@ -110,10 +129,20 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         runs.push_back({first, hit.offset + hit.sizing.resumeAt, hit.bytesWritten - first});
     }
     AddFileObject(file, PathBytes(hit.outputPath), runs, hit.bytesWritten, sha256, {});
-    Write(output_, file.first_child());
+    files_.Add(hit.offset, Printed(file.first_child()));
+}
+
+void DfxmlReport::OnSourceDoneTo(std::uint64_t offset) {
+    bool any = false;
+    files_.WriteBefore(offset, [&](const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), output_);
+        any = true;
+    });
+    if (any) std::fflush(output_);
 }
 
 bool DfxmlReport::End(const SearchEnd& end, std::string& why) {
+    OnSourceDoneTo(UINT64_MAX);
     const SearchResult& result = end.result;
     pugi::xml_document tail;
     if (end.partial) {
@@ -127,6 +156,12 @@ bool DfxmlReport::End(const SearchEnd& end, std::string& why) {
                     {partial.joinAt, partial.offset + partial.resumeAt, partial.bytes - partial.joinAt}};
         }
         AddFileObject(tail, partial.path, runs, partial.bytes, partial.sha256, error);
+    }
+    for (const auto& [which, hits] : refused_.ByKindAndReason()) {
+        pugi::xml_node refused = tail.append_child("vantrelo:refused");
+        refused.append_attribute("hits") = static_cast<unsigned long long>(hits);
+        AddText(refused, "vantrelo:kind", which.first);
+        AddText(refused, "vantrelo:reason", NoFileReasonText(which.second));
     }
     pugi::xml_node usage = tail.append_child("rusage");
     AddText(usage, "clocktime", std::to_string(end.elapsedSeconds));

@@ -1,14 +1,17 @@
 // The files a search wrote as DFXML, the report format forensic tools read: the source
 // with its size, one fileobject per written file with its byte run in the source and its
-// SHA-256 (taken as the bytes were copied), the file a failed write left partial, and how
-// the search ended. The document is written as the search goes, each file when it is
-// written, and closed when the search ends, also after a stop or a failure.
+// SHA-256 (taken as the bytes were copied), in the order of the source; the file a failed
+// write left partial; how many hits of each kind gave no file, and why; and how the search
+// ended. The document is written as the search is done with each window of the source, and
+// closed when the search ends, also after a stop or a failure.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "cli/refused_counts.h"
 #include "cli/search_report.h"
+#include "cli/source_order.h"
 
 namespace vantrelo {
 
@@ -23,11 +26,17 @@ class DfxmlReport : public SearchReport {
 
     void Begin(const SearchDescription& search) override;
     void OnHit(const HitRecord& hit, const std::string& sha256) override;
+    void OnSourceDoneTo(std::uint64_t offset) override;
     bool WantsSha256() const override { return true; }
+    // It lists files only: the hits a walk refuses come as counts.
+    bool WantsEachRefusedHit() const override { return false; }
+    void OnRefusedHits(const RefusedHits& refused) override { refused_.Add(refused); }
     bool End(const SearchEnd& end, std::string& why) override;
 
   private:
     std::FILE* output_;
+    SourceOrderedLines files_;
+    RefusedCounts refused_;
 };
 
 }  // namespace vantrelo

@@ -10,20 +10,29 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
     std::string what = hit.written
                            ? FileNameOf(PathBytes(hit.outputPath))
                            : std::string("(no file: ") + NoFileReasonText(hit.sizing.reason) + ")";
-    if (beforeLine_) beforeLine_();
     // A file cut short by a stop is listed with the bytes it holds.
     const long long size = hit.written ? static_cast<long long>(hit.bytesWritten)
                                        : static_cast<long long>(hit.sizing.size);
-    std::fprintf(output_, "%llu\t%s\t%lld\t%s", static_cast<unsigned long long>(hit.offset),
-                 TerminalSafe(hit.extension).c_str(), size, TerminalSafe(what).c_str());
+    std::string line = std::to_string(hit.offset) + "\t" + TerminalSafe(hit.extension) + "\t" +
+                       std::to_string(size) + "\t" + TerminalSafe(what);
     // A file in two pieces: each one's offset and length in the source.
     if (hit.sizing.joinAt > 0) {
-        std::fprintf(output_, "\tpieces %llu+%llu %llu+%llu",
-                     static_cast<unsigned long long>(hit.offset),
-                     static_cast<unsigned long long>(hit.sizing.FirstPieceLength()),
-                     static_cast<unsigned long long>(hit.offset + hit.sizing.resumeAt),
-                     static_cast<unsigned long long>(hit.sizing.SecondPieceLength()));
+        line += "\tpieces " + std::to_string(hit.offset) + "+" +
+                std::to_string(hit.sizing.FirstPieceLength()) + " " +
+                std::to_string(hit.offset + hit.sizing.resumeAt) + "+" +
+                std::to_string(hit.sizing.SecondPieceLength());
     }
+    if (hits_ == Hits::Written) return Print(line);
+    lines_.Add(hit.offset, std::move(line));
+}
+
+void HitListing::OnSourceDoneTo(std::uint64_t offset) {
+    lines_.WriteBefore(offset, [this](const std::string& line) { Print(line); });
+}
+
+void HitListing::Print(const std::string& line) {
+    if (beforeLine_) beforeLine_();
+    std::fputs(line.c_str(), output_);
     std::fputc('\n', output_);
     if (hits_ == Hits::Written) std::fflush(output_);
 }

@@ -41,6 +41,10 @@ void ReportFanOut::OnHit(const HitRecord& hit) {
     for (SearchReport* report : reports_) report->OnHit(hit, sha256);
 }
 
+void ReportFanOut::OnSourceDoneTo(std::uint64_t offset) {
+    for (SearchReport* report : reports_) report->OnSourceDoneTo(offset);
+}
+
 bool ReportFanOut::End(const SearchEnd& end, std::string& why) {
     bool all = true;
     for (SearchReport* report : reports_) {

@@ -60,6 +60,8 @@ class SearchReport {
     virtual void Begin(const SearchDescription& search) = 0;
     // After each hit, written or not; sha256 is the written file's, empty when not taken.
     virtual void OnHit(const HitRecord& hit, const std::string& sha256) = 0;
+    // Every hit before offset has been told (SearchObserver::OnSourceDoneTo).
+    virtual void OnSourceDoneTo(std::uint64_t /*offset*/) {}
     // True when OnHit should have each written file's SHA-256, which the search then takes
     // from the bytes as it copies them (in place of the kernel's copy).
     virtual bool WantsSha256() const { return false; }

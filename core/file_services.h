@@ -42,15 +42,16 @@ inline FileHandle HandleOfSource(ByteSource& source) {
 // (a directory, a pipe), which the callers count as "cannot be opened".
 FileHandle OpenExistingForReading(const char16_t* path);
 
-// Creates a new empty file, or empties an existing one. Never follows a symbolic link and
-// never waits on a pipe: those fail.
-FileHandle CreateForWriting(const char16_t* path);
-
 // Creates a file that does not exist yet, in one step, so that no file of that name is ever
-// overwritten, even one another program created a moment ago. When a file already holds the
-// name it fails with nameTaken set; anything else in the way (a directory, a link) fails as
-// CreateForWriting would, with nameTaken clear.
+// overwritten, even one another program created a moment ago. When anything already holds
+// the name (a file, a directory, a link, to nothing too, a pipe, a socket) it fails with
+// nameTaken set, following nothing; other failures leave nameTaken clear.
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken);
+
+// Whether anything at all stands at path, as CreateNewForWriting would find it: nothing is
+// opened, and a link is not followed. False also when it cannot be told (the directory
+// cannot be searched): the create then says why.
+bool NameIsTaken(const char16_t* path);
 
 // The size of an open file in bytes (a block device's size too).
 std::uint64_t GetFileSize64(FileHandle file);

@@ -65,28 +65,6 @@ FileHandle OpenExistingForReading(const char16_t* path) {
     return FileHandle{fd};
 }
 
-FileHandle CreateForWriting(const char16_t* path) {
-    char bytes[kNativePathBytes];
-    if (!NativePath(path, bytes)) {
-        Failed(ENAMETOOLONG);
-        return {};
-    }
-    int fd = open(
-        bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) {
-        Failed(errno);
-        return {};
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        Failed(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-        close(fd);
-        return {};
-    }
-    DropNonBlocking(fd);
-    return FileHandle{fd};
-}
-
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     nameTaken = false;
     char bytes[kNativePathBytes];
@@ -94,22 +72,20 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
         Failed(ENAMETOOLONG);
         return {};
     }
+    // O_EXCL fails on whatever holds the name, a link to nothing too, and follows nothing.
     int fd = open(bytes, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
     if (fd < 0) {
-        int error = errno;
-        struct stat info {};
-        if (error == EEXIST && lstat(bytes, &info) == 0) {
-            // What stands in the way tells whether the name is merely taken.
-            if (S_ISREG(info.st_mode)) {
-                nameTaken = true;
-            } else {
-                error = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
-            }
-        }
-        Failed(error);
+        nameTaken = errno == EEXIST;
+        Failed(errno);
         return {};
     }
     return FileHandle{fd};
+}
+
+bool NameIsTaken(const char16_t* path) {
+    char bytes[kNativePathBytes];
+    struct stat info {};
+    return NativePath(path, bytes) && lstat(bytes, &info) == 0;
 }
 
 std::uint64_t GetFileSize64(FileHandle file) {

@@ -123,43 +123,16 @@ FileHandle OpenExistingForReading(const char16_t* path) {
     return Kept(handle);
 }
 
-FileHandle CreateForWriting(const char16_t* path) {
-    // A link of the chosen name is opened as itself, never followed out of the destination,
-    // and then refused.
-    HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {};
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!OnDisk(handle) || !GetFileInformationByHandle(handle, &information) ||
-        (information.dwFileAttributes &
-         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        CloseHandle(handle);
-        return {};
-    }
-    return Kept(handle);
-}
-
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     nameTaken = false;
     HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        const DWORD attributes = GetFileAttributesW(Wide(path));
-        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) &&
-            attributes != INVALID_FILE_ATTRIBUTES) {
-            // What stands in the way tells whether the name is merely taken.
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                Failed(EISDIR);
-            } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-                Failed(EINVAL);
-            } else {
-                nameTaken = true;
-                Failed(EEXIST);
-            }
-        } else {
-            Failed(ErrorNumber(error));
-        }
+        // Whatever holds the name takes it; a directory there is refused as access denied.
+        nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                    (error == ERROR_ACCESS_DENIED && NameIsTaken(path));
+        Failed(nameTaken ? EEXIST : ErrorNumber(error));
         return {};
     }
     if (!OnDisk(handle)) {
@@ -168,6 +141,12 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
         return {};
     }
     return Kept(handle);
+}
+
+bool NameIsTaken(const char16_t* path) {
+    // The attributes of a link itself: it is not followed.
+    return GetFileAttributesW(Wide(path)) != INVALID_FILE_ATTRIBUTES ||
+           GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 std::uint64_t GetFileSize64(FileHandle file) {

@@ -5,7 +5,6 @@ namespace vantrelo {
 StopFlag g_stopRequested{0};
 int g_filesFound = 0;
 int g_scanRunning = 0;
-int g_osMajorVersion = 0;
 char16_t g_sourcePath[kPathUnits] = {};
 char16_t g_destinationPath[kPathUnits] = {};
 

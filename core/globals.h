@@ -15,15 +15,9 @@ extern StopFlag g_stopRequested;
 extern int g_filesFound;
 // 1 while a search and its closing report last.
 extern int g_scanRunning;
-// The operating system's major version, recorded at start-up.
-extern int g_osMajorVersion;
 
 // The chosen source file and destination directory; empty until chosen.
 extern char16_t g_sourcePath[kPathUnits];
 extern char16_t g_destinationPath[kPathUnits];
-
-// The operating system's major version (on Linux the number before the first dot of the
-// kernel's release).
-int QueryOsMajorVersion();
 
 }  // namespace vantrelo

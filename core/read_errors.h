@@ -49,12 +49,6 @@ class ReadErrorLog {
         return false;
     }
 
-    std::uint64_t TotalBytes() const {
-        std::uint64_t total = 0;
-        for (const ByteRange& range : ranges_) total += range.length;
-        return total;
-    }
-
     const std::vector<ByteRange>& Ranges() const { return ranges_; }
 
   private:

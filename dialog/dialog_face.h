@@ -6,6 +6,7 @@
 // the message boxes and the pump the engine uses while a search runs.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -28,7 +29,14 @@ class DialogFace : public Host {
 
     // A path edit shows path, or, while it is empty, the prompt.
     virtual void ShowPath(int id, const PathUnits& path, const char* prompt) = 0;
-    // Whether the user may type into the path edits (not while a search uses the paths).
+    // A path the user gave the edit that was not taken: the edit shows it, all of it
+    // selected, and has the focus, so that a typo is mended in place.
+    virtual void ShowRefusedPath(int id, const PathUnits& path) = 0;
+    // A path the user typed into the edit and that has not been handed to the logic yet (the
+    // edit still has the focus, or its hand-over is still queued); asking hands it over.
+    virtual std::optional<PathUnits> TypedPathNotTaken(int id) = 0;
+    // Whether the user may type into the path edits (not while a search uses the paths);
+    // edits that take no typing are drawn as read-only.
     virtual void SetPathsEditable(bool editable) = 0;
 
     // The progress bar: the range 0 to 100 again, at 0.
@@ -50,10 +58,14 @@ class DialogFace : public Host {
     // True when the user asked for the destination to be opened, where the face offers that.
     virtual bool ShowReport(const char* text) = 0;
 
-    // Hands the address to the desktop's browser, the folder to its file manager. Whether
-    // that worked is not reported.
-    virtual void OpenWebAddress(const char* address) = 0;
-    virtual void OpenFolder(const PathUnits& path) = 0;
+    // Hands a folder to the desktop's file manager, a file to the program the desktop opens
+    // it with. Whether that worked is not reported.
+    virtual void OpenLocalPath(const PathUnits& path) = 0;
+
+    // The directory the running program lies in (its documentation is found from there).
+    virtual PathUnits ProgramDirectory() = 0;
+    // The time, for the time a search has left; tests set their own.
+    virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace vantrelo

@@ -1,10 +1,11 @@
 #include "dialog/dialog_initialisation.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
-#include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
 #include "dialog/path_entry.h"
 
@@ -12,18 +13,24 @@ namespace vantrelo {
 
 // The catalogue comes last, once the list can take its rows.
 void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
-    face.ShowPath(IDC_SOURCE_PATH, PathInBuffer(g_sourcePath), kSourcePrompt);
-    face.ShowPath(IDC_DESTINATION_PATH, PathInBuffer(g_destinationPath), kDestinationPrompt);
+    ShowPathsInUse(face);
     g_scanRunning = 0;
     face.SetStatusText(kStatusReady);
     face.ResetProgress();
     LoadFormatDefinitions(face, cataloguePath);
     // Said until the first search ends; a catalogue that did not load ended the window.
     const CatalogueOverflow overflow = LastCatalogueOverflow();
+    const std::vector<std::string> notes = LastCatalogueNotes();
     if (overflow.leftOut > 0) {
         char status[160];
         std::snprintf(status, sizeof status, kCatalogueOverflow, overflow.kept, overflow.leftOut,
                       overflow.firstLeftOut.c_str());
+        face.SetStatusText(status);
+    } else if (notes.size() == 1) {
+        face.SetStatusText(notes[0].c_str());
+    } else if (notes.size() > 1) {
+        char status[320];
+        std::snprintf(status, sizeof status, kCatalogueNotes, notes[0].c_str(), notes.size() - 1);
         face.SetStatusText(status);
     }
 }

@@ -1,11 +1,21 @@
 #include "dialog/dialog_texts.h"
 
-#ifndef VANTRELO_WEB_ADDRESS
-#error "VANTRELO_WEB_ADDRESS comes from the build (CMakeLists.txt)"
-#endif
+#include <cstdarg>
+#include <cstdio>
 
 namespace vantrelo {
 
-const char* const kWebAddress = VANTRELO_WEB_ADDRESS;
+std::string FormatText(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
 
 }  // namespace vantrelo

@@ -1,10 +1,12 @@
 #include "dialog/path_rules.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "core/file_services.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "core/path_text.h"
@@ -38,13 +40,46 @@ std::filesystem::path NativePath(const PathUnits& path) {
 #endif
 }
 
-std::string CheckSourcePath(const PathUnits& path) {
-    std::string refusal = CheckPathText(path, kPathUnits - 1, kSourcePathName);
-    if (!refusal.empty()) return refusal;
+PathUnits PathUnitsOf(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::wstring& wide = path.native();
+    return PathUnits(wide.begin(), wide.end());
+#else
+    char16_t units[kNativePathBytes];
+    if (!BytesToPathUnits(path.c_str(), units, kNativePathBytes)) return {};
+    return PathUnits(units);
+#endif
+}
+
+namespace {
+
+// Why the search could not open the file to scan, from what stands at the path.
+std::string WhyNotReadable(const PathUnits& path, int error) {
     std::error_code failure;
     const std::filesystem::file_status status = std::filesystem::status(NativePath(path), failure);
     if (!std::filesystem::exists(status)) return kSourceMissing;
     if (std::filesystem::is_directory(status)) return kSourceIsDirectory;
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_block_file(status)) {
+        const char* what = std::filesystem::is_fifo(status)             ? kNamedPipe
+                           : std::filesystem::is_socket(status)         ? kSocket
+                           : std::filesystem::is_character_file(status) ? kCharacterDevice
+                                                                        : kSomethingElse;
+        return FormatText(kSourceNotAFile, what);
+    }
+    return FormatText(kSourceUnreadable, std::strerror(error));
+}
+
+}  // namespace
+
+// The search's own open decides, so that what is taken here is what the search reads: a
+// named pipe is refused now, not at Start. The open waits for nothing (not for a pipe's
+// writer either) and reads nothing.
+std::string CheckSourcePath(const PathUnits& path) {
+    std::string refusal = CheckPathText(path, kPathUnits - 1, kSourcePathName);
+    if (!refusal.empty()) return refusal;
+    FileHandle source = OpenExistingForReading(path.c_str());
+    if (!source.IsOpen()) return WhyNotReadable(path, LastFileError());
+    CloseFile(source);
     return {};
 }
 

@@ -1,6 +1,7 @@
 // Which paths the dialog takes, whether the user chose, typed, pasted or dropped them: the
-// file to scan must be an existing file, the destination an existing directory that is not
-// on an optical disc (its file system cannot be written), and both must fit their buffers.
+// file to scan must be a file or a block device that the search can open, the destination an
+// existing directory that is not on an optical disc (its file system cannot be written), and
+// both must fit their buffers.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +14,9 @@ namespace vantrelo {
 // Where Linux lists its mounts; tests hand in a file of their own.
 inline constexpr const char* kMountInfoPath = "/proc/self/mountinfo";
 
-// The path as the file system takes it.
+// The path as the file system takes it, and back.
 std::filesystem::path NativePath(const PathUnits& path);
+PathUnits PathUnitsOf(const std::filesystem::path& path);
 
 // Empty when the path is taken, otherwise the message that says why not.
 std::string CheckSourcePath(const PathUnits& path);

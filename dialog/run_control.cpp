@@ -6,14 +6,48 @@
 #include "core/messages.h"
 #include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
+#include "dialog/failure_text.h"
 #include "dialog/path_entry.h"
+#include "dialog/search_window.h"
 #include "engine/search_request.h"
 
 namespace vantrelo {
+namespace {
 
-const int kLockedControls[kLockedControlCount] = {
-    IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,  IDC_SELECT_NONE, IDC_GRAPHICS_ONLY,
-    IDC_AUDIO_ONLY,    IDC_VIDEO_ONLY,         IDC_FORMAT_LIST, IDC_START};
+const int kLockedControls[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
+                               IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
+                               IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START};
+
+// What the window asks for: the two paths (the buffers themselves, which the locked window
+// keeps as they are) and the selected kinds, all in one read.
+SearchRequest RequestFromWindow(DialogFace& face) {
+    SearchRequest request;
+    request.sourcePath = g_sourcePath;
+    request.destinationPath = g_destinationPath;
+    request.rows = SelectedRows(face);
+    request.mode = SearchMode::OneRead;
+    return request;
+}
+
+// Shown while the window is still locked. A failure's message says what failed; a search
+// that ran to its end shows its bar full, one stopped by Cancel where it stopped.
+void ReportSearch(DialogFace& face, SearchWindow& window, const SearchResult& result) {
+    if (result.outcome == SearchOutcome::Failed) {
+        window.ShowHeldMessages(
+            FailureDetail(result, PathInBuffer(g_sourcePath), PathInBuffer(g_destinationPath)));
+        return;
+    }
+    window.ShowHeldMessages({});
+    if (result.outcome == SearchOutcome::Finished) face.SetProgress(100);
+    window.ShowFinalStatus(result.filesWritten);
+    char report[100];
+    std::snprintf(report, sizeof report,
+                  result.outcome == SearchOutcome::Stopped ? kOperationStopped : kOperationFinished,
+                  result.filesWritten);
+    if (face.ShowReport(report)) face.OpenLocalPath(PathInBuffer(g_destinationPath));
+}
+
+}  // namespace
 
 void SetSearchControlsEnabled(DialogFace& face, bool enabled) {
     for (int id : kLockedControls) face.SetControlEnabled(id, enabled);
@@ -50,6 +84,7 @@ void UnlockAfterSearch(DialogFace& face) {
 }
 
 void StartSearching(DialogFace& face) {
+    if (!TakeRefusedPathsAgain(face)) return;
     if (g_sourcePath[0] == 0 || g_destinationPath[0] == 0) {
         face.ShowMessage(kBrowseFirst, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
         return;
@@ -59,27 +94,14 @@ void StartSearching(DialogFace& face) {
         return;
     }
     LockForSearch(face);
-    SearchRequest request;
-    request.sourcePath = g_sourcePath;
-    request.destinationPath = g_destinationPath;
-    request.rows = SelectedRows(face);
-    request.mode = SearchMode::OneRead;
-    const SearchResult result = RunSearch(face, request);
-    if (result.outcome != SearchOutcome::Failed) {
-        // Shown while the window is still locked, with the last status and progress.
-        char report[100];
-        std::snprintf(report, sizeof report, kOperationFinished, result.filesWritten);
-        if (face.ShowReport(report)) face.OpenFolder(PathInBuffer(g_destinationPath));
-    }
+    SearchWindow window(face);
+    const SearchResult result = RunSearch(window, RequestFromWindow(face));
+    ReportSearch(face, window, result);
     UnlockAfterSearch(face);
 }
 
 void CancelSearching(DialogFace& face) {
     face.StopRequested() = 1;
-}
-
-void OpenWebSite(DialogFace& face) {
-    face.OpenWebAddress(kWebAddress);
 }
 
 bool CloseCommandAllowed() {

@@ -36,8 +36,8 @@ struct FilePieces {
 
 // Returns 0 when the hit is finished (written, discarded, or cut short by Cancel), 1 after a
 // failure to create or write, which has been reported and has set g_stopRequested, and
-// kNameTaken when a file of that name appeared after the name was chosen (another search
-// into the same destination): nothing was touched, and the caller chooses the next name.
+// kNameTaken when anything took the name after it was chosen (another search into the same
+// destination): nothing was touched, and the caller chooses the next name.
 inline constexpr int kNameTaken = 2;
 int ExtractHit(Host& dialog, const HitContext& hit, const char16_t* outputPath, std::int64_t size,
                int& fileCounter, CopyBlock& block, ExtractionReport* report = nullptr,

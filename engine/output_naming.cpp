@@ -49,9 +49,8 @@ void ChooseOutputPath(const char16_t* destinationPath, int& fileCounter, const c
             continue;
         }
         FormOutputPath(destinationPath, fileCounter, extension, outputPath);
-        FileHandle existing = OpenExistingForReading(outputPath);
-        if (!existing.IsOpen()) return;
-        CloseFile(existing);
+        // Whatever stands at a name takes it; nothing there is opened (a pipe, a device).
+        if (!NameIsTaken(outputPath)) return;
         ++fileCounter;
     }
 }

@@ -13,9 +13,10 @@ inline constexpr int kMaxOutputNameLength = 19;
 inline constexpr int kMaxDestinationUnits = kPathUnits - 1 - 1 - kMaxOutputNameLength;
 
 // Writes into outputPath the destination, a '/' unless the destination ends with one, and
-// "File%04d.<extension>" for fileCounter, moving fileCounter past names that can be opened
-// for reading, and past the numbers in alsoTaken when given (the names a dry run would have
-// written). The destination must be at most kMaxDestinationUnits long.
+// "File%04d.<extension>" for fileCounter, moving fileCounter past names that anything
+// stands at (a file, a directory, a link, to nothing too), and past the numbers in alsoTaken when
+// given (the names a dry run would have written). The destination must be at most
+// kMaxDestinationUnits long.
 void ChooseOutputPath(const char16_t* destinationPath, int& fileCounter, const char* extension,
                       char16_t* outputPath, const std::set<int>* alsoTaken = nullptr);
 

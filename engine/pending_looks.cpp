@@ -21,6 +21,13 @@ bool PendingLooks::Waiting(const KindScan& kind) const {
     return line != lines_.end() && !line->second.empty();
 }
 
+std::uint64_t PendingLooks::DoneBefore(std::uint64_t offset) const {
+    for (const auto& [extension, line] : lines_) {
+        if (!line.empty() && line.front().offset < offset) offset = line.front().offset;
+    }
+    return offset;
+}
+
 void PendingLooks::Wait(WaitingHit hit, bool atHead) {
     if (hit.look != nullptr && ++looking_ > kMostLooks) LookOn(hit, kToTheEnd);
     Line& line = lines_[hit.kind->pattern.extension];

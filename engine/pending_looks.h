@@ -49,6 +49,9 @@ class PendingLooks {
     // that no look holds back any more go on, in order. 0: the search goes on; 1: writing
     // failed, reported.
     int Advance(Host& dialog, SearchContext& context, std::uint64_t until);
+    // offset, or the start of the first hit that waits when that lies before it: every hit
+    // before that has been told.
+    std::uint64_t DoneBefore(std::uint64_t offset) const;
     // The read is over: every look goes on to its end, reading what it still needs, and
     // every hit goes on; after a stop, each is told as stopped. 0 or 1 as above.
     int Finish(Host& dialog, SearchContext& context);

@@ -1,5 +1,8 @@
-#include "engine/scan_driver.h"
+// The search itself: the kinds' passes or the one read, window by window, each hit named,
+// sized and written (RunSearch, engine/search_request.h).
+#include "engine/search_request.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +29,6 @@
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
 #include "engine/pending_looks.h"
-#include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 #include "engine/window_read_ahead.h"
@@ -35,6 +37,13 @@
 
 namespace vantrelo {
 namespace {
+
+// The progress shown before reading the window that starts at windowStart: the share of the
+// source before it, so the bar stays below 100 while the search runs.
+int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
+    return static_cast<int>(static_cast<double>(windowStart) /
+                            (static_cast<double>(sourceSize) * 0.01));
+}
 
 // Everything one kind's scan reads into, set up once per kind.
 struct ScanBuffers {
@@ -377,14 +386,31 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     // Looks for second pieces go on as the windows come.
     PendingLooks looks;
     if (request.rejoin) context.looks = &looks;
+    // A hit found in a window may start as far before it as its kind's signature lies in
+    // its files: the source is done to that far before the next window.
+    std::uint32_t reachBack = 0;
+    for (const KindScan& kind : kinds) {
+        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
+    }
+    const auto doneTo = [&](std::uint64_t offset) {
+        if (context.observer != nullptr) {
+            context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);
+        }
+    };
+    // Where the windows taken so far end.
+    std::uint64_t read = plan.first;
     const auto finish = [&](int result) {
         if (result == 0 && looks.Finish(dialog, context) != 0) result = 1;
+        // The hits that waited for looks are told: the source is done as far as it is read,
+        // before the rows held for after the read.
+        if (result == 0) doneTo(read);
         context.looks = nullptr;
         for (KindScan& kind : kinds) kind.hit.held = nullptr;
         readAhead.reset();
         TellRefused(kinds, context);
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
         CloseFile(source);
+        if (context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
         return result;
     };
 
@@ -402,11 +428,13 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
         if (held) held->MoveTo((window.start - plan.first) / kWindowSize);
-        if (window.length >= static_cast<std::uint32_t>(kSignatureLength) &&
+        if (plan.IsSearched(window.start, window.length) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }
-        if (looks.Advance(dialog, context, window.start + window.length) != 0) return finish(1);
+        read = window.start + window.length;
+        if (looks.Advance(dialog, context, read) != 0) return finish(1);
+        doneTo(looks.DoneBefore(read));
         if (dialog.StopRequested() == 1) return finish(0);
         window.start += window.length;
         if (window.start >= plan.end) {
@@ -526,20 +554,6 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.outcome = SearchOutcome::Stopped;
     }
     return result;
-}
-
-int ProgressPercent(unsigned long long windowStart, unsigned long long sourceSize) {
-    return static_cast<int>(static_cast<double>(windowStart) /
-                            (static_cast<double>(sourceSize) * 0.01));
-}
-
-int ScanSelectedFormats(Host& dialog, const char16_t* sourcePath, const char16_t* destinationPath) {
-    SearchRequest request;
-    request.sourcePath = sourcePath;
-    request.destinationPath = destinationPath;
-    request.rows = SelectedRows(dialog);
-    request.mode = SearchMode::PerKind;
-    return RunSearch(dialog, request).outcome == SearchOutcome::Failed ? 1 : 0;
 }
 
 }  // namespace vantrelo

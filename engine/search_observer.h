@@ -44,6 +44,10 @@ class SearchObserver {
     // told to OnHit, in order.
     virtual bool WantsBytes() const { return false; }
     virtual void OnBytes(const std::uint8_t* /*data*/, std::size_t /*count*/) {}
+    // Every hit that starts before offset has been told, but for the rows held for after the
+    // read (those that share their extension with an earlier row), which are told once it is
+    // over; a report may now write what it holds before offset in the order of the source.
+    virtual void OnSourceDoneTo(std::uint64_t /*offset*/) {}
     // False when the hits that are no file of their format (a walk that does not hold) need
     // not reach OnHit one by one: the search then counts them, and refuses most of them as
     // it finds them, and tells OnRefusedHits each kind's count once its read is over.

@@ -36,10 +36,6 @@ struct HitSizing {
     std::uint32_t joinsHeld = 0;
     std::uint32_t joinsTried = 0;
 
-    // Where the file's byte at position (below size) lies, from the hit.
-    std::uint64_t SourceDistance(std::uint64_t position) const {
-        return joinAt == 0 || position < joinAt ? position : position - joinAt + resumeAt;
-    }
     // The bytes of the first piece, and of the second (0 for a file in one piece).
     std::uint64_t FirstPieceLength() const {
         return joinAt == 0 ? static_cast<std::uint64_t>(size) : joinAt;

@@ -223,7 +223,7 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     window.refused.assign(kindCount, 0);
     window.tooManyHits = false;
     const Held held(*this, index);
-    if (window.length >= static_cast<std::uint32_t>(kSignatureLength)) {
+    if (plan_.IsSearched(window.start, window.length)) {
         worker.search.SearchWindow(window.data, window.length, window.held);
         HitContext hit = AheadHit(window, worker);
         hit.held = &held;

@@ -20,6 +20,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/Vantrelo.ini DESTINATION ${VANTRELO_CATALOGU
 # Where the manual pages say it lies, and where older versions put it.
 set(VANTRELO_INSTALLED_CATALOGUE ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vantrelo/Vantrelo.ini)
 set(VANTRELO_OLD_CATALOGUE ${CMAKE_INSTALL_FULL_DATADIR}/vantrelo/Vantrelo.ini)
+# Where the README lies that the window's link label opens.
+set(VANTRELO_INSTALLED_README_PATH ${CMAKE_INSTALL_PREFIX}/${VANTRELO_DOC_DESTINATION}/README.md)
 
 # Manual pages and the changelog go in compressed, as Debian wants them.
 set(VANTRELO_PACKAGE_DOCS)
@@ -44,6 +46,10 @@ if(VANTRELO_BUILD_GUI)
 endif()
 install(FILES ${VANTRELO_PACKAGING_DIR}/changelog.gz ${VANTRELO_PACKAGING_DIR}/copyright
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrelo)
+# Uncompressed: the desktop program's link label opens it as it lies.
+if(NOT WIN32)
+  install(FILES ${VANTRELO_README} DESTINATION ${VANTRELO_DOC_DESTINATION})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrelo)

@@ -24,6 +24,9 @@ const NamedWalker kWalkers[] = {
     {"matroska", WalkMatroska}, {"mkv", WalkMkv}, {"webm", WalkWebm},
     {"psd", WalkPsd},   {"ico", WalkIco}, {"it", WalkIt},     {"s3m", WalkS3m},
     {"mod", WalkMod},   {"sqlite", WalkSqlite}, {"7z", Walk7z},
+    {"ole", WalkOle},   {"rar", WalkRar},   {"elf", WalkElf},   {"pe", WalkPe},
+    {"sfnt", WalkSfnt}, {"ttc", WalkTtc},   {"woff", WalkWoff}, {"woff2", WalkWoff2},
+    {"cab", WalkCab},   {"chm", WalkChm},   {"icns", WalkIcns}, {"lnk", WalkLnk},
 };
 
 }  // namespace

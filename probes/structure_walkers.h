@@ -50,6 +50,18 @@ WalkResult WalkIco(WalkReader& reader);  // ico and cur
 WalkResult WalkIt(WalkReader& reader);
 WalkResult WalkSqlite(WalkReader& reader);
 WalkResult Walk7z(WalkReader& reader);
+WalkResult WalkOle(WalkReader& reader);    // OLE compound files: doc, xls, ppt, msi, msg...
+WalkResult WalkRar(WalkReader& reader);    // RAR 1.5 to 4 and RAR 5
+WalkResult WalkElf(WalkReader& reader);    // programs, libraries, objects, core dumps
+WalkResult WalkPe(WalkReader& reader);     // exe, dll, sys, efi
+WalkResult WalkSfnt(WalkReader& reader);   // TrueType and OpenType fonts
+WalkResult WalkTtc(WalkReader& reader);    // font collections
+WalkResult WalkWoff(WalkReader& reader);
+WalkResult WalkWoff2(WalkReader& reader);
+WalkResult WalkCab(WalkReader& reader);
+WalkResult WalkChm(WalkReader& reader);
+WalkResult WalkIcns(WalkReader& reader);
+WalkResult WalkLnk(WalkReader& reader);
 // From the file's first byte, though the tags these modules are known by lie inside them.
 WalkResult WalkS3m(WalkReader& reader);
 WalkResult WalkMod(WalkReader& reader);

@@ -1,4 +1,5 @@
-// A static text that tells when it is clicked, for the web address.
+// A static text that tells when it is clicked, drawn as a link: the desktop's link colour,
+// underlined.
 #pragma once
 
 #include <QLabel>
@@ -9,7 +10,7 @@ class LinkLabel : public QLabel {
     Q_OBJECT
 
   public:
-    using QLabel::QLabel;
+    LinkLabel(const QString& text, QWidget* parent);
 
   signals:
     void clicked();

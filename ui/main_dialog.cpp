@@ -15,16 +15,19 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QWindow>
+#include <filesystem>
 #include <string>
 
 #include "catalogue/catalogue_location.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "dialog/column_scale.h"
+#include "dialog/dialog_commands.h"
 #include "dialog/dialog_initialisation.h"
 #include "dialog/dialog_texts.h"
-#include "dialog/list_commands.h"
+#include "dialog/documentation.h"
 #include "dialog/path_entry.h"
+#include "dialog/path_rules.h"
 #include "dialog/run_control.h"
 #include "ui/choosers.h"
 #include "ui/link_label.h"
@@ -41,14 +44,6 @@ namespace {
 constexpr Qt::WindowFlags kWindowFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
-
-// The address as people read it: no scheme, no trailing slash.
-QString WebAddressText() {
-    const QUrl address(QString::fromUtf8(kWebAddress));
-    QString path = address.path();
-    if (path == QLatin1String("/")) path.clear();
-    return address.host().isEmpty() ? QString::fromUtf8(kWebAddress) : address.host() + path;
-}
 
 QLabel* NewPicture(const QIcon& image, QSize size, QWidget* parent) {
     auto* picture = new QLabel(parent);
@@ -71,11 +66,8 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
         }
         case ControlKind::Text:
             return new QLabel(text, parent);
-        case ControlKind::Link: {
-            auto* link = new LinkLabel(WebAddressText(), parent);
-            link->setToolTip(QString::fromUtf8(kWebAddress));
-            return link;
-        }
+        case ControlKind::Link:
+            return new LinkLabel(QString::fromUtf8(kDocumentationLink), parent);
         case ControlKind::Progress: {
             auto* progress = new QProgressBar(parent);
             progress->setTextVisible(false);
@@ -161,7 +153,12 @@ void MainDialog::InitialiseMainDialog(const char* cataloguePath) {
     const int dpi = display != nullptr ? qRound(display->logicalDotsPerInchX()) : 96;
     g_columnScale = ColumnScaleForDpi(dpi);
 
+    // The link names the file it opens when the mouse rests on it.
     Control(IDC_WEB_LINK)->setCursor(Qt::PointingHandCursor);
+    const std::filesystem::path readme = FindDocumentation(NativePath(ProgramDirectory()));
+    if (!readme.empty()) {
+        Control(IDC_WEB_LINK)->setToolTip(TextFromPathUnits(PathUnitsOf(readme)));
+    }
 
     QTableWidget* list = FormatList();
     SetUpFormatListLook(list);
@@ -183,25 +180,18 @@ void MainDialog::InitialiseMainDialog(const char* cataloguePath) {
 }
 
 void MainDialog::RouteCommands() {
-    auto route = [this](int id, auto handler) {
-        connect(Button(id), &QPushButton::clicked, this, handler);
-    };
-    route(IDC_BROWSE_SOURCE, [this] { BrowseSourceFile(*this); });
-    route(IDC_BROWSE_DESTINATION, [this] { BrowseDestinationDirectory(*this); });
-    route(IDC_SELECT_ALL, [this] { SelectAllRows(*this); });
-    route(IDC_SELECT_NONE, [this] { SelectNoRows(*this); });
-    route(IDC_GRAPHICS_ONLY, [this] { SelectRowsOfType(*this, "Graphics"); });
-    route(IDC_AUDIO_ONLY, [this] { SelectRowsOfType(*this, "Audio"); });
-    route(IDC_VIDEO_ONLY, [this] { SelectRowsOfType(*this, "Video"); });
-    route(IDC_START, [this] { StartSearching(*this); });
-    route(IDC_CANCEL_SEARCH, [this] { CancelSearching(*this); });
-    connect(qobject_cast<LinkLabel*>(Control(IDC_WEB_LINK)), &LinkLabel::clicked, this,
-            [this] { OpenWebSite(*this); });
-    auto* source = qobject_cast<PathField*>(Control(IDC_SOURCE_PATH));
-    auto* destination = qobject_cast<PathField*>(Control(IDC_DESTINATION_PATH));
-    connect(source, &PathField::pathGiven, this,
+    for (const DialogCommand& command : kDialogCommands) {
+        const int id = command.id;
+        if (auto* link = qobject_cast<LinkLabel*>(Control(id))) {
+            connect(link, &LinkLabel::clicked, this, [this, id] { RunDialogCommand(*this, id); });
+        } else {
+            connect(Button(id), &QPushButton::clicked, this,
+                    [this, id] { RunDialogCommand(*this, id); });
+        }
+    }
+    connect(PathFieldOf(IDC_SOURCE_PATH), &PathField::pathGiven, this,
             [this](const QString& path) { TakeSourcePath(*this, PathUnitsFromText(path)); });
-    connect(destination, &PathField::pathGiven, this,
+    connect(PathFieldOf(IDC_DESTINATION_PATH), &PathField::pathGiven, this,
             [this](const QString& path) { TakeDestinationPath(*this, PathUnitsFromText(path)); });
 }
 
@@ -217,6 +207,10 @@ QPushButton* MainDialog::Button(int id) const {
 }
 QLineEdit* MainDialog::PathEdit(int id) const {
     return qobject_cast<QLineEdit*>(Control(id));
+}
+
+PathField* MainDialog::PathFieldOf(int id) const {
+    return qobject_cast<PathField*>(Control(id));
 }
 QLabel* MainDialog::StatusLine() const {
     return qobject_cast<QLabel*>(Control(IDC_STATUS));
@@ -353,9 +347,24 @@ void MainDialog::ShowPath(int id, const PathUnits& path, const char* prompt) {
     edit->setText(TextFromPathUnits(path));
 }
 
+// Unmodified, so that leaving the edit does not hand the same path on again.
+void MainDialog::ShowRefusedPath(int id, const PathUnits& path) {
+    QLineEdit* edit = PathEdit(id);
+    edit->setText(TextFromPathUnits(path));
+    edit->setModified(false);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+std::optional<PathUnits> MainDialog::TypedPathNotTaken(int id) {
+    const std::optional<QString> typed = PathFieldOf(id)->TakeTypedPath();
+    if (!typed) return std::nullopt;
+    return PathUnitsFromText(*typed);
+}
+
 void MainDialog::SetPathsEditable(bool editable) {
-    PathEdit(IDC_SOURCE_PATH)->setReadOnly(!editable);
-    PathEdit(IDC_DESTINATION_PATH)->setReadOnly(!editable);
+    PathFieldOf(IDC_SOURCE_PATH)->SetTakesTyping(editable);
+    PathFieldOf(IDC_DESTINATION_PATH)->SetTakesTyping(editable);
 }
 
 void MainDialog::ResetProgress() {
@@ -403,12 +412,12 @@ bool MainDialog::ShowReport(const char* text) {
                           MessageIcon::Information, QString::fromUtf8(kOpenDestination));
 }
 
-void MainDialog::OpenWebAddress(const char* address) {
-    vantrelo::OpenWebAddress(QUrl(QString::fromUtf8(address)));
+void MainDialog::OpenLocalPath(const PathUnits& path) {
+    vantrelo::OpenWebAddress(QUrl::fromLocalFile(TextFromPathUnits(path)));
 }
 
-void MainDialog::OpenFolder(const PathUnits& path) {
-    vantrelo::OpenWebAddress(QUrl::fromLocalFile(TextFromPathUnits(path)));
+PathUnits MainDialog::ProgramDirectory() {
+    return PathUnitsFromText(QCoreApplication::applicationDirPath());
 }
 
 // Closing under a running search would end the window while the engine still reports to it.

@@ -19,6 +19,8 @@ class QTableWidget;
 
 namespace vantrelo {
 
+class PathField;
+
 class MainDialog : public QDialog, public DialogFace {
     Q_OBJECT
 
@@ -31,6 +33,7 @@ class MainDialog : public QDialog, public DialogFace {
     QWidget* Control(int id) const;
     QPushButton* Button(int id) const;
     QLineEdit* PathEdit(int id) const;
+    PathField* PathFieldOf(int id) const;
     QLabel* StatusLine() const;
     QProgressBar* ProgressBar() const;
     QTableWidget* FormatList() const;
@@ -60,6 +63,8 @@ class MainDialog : public QDialog, public DialogFace {
     void SetFocusTo(int id) override;
     int FocusedControl() override;
     void ShowPath(int id, const PathUnits& path, const char* prompt) override;
+    void ShowRefusedPath(int id, const PathUnits& path) override;
+    std::optional<PathUnits> TypedPathNotTaken(int id) override;
     void SetPathsEditable(bool editable) override;
     void ResetProgress() override;
     // Changes the hint on the live window, without re-creating it.
@@ -69,8 +74,8 @@ class MainDialog : public QDialog, public DialogFace {
     std::optional<PathUnits> ChooseSourceFile(const PathUnits& current) override;
     std::optional<PathUnits> ChooseDestinationDirectory(const PathUnits& current) override;
     bool ShowReport(const char* text) override;
-    void OpenWebAddress(const char* address) override;
-    void OpenFolder(const PathUnits& path) override;
+    void OpenLocalPath(const PathUnits& path) override;
+    PathUnits ProgramDirectory() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPalette>
+#include <QTimer>
 #include <QUrl>
 
 #include "ui/qt_path_text.h"
@@ -16,8 +18,37 @@ PathField::PathField(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::editingFinished, this, [this] {
         if (!isModified()) return;
         setModified(false);
-        emit pathGiven(PathFromTypedText(text()));
+        HandOnLater(PathFromTypedText(text()));
     });
+}
+
+void PathField::HandOnLater(const QString& path) {
+    queued_ = path;
+    QTimer::singleShot(0, this, [this] {
+        if (!queued_) return;
+        const QString given = *queued_;
+        queued_.reset();
+        emit pathGiven(given);
+    });
+}
+
+std::optional<QString> PathField::TakeTypedPath() {
+    if (queued_) {
+        std::optional<QString> given = queued_;
+        queued_.reset();
+        return given;
+    }
+    if (isReadOnly() || !isModified()) return std::nullopt;
+    setModified(false);
+    return PathFromTypedText(text());
+}
+
+// An empty palette inherits every colour again.
+void PathField::SetTakesTyping(bool takes) {
+    setReadOnly(!takes);
+    QPalette look;
+    if (!takes) look.setBrush(QPalette::Base, palette().brush(QPalette::Window));
+    setPalette(look);
 }
 
 QString DroppedLocalPath(const QMimeData* data) {
@@ -51,7 +82,7 @@ void PathField::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    emit pathGiven(path);
+    HandOnLater(path);
 }
 
 }  // namespace vantrelo

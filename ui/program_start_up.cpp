@@ -22,7 +22,6 @@ int RunStartUp(const QString& namedCatalogue) {
     // started, and its absence is reported there.
     const QString directory = ProgramDirectoryFromCommandLine();
     if (!directory.isEmpty()) QDir::setCurrent(directory);
-    g_osMajorVersion = QueryOsMajorVersion();
     RunMainDialog(QFile::encodeName(catalogue).toStdString());
     return 0;
 }

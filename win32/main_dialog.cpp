@@ -9,9 +9,9 @@
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
 #include "dialog/column_scale.h"
+#include "dialog/dialog_commands.h"
 #include "dialog/dialog_initialisation.h"
 #include "dialog/dialog_texts.h"
-#include "dialog/list_commands.h"
 #include "dialog/path_entry.h"
 #include "dialog/run_control.h"
 #include "dialog/window_anchors.h"
@@ -38,15 +38,20 @@ struct PlacedControl {
 std::vector<PlacedControl> g_placed;
 SIZE g_templateClient{};
 SIZE g_templateWindow{};
+// The link label's font: the dialog's, underlined. Made at initialisation, freed at the end.
+HFONT g_linkFont = nullptr;
 
-// The address as people read it: the host and any path, without the scheme or a closing
-// slash ("https://vantrelo.example.org/" shows "vantrelo.example.org").
-std::wstring LinkText(const char* address) {
-    std::wstring text = WideFromUtf8(address);
-    std::size_t scheme = text.find(L"://");
-    if (scheme != std::wstring::npos) text.erase(0, scheme + 3);
-    if (!text.empty() && text.back() == L'/') text.pop_back();
-    return text.empty() ? WideFromUtf8(address) : text;
+// The link label is drawn as a link: underlined. Its colour stays the dialog's text colour,
+// since the system's colour for links is no text colour in every scheme (Wine's light
+// scheme gives it the grey of a hot item's background).
+void DrawAsLink(HWND link) {
+    LOGFONTW font{};
+    auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0));
+    if (dialogFont == nullptr || GetObjectW(dialogFont, sizeof font, &font) == 0) return;
+    font.lfUnderline = TRUE;
+    g_linkFont = CreateFontIndirectW(&font);
+    if (g_linkFont != nullptr)
+        SendMessageW(link, WM_SETFONT, reinterpret_cast<WPARAM>(g_linkFont), FALSE);
 }
 
 void SetColumns(HWND list, HWND dialog) {
@@ -174,7 +179,8 @@ void Initialise(HWND dialog, const std::string* cataloguePath) {
     // The class cursor: only the link label takes the mouse among the statics.
     SetClassLongPtrW(GetDlgItem(dialog, IDC_WEB_LINK), GCLP_HCURSOR,
                      reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_HAND)));
-    SetDlgItemTextW(dialog, IDC_WEB_LINK, LinkText(kWebAddress).c_str());
+    SetDlgItemTextW(dialog, IDC_WEB_LINK, WideFromUtf8(kDocumentationLink).c_str());
+    DrawAsLink(GetDlgItem(dialog, IDC_WEB_LINK));
 
     HWND list = GetDlgItem(dialog, IDC_FORMAT_LIST);
     SendMessageW(list, LVM_SETBKCOLOR, 0, RGB(255, 255, 255));
@@ -195,49 +201,25 @@ void Initialise(HWND dialog, const std::string* cataloguePath) {
     FitLastColumn(dialog);
 }
 
-// The edit's text as a path, without the blanks around it.
-PathUnits TypedPath(HWND edit) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-    text.resize(
-        static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-    const std::size_t first = text.find_first_not_of(L" \t\r\n");
-    if (first == std::wstring::npos) return {};
-    const std::size_t last = text.find_last_not_of(L" \t\r\n");
-    return PathUnitsFromWide(text.substr(first, last - first + 1));
-}
-
-// The edits whose typing has ended but whose path is not taken yet.
-bool g_typingEnded[2] = {};
-
-bool& TypingEnded(int id) {
-    return g_typingEnded[id == IDC_SOURCE_PATH ? 0 : 1];
-}
-
-void TakeTypedPath(HWND dialog, int id) {
-    if (!TypingEnded(id)) return;
-    TypingEnded(id) = false;
-    const PathUnits path = TypedPath(GetDlgItem(dialog, id));
+// The path typed into the edit, when its typing has ended and it is not taken yet.
+void TakeTypedPath(int id) {
+    const std::optional<PathUnits> typed = g_face.TypedPathNotTaken(id);
+    if (!typed) return;
     if (id == IDC_SOURCE_PATH) {
-        TakeSourcePath(g_face, path);
+        TakeSourcePath(g_face, *typed);
     } else {
-        TakeDestinationPath(g_face, path);
+        TakeDestinationPath(g_face, *typed);
     }
 }
 
-// The user is done with an edit whose text changed.
+// The user is done with an edit whose text changed. A click that ended the typing comes
+// before the posted message: its command takes the typed path first (dialog/dialog_commands).
 void FinishTyping(HWND dialog, int id) {
     HWND edit = GetDlgItem(dialog, id);
     if (SendMessageW(edit, EM_GETMODIFY, 0, 0) == 0) return;
     SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
-    TypingEnded(id) = true;
+    g_face.TypingEnded(id);
     PostMessageW(dialog, kTakeTypedPath, static_cast<WPARAM>(id), 0);
-}
-
-// A click that ended the typing comes before the posted message: the command takes the
-// typed paths first, as it would have found them taken.
-void TakeTypedPaths(HWND dialog) {
-    TakeTypedPath(dialog, IDC_SOURCE_PATH);
-    TakeTypedPath(dialog, IDC_DESTINATION_PATH);
 }
 
 // One file or folder dropped on one of the path edits is taken as if typed there.
@@ -275,40 +257,8 @@ void RouteCommand(HWND dialog, int id, int notification) {
                 FinishTyping(dialog, g_face.FocusedControl());
             }
             break;
-        case IDC_BROWSE_SOURCE:
-            TakeTypedPaths(dialog);
-            BrowseSourceFile(g_face);
-            break;
-        case IDC_BROWSE_DESTINATION:
-            TakeTypedPaths(dialog);
-            BrowseDestinationDirectory(g_face);
-            break;
-        case IDC_SELECT_ALL:
-            SelectAllRows(g_face);
-            break;
-        case IDC_SELECT_NONE:
-            SelectNoRows(g_face);
-            break;
-        case IDC_GRAPHICS_ONLY:
-            SelectRowsOfType(g_face, "Graphics");
-            break;
-        case IDC_AUDIO_ONLY:
-            SelectRowsOfType(g_face, "Audio");
-            break;
-        case IDC_VIDEO_ONLY:
-            SelectRowsOfType(g_face, "Video");
-            break;
-        case IDC_START:
-            TakeTypedPaths(dialog);
-            StartSearching(g_face);
-            break;
-        case IDC_CANCEL_SEARCH:
-            CancelSearching(g_face);
-            break;
-        case IDC_WEB_LINK:
-            OpenWebSite(g_face);
-            break;
         default:
+            RunDialogCommand(g_face, id);
             break;
     }
 }
@@ -329,7 +279,7 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             RouteCommand(dialog, LOWORD(wParam), HIWORD(wParam));
             return FALSE;
         case kTakeTypedPath:
-            TakeTypedPath(dialog, static_cast<int>(wParam));
+            TakeTypedPath(static_cast<int>(wParam));
             return TRUE;
         case WM_DROPFILES:
             TakeDroppedFile(dialog, reinterpret_cast<HDROP>(wParam));
@@ -345,10 +295,14 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             if (wParam != SIZE_MINIMIZED) PlaceControls(dialog);
             return FALSE;
         case WM_DESTROY:
+            if (g_linkFont != nullptr) {
+                DeleteObject(g_linkFont);
+                g_linkFont = nullptr;
+            }
             // A later dialog of the same process places its own controls.
             g_placed.clear();
             g_templateWindow = {};
-            g_typingEnded[0] = g_typingEnded[1] = false;
+            g_face.ForgetTyping();
             return FALSE;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {

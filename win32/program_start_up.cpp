@@ -83,7 +83,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
         return 2;
     }
     EnterProgramDirectory();
-    g_osMajorVersion = QueryOsMajorVersion();
     const std::string catalogue =
         FindCatalogue(named ? Utf8FromWide(*named) : std::string(), kCatalogueFileName);
     DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc,

@@ -123,6 +123,45 @@ void Win32Face::ShowPath(int id, const PathUnits& path, const char* prompt) {
     SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
 }
 
+// The dialog's own focus change selects the whole text of an edit; the selection is set
+// again for a dialog that was not the active window.
+void Win32Face::ShowRefusedPath(int id, const PathUnits& path) {
+    HWND edit = GetDlgItem(dialog_, id);
+    SetWindowTextW(edit, WideFromPathUnits(path).c_str());
+    SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
+    SetFocusTo(id);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+}
+
+PathUnits TypedPath(HWND edit) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    const std::size_t first = text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring::npos) return {};
+    const std::size_t last = text.find_last_not_of(L" \t\r\n");
+    return PathUnitsFromWide(text.substr(first, last - first + 1));
+}
+
+void Win32Face::TypingEnded(int id) {
+    typingEnded_[id == IDC_SOURCE_PATH ? 0 : 1] = true;
+}
+
+void Win32Face::ForgetTyping() {
+    typingEnded_[0] = typingEnded_[1] = false;
+}
+
+// Typing not ended yet counts too: a mnemonic presses its button without moving the focus.
+std::optional<PathUnits> Win32Face::TypedPathNotTaken(int id) {
+    bool& ended = typingEnded_[id == IDC_SOURCE_PATH ? 0 : 1];
+    HWND edit = GetDlgItem(dialog_, id);
+    if (!ended && SendMessageW(edit, EM_GETMODIFY, 0, 0) == 0) return std::nullopt;
+    ended = false;
+    SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
+    return TypedPath(edit);
+}
+
+// A read-only edit is drawn on the dialog's colour, as the system draws every read-only edit.
 void Win32Face::SetPathsEditable(bool editable) {
     for (int id : {IDC_SOURCE_PATH, IDC_DESTINATION_PATH}) {
         SendDlgItemMessageW(dialog_, id, EM_SETREADONLY, editable ? FALSE : TRUE, 0);
@@ -166,13 +205,20 @@ bool Win32Face::ShowReport(const char* text) {
     return false;
 }
 
-void Win32Face::OpenWebAddress(const char* address) {
-    ShellExecuteW(dialog_, nullptr, WideFromUtf8(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-void Win32Face::OpenFolder(const PathUnits& path) {
+void Win32Face::OpenLocalPath(const PathUnits& path) {
     ShellExecuteW(dialog_, L"open", WideFromPathUnits(path).c_str(), nullptr, nullptr,
                   SW_SHOWNORMAL);
+}
+
+PathUnits Win32Face::ProgramDirectory() {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return {};
+    path.resize(length);
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return {};
+    path.resize(cut);
+    return PathUnitsFromWide(path);
 }
 
 }  // namespace vantrelo

@@ -32,6 +32,8 @@ class Win32Face : public DialogFace {
     void SetFocusTo(int id) override;
     int FocusedControl() override;
     void ShowPath(int id, const PathUnits& path, const char* prompt) override;
+    void ShowRefusedPath(int id, const PathUnits& path) override;
+    std::optional<PathUnits> TypedPathNotTaken(int id) override;
     void SetPathsEditable(bool editable) override;
     void ResetProgress() override;
     void SetCloseCommandEnabled(bool enabled) override;
@@ -41,14 +43,25 @@ class Win32Face : public DialogFace {
     std::optional<PathUnits> ChooseDestinationDirectory(const PathUnits& current) override;
     // The message box as it always was, with OK alone: never asks to open the destination.
     bool ShowReport(const char* text) override;
-    void OpenWebAddress(const char* address) override;
-    void OpenFolder(const PathUnits& path) override;
+    void OpenLocalPath(const PathUnits& path) override;
+    PathUnits ProgramDirectory() override;
+
+    // The user left the edit after changing its text: its path is handed on by a posted
+    // message, or by the command the leaving click started, whichever comes first.
+    void TypingEnded(int id);
+    // A new dialog of the same process starts with nothing typed.
+    void ForgetTyping();
 
   private:
     HWND List() const;
 
     HWND dialog_ = nullptr;
+    // Per path edit (source, destination): typing ended, path not handed on yet.
+    bool typingEnded_[2] = {};
 };
+
+// The edit's text as a path, without the blanks around it.
+PathUnits TypedPath(HWND edit);
 
 // Between the dialog's path units and the wide strings of Win32, which are the same UTF-16.
 std::wstring WideFromPathUnits(const PathUnits& path);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "catalogue/compile_signature.h"
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
 #include "core/messages.h"
@@ -140,6 +141,71 @@ TEST_F(LoadFormatDefinitionsTest, TheListHoldsTheFirstSectionsAndSaysWhatItLeftO
     // The next catalogue starts afresh.
     Load(NumberedSections(3));
     EXPECT_EQ(LastCatalogueOverflow().leftOut, 0);
+}
+
+// Every value that is cut or not the number its key takes is named on load with what it
+// is read as; the reading itself is as it always was, and values read as written say nothing.
+TEST_F(LoadFormatDefinitionsTest, ValuesNotReadAsWrittenAreNamedWithWhatTheyAreReadAs) {
+    struct Case {
+        const char* key;
+        std::string value;
+        std::uint32_t sizeOffset;  // for sizeoffset: as compiled
+        std::string note;          // empty: none
+    };
+    const std::string many(250, 'n');
+    const Case cases[] = {
+        {"sizeoffset", "4", 4, ""},
+        {"sizeoffset", "99", 99, ""},
+        {"sizeoffset", "--", 0, ""},
+        {"sizeoffset", "123", 12, "sizeoffset=123 is read as 12: the field holds two digits"},
+        {"sizeoffset", "1000", 10, "sizeoffset=1000 is read as 10: the field holds two digits"},
+        {"sizeoffset", "65536", 65, "sizeoffset=65536 is read as 65: the field holds two digits"},
+        {"sizeoffset", "abc", 0, "sizeoffset=abc is read as 0: it is no decimal number"},
+        {"sizeoffset", "0x10", 0, "sizeoffset=0x10 is read as 0: it is no decimal number"},
+        {"sizeoffset", "-5", 4294967291u,
+         "sizeoffset=-5 is read as 4294967291: a distance below 0 wraps around"},
+        {"sizeoffset", "-12", 4294967295u,
+         "sizeoffset=-12 is read as 4294967295: the field holds two characters"},
+        {"header_1", "4d", 0, ""},
+        {"header_1", "7", 0, ""},
+        {"header_1", "ZZ", 0,
+         "header_1=ZZ is read as the byte 00: it is no hexadecimal byte (00 to FF)"},
+        {"header_1", "4G", 0,
+         "header_1=4G is read as the byte 04: it is no hexadecimal byte (00 to FF)"},
+        {"header_1", "-1", 0,
+         "header_1=-1 is read as the byte FF: it is no hexadecimal byte (00 to FF)"},
+        {"header_1", "4D5", 0,
+         "header_1=4D5 is read as the byte 4D: the field holds two hexadecimal digits"},
+        {"header_1", "0x10", 0,
+         "header_1=0x10 is read as the byte 00: it is no hexadecimal byte (00 to FF)"},
+        {"name", many, 0,
+         "name=" + many.substr(0, 24) +
+             "... (250 characters) is cut to its first 199 "
+             "characters: the field holds no more"},
+        {"type", "Graphics", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        host.rows.clear();
+        Load("[K1]\nheader_0=42\n" + std::string(c.key) + "=" + c.value + "\n[K2]\nheader_0=42\n");
+        ASSERT_EQ(host.rows.size(), 2u);
+        const std::vector<std::string> notes = LastCatalogueNotes();
+        EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"[K1] " + c.note});
+        SignaturePattern pattern;
+        ASSERT_EQ(CompileSignature(FormatTable[0], pattern), "");
+        if (std::string(c.key) == "sizeoffset") EXPECT_EQ(pattern.sizeOffset, c.sizeOffset);
+    }
+    // A section name longer than a kind's name holds is read cut, and said so.
+    Load("[LONGNAME]\nheader_0=42\nsizeoffset=1000\n");
+    EXPECT_EQ(LastCatalogueNotes(),
+              (std::vector<std::string>{
+                  "[LONGNAME] is read as [LONG]: a kind's name holds four characters",
+                  "[LONGNAME] sizeoffset=1000 is read as 10: the field holds two digits"}));
+    EXPECT_STREQ(FormatTable[0].extension, "LONG");
+    // The shipped catalogue is read as written.
+    LoadFormatDefinitions(host, VANTRELO_SHIPPED_CATALOGUE);
+    EXPECT_EQ(LastCatalogueNotes(), std::vector<std::string>{});
 }
 
 TEST_F(LoadFormatDefinitionsTest, ACatalogueWithoutSectionsGivesAnEmptyList) {

@@ -8,12 +8,14 @@
 #ifndef _WIN32
 #include <pty.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_platform.h"
+#include "cli/sha256.h"
 #include "core/globals.h"
 #include "core/messages.h"
 #include "support/environment.h"
@@ -164,16 +166,18 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
     WriteText(catalogue, "[BMP]\ntype=Graphics\nheader_0=42\n[WAV]\ntype=Audio\nheader_0=52\n");
     const std::string s = source.string();
     const std::string d = destination.string();
-    // What each message names; the texts of the option parser's own errors are its own.
+    // What each message says, in the program's own words for every kind of error the option
+    // parser finds.
     const UsageCase cases[] = {
         {{}, "choose the kinds"},
-        {{"--kinds"}, "--kinds"},
+        {{"--kinds"}, "--kinds needs a value"},
+        {{"--all", "--catalogue"}, "--catalogue needs a value"},
         {{"--kinds", "bmp,", s, d}, "empty extension"},
         {{"--kinds", "bmp,mid", s, d}, "no kind 'mid'"},
         {{"--video", s, d}, "no kind in the catalogue is selected"},
         {{"--all", s}, "give a SOURCE file and a DESTINATION"},
         {{"--all", s, d, d}, "too many arguments"},
-        {{"--all", "--audio", s, d}, "--audio"},
+        {{"--all", "--audio", s, d}, "choose one of --kinds, --all, --graphics, --audio, --video"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--all", "--frobnicate=3", s, d}, "unknown option '--frobnicate'"},
         {{"--all", "--report", s, d}, "give a SOURCE file and a DESTINATION"},
@@ -182,17 +186,26 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
         {{"--all", "--report=", s, d}, "--report: no value after '='"},
         {{"--all", "--report", "", s, d}, "--report: needs a file name"},
         {{"--all", "--report", "-", "--dfxml", "-", s, d}, "can't both go to standard output"},
-        {{"--kinds", "bmp", "--kinds", "wav", s, d}, "--kinds"},
-        {{"--all", "--threads", "-1", s, d}, "--threads"},
-        {{"--all", "--threads", "65", s, d}, "--threads"},
+        {{"--kinds", "bmp", "--kinds", "wav", s, d}, "--kinds is given more than once"},
+        {{"--all", "--offset", "1", "--offset", "2", s, d}, "--offset is given more than once"},
+        {{"--all", "--dry-run=yes", s, d}, "--dry-run takes no value"},
+        {{"--all", "--threads", "-1", s, d}, "--threads: takes a number from 0 to 64, not '-1'"},
+        {{"--all", "--threads", "65", s, d}, "--threads: takes a number from 0 to 64"},
         {{"--all", "--threads=", s, d}, "--threads: no value after '='"},
-        {{"--all", "--threads", "two", s, d}, "--threads"},
-        {{"--all", "--per-kind", "--threads", "2", s, d}, "--threads"},
-        {{"-q", "-v", "--all", s, d}, "--verbose"},
+        {{"--all", "--threads", "two", s, d}, "--threads: takes a number from 0 to 64"},
+        {{"--all", "--per-kind", "--threads", "2", s, d},
+         "--per-kind and --threads can't be given together"},
+        {{"-q", "-v", "--all", s, d}, "--quiet and --verbose can't be given together"},
         {{"--all", "--offset", "-1", s, d}, "--offset: takes no negative number"},
-        {{"--all", "--offset", "4X", s, d}, "--offset"},
-        {{"--all", "--offset", "1.5K", s, d}, "--offset"},
-        {{"--all", "--offset", "16E", s, d}, "--offset"},
+        {{"--all", "--offset", "4X", s, d}, "--offset: takes a count of bytes"},
+        {{"--all", "--offset", "1.5K", s, d}, "--offset: takes a count of bytes"},
+        {{"--all", "--offset", "16E", s, d}, "--offset: '16E' is more bytes than a count holds"},
+        // Past 2^64 - 1: refused, not cut to the largest count.
+        {{"--all", "--length", "99999999999999999999", s, d},
+         "--length: '99999999999999999999' is more bytes than a count holds"},
+        {{"--all", "--length", "18446744073709551616", s, d}, "more bytes than a count holds"},
+        {{"--all", "--offset", "0x10000000000000000", s, d}, "more bytes than a count holds"},
+        {{"--all", "--length", "17179869184G", s, d}, "more bytes than a count holds"},
         {{"--all", "--length", "0K", s, d}, "--length: a range of no bytes holds no hit"},
         {{"--all", "--offset", "100", s, d}, "--offset 100 is past the end of SOURCE (100 bytes)"},
         {{"--list", "--all"}, "--list takes no kinds"},
@@ -205,9 +218,84 @@ TEST_F(CliTest, AWrongCommandLineExitsWithTwo) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
+        // None of the option parser's own English reaches the user.
+        for (const char* theirs : {"required", "Requires", "converted", "excludes", "Value "}) {
+            EXPECT_EQ(run.err.find(theirs), std::string::npos) << run.err;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(destination));
     EXPECT_EQ(ReadBytes(source), Bytes(100, 0));
+}
+
+std::string Sha256Of(const std::filesystem::path& path) {
+    Bytes bytes = ReadBytes(path);
+    Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    return hash.HexDigest();
+}
+
+// A report is never written over a file the search reads, the destination or the other
+// report, however the path reaches it: the search is refused before anything is opened.
+TEST_F(CliTest, AReportPathThatNamesAnotherPathIsRefusedAndNothingIsWritten) {
+    std::filesystem::copy_file(kFixtures / "sample.tar", source);
+    const std::string s = source.string();
+    const std::string c = catalogue.string();
+    const std::string d = destination.string();
+    const std::string fresh = (dir / "report.out").string();
+#ifndef _WIN32  // links need a privilege on Windows
+    std::filesystem::create_symlink(source, dir / "link");
+    std::filesystem::create_hard_link(source, dir / "hard");
+    std::filesystem::create_symlink(dir / "to-be.out", dir / "dangling");
+#endif
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;  // the two paths the message names
+    };
+    const std::vector<Case> cases = {
+        {{"--report", s}, "--report '" + s + "' is the same file as SOURCE '" + s + "'"},
+        {{"--report", "./source.bin"}, "--report './source.bin' is the same file as SOURCE"},
+        {{"--report", c}, "--report '" + c + "' is the same file as --catalogue '" + c + "'"},
+        {{"--dry-run", "--report", s}, "--report '" + s + "' is the same file as SOURCE"},
+        {{"--report", d}, "--report '" + d + "' is the same file as DESTINATION '" + d + "'"},
+#ifndef _WIN32
+        {{"--report", "link"}, "--report 'link' is the same file as SOURCE"},
+        {{"--report", "hard"}, "--report 'hard' is the same file as SOURCE"},
+#endif
+#ifdef VANTRELO_WITH_DFXML
+        {{"--dfxml", s}, "--dfxml '" + s + "' is the same file as SOURCE"},
+        {{"--dfxml", c, "--dry-run"}, "--dfxml '" + c + "' is the same file as --catalogue"},
+        {{"--report", fresh, "--dfxml", "./report.out"},
+         "--dfxml './report.out' is the same file as --report '" + fresh + "'"},
+#ifndef _WIN32
+        {{"--dfxml", "link"}, "--dfxml 'link' is the same file as SOURCE"},
+        {{"--report", "dangling", "--dfxml", "to-be.out"},
+         "--dfxml 'to-be.out' is the same file as --report 'dangling'"},
+#endif
+#endif
+    };
+    const std::string sourceHash = Sha256Of(source);
+    const std::string catalogueHash = Sha256Of(catalogue);
+    const std::vector<std::string> before = ListNames(dir.path());
+    for (Case run : cases) {
+        SCOPED_TRACE(run.says);
+        run.args.insert(run.args.end(), {"--kinds", "bmp", s, d});
+        ProgramResult result = Cli(run.args, dir.path().string());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(run.says), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Sha256Of(source), sourceHash);
+        EXPECT_EQ(Sha256Of(catalogue), catalogueHash);
+        EXPECT_EQ(ListNames(dir.path()), before);
+    }
+    // The destination refused as a report is refused where it does not exist yet too.
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    ProgramResult run = Cli({"--report", d, "--kinds", "bmp", s, d});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    // A report of its own path is written.
+    run = Cli({"--report", fresh, "--kinds", "bmp", s, d}, dir.path().string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(fresh), 0u);
 }
 
 TEST_F(CliTest, QuietPrintsNothingAndVerboseALinePerFileWritten) {
@@ -307,7 +395,9 @@ TEST_F(RangeTest, TheRangeIsTakenInBytesOrWithKMOrGAndReported) {
     // Without a range the search line has none.
     run = Cli(
         {"--dry-run", "--report", "-", "--kinds", "bmp", source.string(), destination.string()});
-    EXPECT_EQ(run.out.find("range_"), std::string::npos);
+    const nlohmann::json whole = nlohmann::json::parse(run.out.substr(0, run.out.find('\n')));
+    EXPECT_EQ(whole["range_offset"], nullptr);
+    EXPECT_EQ(whole["range_length"], nullptr);
 }
 
 TEST_F(RangeTest, ARangeFindsOnlyTheHitsThatStartInItNumberedAsAlone) {
@@ -365,11 +455,22 @@ TEST_F(CliTest, KindsTakeBlanksAroundTheirCommas) {
 }
 
 TEST_F(CliTest, AFileThatIsNoCatalogueIsSaidToBeNone) {
-    const std::pair<std::string, std::string> cases[] = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {(kFixtures / "picture.bmp").string(), "it holds binary data"},
         {(dir / "notes.txt").string(), "it has no [section] lines"},
+        {dir.path().string(), "it is a directory"},
+        {(dir / "big.ini").string(),
+         "it is 2097175 bytes, more than the 1 MiB a catalogue may be: the value of [K1] name "
+         "alone holds 1048554 characters and more"},
     };
+#ifndef _WIN32
+    // Neither may hold the program: said at once, without a read.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    cases.push_back({(dir / "pipe").string(), "it is a named pipe"});
+    cases.push_back({"/dev/zero", "it is a device"});
+#endif
     WriteText(dir / "notes.txt", "header_0=42\nsome words\n");
+    WriteText(dir / "big.ini", "[K1]\nheader_0=42\nname=" + std::string(2 << 20, 'x') + "\n");
     for (const auto& [file, why] : cases) {
         SCOPED_TRACE(file);
         for (std::vector<std::string> args :
@@ -386,6 +487,30 @@ TEST_F(CliTest, AFileThatIsNoCatalogueIsSaidToBeNone) {
     EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
+// Values not read as written are named on stderr when the catalogue is read, for a search
+// as for --list, and the search reads them as it always did.
+TEST_F(CliTest, CatalogueValuesNotReadAsWrittenAreNamedOnStderr) {
+    WriteText(catalogue, "[BMP]\nheader_0=42\nheader_1=4D\nsizeoffset=123\n"
+                         "[WAV]\nheader_0=ZZ\nsizeoffset=-5\n");
+    const std::string warnings =
+        "vantrelo-cli: warning: '" + catalogue.string() +
+        "': [BMP] sizeoffset=123 is read as 12: the field holds two digits\n"
+        "vantrelo-cli: warning: '" + catalogue.string() +
+        "': [WAV] header_0=ZZ is read as the byte 00: it is no hexadecimal byte (00 to FF)\n"
+        "vantrelo-cli: warning: '" + catalogue.string() +
+        "': [WAV] sizeoffset=-5 is read as 4294967291: a distance below 0 wraps around\n";
+    ProgramResult list = Cli({"--list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.err, warnings + "vantrelo-cli: catalogue read: " + PathText(catalogue) + "\n");
+    EXPECT_NE(list.out.find("BMP\t\t\tsize field at 12\tbmp\n"), std::string::npos);
+    // The size field at 12 of a hit: 20 bytes written.
+    WriteBytes(source, Lay(100, {{10, Concat({{0x42, 0x4D}, Bytes(10, 0), LittleEndian32(20)})}}));
+    ProgramResult run = Cli({"-q", "--kinds", "bmp", source.string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, warnings);
+    EXPECT_EQ(ReadBytes(destination / "File0001.bmp").size(), 20u);
+}
+
 TEST_F(CliTest, HelpAndVersion) {
     ProgramResult help = Cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -399,7 +524,6 @@ struct FailureCase {
     const char* what;
     std::string catalogueText;
     bool sourceExists;
-    bool directoryInTheWay;
     std::string message;
     // The command line's own line after the message, with the path and the reason; empty
     // when the message says it all.
@@ -408,22 +532,19 @@ struct FailureCase {
 
 TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
     const std::string bmp = "[BMP]\ntype=Graphics\nheader_0=42\nheader_1=4D\nsizeoffset=2\n";
-    const std::string out = (destination / "File0001.bmp").string();
     const FailureCase cases[] = {
-        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, false, kInvalidFormatDefinition,
+        {"invalid kind", bmp + "[ANY]\ntype=Other\n", true, kInvalidFormatDefinition,
          "vantrelo-cli: the kind [ANY] in '" + catalogue.string() +
              "' has no fixed signature byte (header_0 to header_9 are all wildcards or "
              "missing)\n"},
-        {"no source", bmp, false, false, kCouldNotReadSource,
+        {"no source", bmp, false, kCouldNotReadSource,
          "vantrelo-cli: cannot read '" + source.string() + "': No such file or directory\n"},
-        {"write error", bmp, true, true, kWriteError,
-         "vantrelo-cli: cannot create '" + out + "': Is a directory\n"},
-        {"a separator in the extension", "[A/B]\nheader_0=42\n", true, false,
+        {"a separator in the extension", "[A/B]\nheader_0=42\n", true,
          "The extension 'A/B' can't be used in a file name.", ""},
 #ifdef _WIN32
-        {"a backslash in the extension", "[..\\B]\nheader_0=42\n", true, false,
+        {"a backslash in the extension", "[..\\B]\nheader_0=42\n", true,
          "The extension '..\\B' can't be used in a file name.", ""},
-        {"a stream name in the extension", "[A:B]\nheader_0=42\n", true, false,
+        {"a stream name in the extension", "[A:B]\nheader_0=42\n", true,
          "The extension 'A:B' can't be used in a file name.", ""},
 #endif
     };
@@ -433,7 +554,6 @@ TEST_F(CliTest, EveryEngineFailureIsReportedOnStderrWithExitOne) {
         std::filesystem::create_directory(destination);
         std::filesystem::remove(source);
         if (c.sourceExists) WriteBytes(source, Lay(100, {{10, {0x42, 0x4D, 8, 0, 0, 0}}}));
-        if (c.directoryInTheWay) std::filesystem::create_directory(destination / "File0001.bmp");
         WriteText(catalogue, c.catalogueText);
         ProgramResult run = Cli({"--all", source.string(), destination.string()});
         EXPECT_EQ(run.exitCode, 1);

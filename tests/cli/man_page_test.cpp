@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "catalogue/catalogue_location.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -62,12 +63,25 @@ TEST(ManPageTest, ThePageHasTheSectionsAUserLooksFor) {
     }
     // Every key of the catalogue, and every place it is looked for.
     for (const char* text : {".B type", ".B name", "header_9", ".B sizeoffset", ".B structure",
-                             ".B extension", ".B innerhits", "XDG_CONFIG_HOME",
-                             "/etc/vantrelo/Vantrelo.ini", "/usr/share/vantrelo/Vantrelo.ini"}) {
+                             ".B extension", ".B innerhits", "XDG_CONFIG_HOME"}) {
         EXPECT_NE(page.find(text), std::string::npos) << text;
     }
-    // The version comes from the build.
-    EXPECT_NE(page.find("\"vantrelo-cli @VANTRELO_VERSION@\""), std::string::npos);
+    // The version and the installed places come from the build.
+    EXPECT_NE(page.find("\"vantrelo-cli " VANTRELO_VERSION "\""), std::string::npos);
+    EXPECT_EQ(page.find('@'), std::string::npos);
+}
+
+// The installed catalogue's places, as this build looks at them (/usr/local/etc/vantrelo for
+// a default build, /etc/vantrelo for the package), in the page and in --help alike.
+TEST(ManPageTest, ThePageAndTheHelpNameTheCataloguePlacesOfThisBuild) {
+    const std::string page = ReadPage();
+    ProgramResult help = RunProgram(VANTRELO_CLI, {"--help"});
+    for (const std::string& folder : InstalledCatalogueFolders()) {
+        const std::string place = folder + "/Vantrelo.ini";
+        SCOPED_TRACE(place);
+        EXPECT_NE(page.find("\n.I " + place + "\n"), std::string::npos);
+        EXPECT_NE(help.out.find(place), std::string::npos) << help.out;
+    }
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST_P(MessagesTest, AFullDiskSaysSoAndNamesThePartialFileWithItsSize) {
     EXPECT_EQ(outcome["partial_file"], (json{{"path", file.string()},
                                              {"offset", 100},
                                              {"bytes", kept},
-                                             {"sha256", sha256}}));
+                                             {"sha256", sha256},
+                                             {"pieces", nullptr}}));
 #ifdef VANTRELO_WITH_DFXML
     pugi::xml_document document;
     ParseDfxml(xml, document);

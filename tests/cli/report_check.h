@@ -25,14 +25,16 @@
 
 namespace vantrelo::testing {
 
-// Every line of a JSON Lines text; a line that is no JSON fails the test.
-inline std::vector<nlohmann::json> ReadJsonLines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
+// Every line of a JSON Lines text; a line that is no JSON fails the test. With
+// nlohmann::ordered_json the keys keep the order the line gives them.
+template <typename Json = nlohmann::json>
+std::vector<Json> ReadJsonLines(const std::string& text) {
+    std::vector<Json> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        lines.push_back(nlohmann::json::parse(text.substr(start, end - start)));
+        lines.push_back(Json::parse(text.substr(start, end - start)));
         start = end + 1;
     }
     return lines;

@@ -18,7 +18,8 @@
 namespace vantrelo::testing {
 namespace {
 
-using nlohmann::json;
+// Lines as written: the tests see the keys in the order the report gives them.
+using json = nlohmann::ordered_json;
 
 const std::filesystem::path kMedia = std::filesystem::path(VANTRELO_FIXTURES) / "media";
 constexpr std::size_t kTail = 5100;
@@ -63,6 +64,35 @@ class ReportTest : public ::testing::Test {
         }
         return hits;
     }
+    // The refused lines' counts, by kind and reason.
+    std::map<std::pair<std::string, std::string>, std::uint64_t> Refused(
+        const std::vector<json>& lines) {
+        std::map<std::pair<std::string, std::string>, std::uint64_t> counts;
+        for (const json& line : lines) {
+            if (line["type"] == "refused") counts[{line["kind"], line["reason"]}] = line["hits"];
+        }
+        return counts;
+    }
+    // The search line first and the outcome last, the refused lines just before it, and
+    // every line of a type with the same keys in the same order.
+    void ExpectOneTable(const std::vector<json>& lines) {
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front()["type"], "search");
+        EXPECT_EQ(lines.back()["type"], "outcome");
+        std::map<std::string, std::vector<std::string>> keysOf;
+        bool refusedBegun = false;
+        for (const json& line : lines) {
+            std::vector<std::string> keys;
+            for (const auto& [key, value] : line.items()) keys.push_back(key);
+            ASSERT_FALSE(keys.empty());
+            EXPECT_EQ(keys.front(), "type");
+            const std::string type = line["type"];
+            auto [known, added] = keysOf.emplace(type, keys);
+            EXPECT_EQ(known->second, keys) << type;
+            if (type == "refused") refusedBegun = true;
+            if (type == "hit") EXPECT_FALSE(refusedBegun);
+        }
+    }
 
     TempDir dir;
     std::filesystem::path catalogue;
@@ -83,12 +113,14 @@ TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
     for (const auto& [mode, options] : modes) {
         SCOPED_TRACE(std::string(mode) + (options.empty() ? "" : " " + options.back()));
         std::filesystem::remove_all(destination);
-        std::vector<std::string> args = {"--report", (dir / "report.jsonl").string()};
+        std::vector<std::string> args = {"--report", (dir / "report.jsonl").string(),
+                                         "--report-refused"};
         args.insert(args.end(), options.begin(), options.end());
         ProgramResult run = Cli(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        std::vector<json> lines = ReadJsonLines(ReadText(dir / "report.jsonl"));
+        std::vector<json> lines = ReadJsonLines<json>(ReadText(dir / "report.jsonl"));
         ASSERT_GE(lines.size(), 2u);
+        ExpectOneTable(lines);
 
         const json& search = lines.front();
         EXPECT_EQ(search["type"], "search");
@@ -104,14 +136,24 @@ TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
         std::map<std::uint64_t, std::set<std::string>> reasons;  // offset: reasons
         std::uint64_t bytes = 0;
         std::set<std::string> rules;
+        std::map<std::pair<std::string, std::string>, std::uint64_t> refused;
+        std::map<std::string, std::uint64_t> previous;
         for (const json& hit : Hits(lines)) {
             rules.insert(hit["rule"].get<std::string>());
             const std::uint64_t offset = hit["offset"];
+            // In the order of the source, though the one read takes a window's hits kind
+            // by kind; the passes of --per-kind one after another.
+            std::uint64_t& before = previous[mode == std::string("per-kind") ? hit["kind"] : ""];
+            EXPECT_GE(offset, before);
+            before = offset;
             if (!hit["written"]) {
                 reasons[offset].insert(hit["reason"].get<std::string>());
-                EXPECT_FALSE(hit.contains("name"));
+                ++refused[{hit["kind"], hit["reason"]}];
+                EXPECT_EQ(hit["name"], nullptr);
+                EXPECT_EQ(hit["sha256"], nullptr);
                 continue;
             }
+            EXPECT_EQ(hit["reason"], nullptr);
             const std::string name = hit["name"];
             SCOPED_TRACE(name);
             EXPECT_EQ(hit["path"], (destination / name).string());
@@ -129,7 +171,7 @@ TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
             ASSERT_EQ(file.size(), size);
             EXPECT_TRUE(std::equal(file.begin(), file.end(), sourceBytes.begin() + offset));
             bytes += size;
-            if (hit["rule"] == "size field") EXPECT_TRUE(hit.contains("size_field_at"));
+            if (hit["rule"] == "size field") EXPECT_EQ(hit["size_field_at"], 2);
             if (hit["kind"] == "spng") EXPECT_EQ(hit["structure"], "png");
                 // The hash of the bytes as they were copied is the file's.
 #ifdef _WIN32
@@ -151,6 +193,28 @@ TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
         EXPECT_EQ(reasons[tailStart + 1000], std::set<std::string>{"over the kind's limit"});
         EXPECT_FALSE(reasons.contains(tailStart + 5000));
 
+        // The refused hits counted by kind and reason, as their lines give them.
+        EXPECT_EQ(Refused(lines), refused);
+        EXPECT_FALSE(refused.empty());
+        // Without --report-refused: the same files and counts, no line of a refused hit.
+        std::filesystem::remove_all(destination);
+        args.erase(args.begin() + 2);
+        ASSERT_EQ(Cli(args).exitCode, 0);
+        const std::vector<json> brief = ReadJsonLines<json>(ReadText(dir / "report.jsonl"));
+        ExpectOneTable(brief);
+        std::vector<json> files;
+        for (const json& hit : Hits(lines)) {
+            if (hit["written"]) files.push_back(hit);
+        }
+        ASSERT_EQ(Hits(brief).size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(Hits(brief)[i]["name"], files[i]["name"]);
+            EXPECT_EQ(Hits(brief)[i]["sha256"], files[i]["sha256"]);
+        }
+        EXPECT_EQ(Refused(brief), refused);
+        EXPECT_EQ(brief.front()["refused_listed"], false);
+        EXPECT_EQ(lines.front()["refused_listed"], true);
+
         const json& outcome = lines.back();
         EXPECT_EQ(outcome["type"], "outcome");
         EXPECT_EQ(outcome["outcome"], "finished");
@@ -161,6 +225,76 @@ TEST_F(ReportTest, EveryLineAgreesWithTheFilesWrittenInBothModes) {
         EXPECT_EQ(run.out, "Operation finished.\nFound: " + std::to_string(reportedNames.size()) +
                                " file(s).\n");
     }
+}
+
+// The one read takes a window's hits kind by kind, and names the files of a row that shares
+// its extension with an earlier one once the read is over; the report, the DFXML and the dry
+// run still give the files in the order of the source, the held row's after the others.
+TEST_F(ReportTest, FilesComeInTheOrderOfTheSource) {
+    WriteText(catalogue, Section("WAV", "Audio", "52 49 46 46", "4") +
+                             Section("BMP", "Graphics", "42 4D", "2") +
+                             Section("B2", "Graphics", "42 32", "2") + "extension=bmp\n\n");
+    auto hit = [](std::uint8_t a, std::uint8_t b) {
+        return Concat({{a, b}, LittleEndian32(20), Bytes(14, 0x5A)});
+    };
+    // A WAV row's size 0 at 300 and file at 400, between bitmaps of both rows; more in the
+    // next window.
+    const Bytes riff = Concat({{0x52, 0x49, 0x46, 0x46}, LittleEndian32(12), Bytes(12, 0x33)});
+    const Bytes bytes = Lay(140000, {{100, hit(0x42, 0x32)},
+                                     {200, hit(0x42, 0x4D)},
+                                     {300, {0x52, 0x49, 0x46, 0x46, 0, 0, 0, 0}},
+                                     {400, riff},
+                                     {500, hit(0x42, 0x4D)},
+                                     {70000, hit(0x42, 0x32)},
+                                     {70100, hit(0x42, 0x4D)}});
+    WriteBytes(source, bytes);
+    const std::filesystem::path xml = dir / "report.xml";
+    std::vector<std::string> args = {"--catalogue", catalogue.string(), "--all", "--report", "-"};
+#ifdef VANTRELO_WITH_DFXML
+    args.insert(args.end(), {"--dfxml", xml.string()});
+#endif
+    args.insert(args.end(), {source.string(), destination.string()});
+    ProgramResult run = RunProgram(VANTRELO_CLI, args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::pair<std::uint64_t, std::string>> files;
+    for (const json& line : Hits(ReadJsonLines<json>(run.out))) {
+        files.emplace_back(line["offset"], line["name"]);
+    }
+    const std::vector<std::pair<std::uint64_t, std::string>> expected = {
+        {200, "File0001.bmp"},   {400, "File0001.wav"}, {500, "File0002.bmp"},
+        {70100, "File0003.bmp"},
+        // The B2 row's, named after the BMP row's files.
+        {100, "File0004.bmp"},   {70000, "File0005.bmp"}};
+    EXPECT_EQ(files, expected);
+    // The refused RIFF at 300 (size 0) is counted, not listed.
+    const std::vector<json> lines = ReadJsonLines<json>(run.out);
+    EXPECT_EQ(Refused(lines), (std::map<std::pair<std::string, std::string>, std::uint64_t>{
+                                  {{"wav", "size 0 or less"}, 1}}));
+#ifdef VANTRELO_WITH_DFXML
+    pugi::xml_document document;
+    ParseDfxml(xml, document);
+    std::vector<std::string> listed;
+    for (pugi::xml_node file : document.child("dfxml").children("fileobject")) {
+        const std::filesystem::path path = DfxmlText(file.child("filename"));
+        listed.push_back(path.filename().string());
+    }
+    std::vector<std::string> names;
+    for (const auto& [offset, name] : expected) names.push_back(name);
+    EXPECT_EQ(listed, names);
+    pugi::xml_node refused = document.child("dfxml").child("vantrelo:refused");
+    EXPECT_EQ(refused.attribute("hits").as_ullong(), 1u);
+    EXPECT_STREQ(refused.child_value("vantrelo:kind"), "wav");
+    EXPECT_STREQ(refused.child_value("vantrelo:reason"), "size 0 or less");
+#endif
+    // The dry run lists them in the same order, with the refused RIFF in its place.
+    std::filesystem::remove_all(destination);
+    run = RunProgram(VANTRELO_CLI, {"--catalogue", catalogue.string(), "--all", "--dry-run",
+                                    source.string(), destination.string()});
+    EXPECT_EQ(run.out,
+              "200\tbmp\t20\tFile0001.bmp\n300\twav\t0\t(no file: size 0 or less)\n"
+              "400\twav\t20\tFile0001.wav\n500\tbmp\t20\tFile0002.bmp\n"
+              "70100\tbmp\t20\tFile0003.bmp\n100\tbmp\t20\tFile0004.bmp\n"
+              "70000\tbmp\t20\tFile0005.bmp\nOperation finished.\nFound: 6 file(s).\n");
 }
 
 TEST_F(ReportTest, ADryRunListsExactlyTheHitsAndNamesTheRealRunProduces) {
@@ -176,25 +310,24 @@ TEST_F(ReportTest, ADryRunListsExactlyTheHitsAndNamesTheRealRunProduces) {
         std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
     SetLastWriteTime(destination, old);
     dry = Cli({"--dry-run"});
-    ProgramResult dryReport = Cli({"--dry-run", "--report", "-"});
+    ProgramResult dryReport = Cli({"--dry-run", "--report", "-", "--report-refused"});
     EXPECT_EQ(ListNames(destination), std::vector<std::string>{"File0001.bmp"});
     EXPECT_EQ(std::filesystem::last_write_time(destination), old);
 
-    ProgramResult real = Cli({"--report", (dir / "real.jsonl").string()});
+    ProgramResult real = Cli({"--report", (dir / "real.jsonl").string(), "--report-refused"});
     ASSERT_EQ(real.exitCode, 0) << real.err;
-    std::vector<json> planned = Hits(ReadJsonLines(dryReport.out));
-    std::vector<json> done = Hits(ReadJsonLines(ReadText(dir / "real.jsonl")));
+    std::vector<json> planned = Hits(ReadJsonLines<json>(dryReport.out));
+    std::vector<json> done = Hits(ReadJsonLines<json>(ReadText(dir / "real.jsonl")));
     ASSERT_EQ(planned.size(), done.size());
     std::string listing;
     for (std::size_t i = 0; i < done.size(); ++i) {
-        EXPECT_FALSE(planned[i].contains("sha256")) << "a dry run copies nothing to hash";
+        EXPECT_EQ(planned[i]["sha256"], nullptr) << "a dry run copies nothing to hash";
         for (const char* field : {"kind", "offset", "rule", "size", "written", "name", "reason",
                                   "bytes_written", "cut_at_source_end"}) {
-            EXPECT_EQ(planned[i].value(field, json()), done[i].value(field, json()))
-                << field << " of hit " << i;
+            EXPECT_EQ(planned[i][field], done[i][field]) << field << " of hit " << i;
         }
         // The listing leaves out what a walker refused; the report has it.
-        if (done[i].value("reason", "") == "structure did not hold") continue;
+        if (done[i]["reason"] == "structure did not hold") continue;
         listing +=
             std::to_string(done[i]["offset"].get<std::uint64_t>()) + "\t" +
             done[i]["kind"].get<std::string>() + "\t" +
@@ -207,7 +340,7 @@ TEST_F(ReportTest, ADryRunListsExactlyTheHitsAndNamesTheRealRunProduces) {
     EXPECT_EQ(dry.out, listing + real.out);
     // With the report on standard output, the closing lines go to stderr.
     EXPECT_EQ(dryReport.err, real.out);
-    EXPECT_EQ(ReadJsonLines(dryReport.out).front()["dry_run"], true);
+    EXPECT_EQ(ReadJsonLines<json>(dryReport.out).front()["dry_run"], true);
 }
 
 #ifdef VANTRELO_WITH_DFXML
@@ -227,7 +360,7 @@ TEST_F(ReportTest, TheDfxmlHoldsEveryFileWithItsByteRunAndSha256) {
 
     // path: the hit's line in the JSON report
     std::map<std::string, json> hits;
-    for (const json& hit : Hits(ReadJsonLines(run.out))) {
+    for (const json& hit : Hits(ReadJsonLines<json>(run.out))) {
         if (hit["written"]) hits[hit["path"]] = hit;
     }
     std::size_t files = 0;
@@ -312,7 +445,7 @@ TEST(ReportTextTest, QuotesAndBytesThatAreNotUtf8StillGiveValidJson) {
         RunProgram(VANTRELO_CLI, {"--catalogue", (dir / "catalogue.ini").string(), "--all",
                                   "--report", "-", (dir / "source.bin").string(), destination});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::vector<json> lines = ReadJsonLines(run.out);
+    std::vector<json> lines = ReadJsonLines<json>(run.out);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]["kinds"], json::parse(R"(["Q\"X\\"])"));
     EXPECT_EQ(lines[1]["kind"], "q\"x\\");
@@ -332,7 +465,7 @@ TEST_F(ReportTest, AHitTellsWhichOfItsWalkersRulesSizedIt) {
         RunProgram(VANTRELO_CLI, {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", "wav",
                                   "--dry-run", "--report", "-", source.string(), "out"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<json> hits = Hits(ReadJsonLines(run.out));
+    const std::vector<json> hits = Hits(ReadJsonLines<json>(run.out));
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0]["size"], wave.size());
     EXPECT_EQ(hits[0]["structure_rule"], "chunks, form size short of them");
@@ -353,11 +486,10 @@ TEST(TwoPieceReportTest, TheReportsAndTheDryRunGiveBothPieces) {
     const std::size_t cut = 8192;
     const std::size_t offset = 4096;
     const std::size_t gap = 3 * 4096;
-    Bytes bytes(offset, 0x11);
-    bytes.insert(bytes.end(), file.begin(), file.begin() + cut);
-    bytes.resize(bytes.size() + gap, 0);
-    bytes.insert(bytes.end(), file.begin() + cut, file.end());
-    bytes.resize(bytes.size() + 1000, 0x11);
+    ASSERT_GT(file.size(), cut);
+    const Bytes bytes = Concat({Bytes(offset, 0x11), Bytes(file.begin(), file.begin() + cut),
+                                Bytes(gap, 0), Bytes(file.begin() + cut, file.end()),
+                                Bytes(1000, 0x11)});
     const std::filesystem::path source = dir / "source.bin";
     WriteBytes(source, bytes);
     const std::filesystem::path out = dir / "out";
@@ -383,7 +515,7 @@ TEST(TwoPieceReportTest, TheReportsAndTheDryRunGiveBothPieces) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadBytes(out / "File0001.png"), file);
     std::vector<json> hits;
-    for (const json& line : ReadJsonLines(run.out)) {
+    for (const json& line : ReadJsonLines<json>(run.out)) {
         if (line["type"] == "hit") hits.push_back(line);
     }
     ASSERT_EQ(hits.size(), 1u);
@@ -391,7 +523,7 @@ TEST(TwoPieceReportTest, TheReportsAndTheDryRunGiveBothPieces) {
     EXPECT_EQ(hits[0]["pieces"], json::parse("[{\"offset\":4096,\"length\":8192},{\"offset\":" +
                                              std::to_string(offset + cut + gap) + ",\"length\":" +
                                              std::to_string(file.size() - cut) + "}]"));
-    EXPECT_FALSE(hits[0].contains("joins_held"));
+    EXPECT_EQ(hits[0]["joins_held"], 1);
 #ifdef VANTRELO_WITH_DFXML
     pugi::xml_document document;
     ParseDfxml(xml, document);
@@ -405,15 +537,15 @@ TEST(TwoPieceReportTest, TheReportsAndTheDryRunGiveBothPieces) {
 #endif
 
     std::filesystem::remove_all(out);
-    ProgramResult alone = cli({"--no-rejoin", "--dry-run", "--report", "-"});
+    ProgramResult alone = cli({"--no-rejoin", "--dry-run", "--report", "-", "--report-refused"});
     ASSERT_EQ(alone.exitCode, 0) << alone.err;
     hits.clear();
-    for (const json& line : ReadJsonLines(alone.out)) {
+    for (const json& line : ReadJsonLines<json>(alone.out)) {
         if (line["type"] == "hit") hits.push_back(line);
     }
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0]["written"], false);
-    EXPECT_FALSE(hits[0].contains("pieces"));
+    EXPECT_EQ(hits[0]["pieces"], nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // terminal's Ctrl-C and `timeout` send them to the whole group), SIGTERM and SIGHUP each
 // leave "Stopped." and the count, a report whose last line is the outcome, and a DFXML
 // that parses and lists exactly the files left, the one the stop cut short with the bytes
-// it holds. SIGKILL ends the program at once, and the report still holds every line up to
-// the last hit.
+// it holds. SIGKILL ends the program at once, and the report still holds every line of the
+// windows the search was done with.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,14 +23,16 @@ using nlohmann::json;
 
 class StopTest : public ::testing::Test {
   protected:
+    static constexpr std::uint64_t kBigAt = 70000;
     void SetUp() override {
-        // A small file at the start, then one of nearly 4 GiB, which is still being copied
-        // when the stop comes; the source is a terabyte of holes.
+        // A small file at the start, then in the next window one of nearly 4 GiB, which is
+        // still being copied when the stop comes; the source is a terabyte of holes.
         WriteText(catalogue,
                   "[SML]\ntype=Other\nheader_0=53\nheader_1=4D\nsizeoffset=2\n"
                   "[BIG]\ntype=Other\nheader_0=42\nheader_1=47\nsizeoffset=2\n");
-        WriteBytes(source, Lay(128, {{0, {0x53, 0x4D, 8, 0, 0, 0, 1, 2}},
-                                     {64, Concat({{0x42, 0x47}, LittleEndian32(0xFFFFFF00)})}}));
+        WriteBytes(source,
+                   Lay(kBigAt + 128, {{0, {0x53, 0x4D, 8, 0, 0, 0, 1, 2}},
+                                      {kBigAt, Concat({{0x42, 0x47}, LittleEndian32(0xFFFFFF00)})}}));
         ASSERT_TRUE(ResizeFile(source, 1ULL << 40));
     }
 
@@ -124,11 +126,12 @@ TEST_F(StopTest, EachStopSignalLeavesTheCountAndCompleteRecordsOfTheFilesLeft) {
     }
 }
 
-TEST_F(StopTest, SigkillEndsAtOnceAndTheReportHoldsEveryLineUpToTheLastHit) {
+TEST_F(StopTest, SigkillEndsAtOnceAndTheReportHoldsTheLinesOfTheWindowsDone) {
     ProgramResult run = RunAndSend({SIGKILL});
     EXPECT_EQ(run.exitCode, 128 + SIGKILL);
     EXPECT_EQ(run.out, "");
-    // The small file's line was written before the big file was begun, and flushed.
+    // The small file's line was written once its window was done, before the big file was
+    // begun, and flushed.
     const std::string text = ReadText(report);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');

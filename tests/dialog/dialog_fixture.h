@@ -38,7 +38,6 @@ class DialogTest : public ::testing::Test {
         g_scanRunning = 0;
         std::memset(g_sourcePath, 0, sizeof g_sourcePath);
         std::memset(g_destinationPath, 0, sizeof g_destinationPath);
-        g_osMajorVersion = QueryOsMajorVersion();
         destination = dir / "out";
         std::filesystem::create_directory(destination);
     }

@@ -3,6 +3,7 @@
 // lets a test act at each pump, as a user would while a search runs.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,8 @@ class FakeFace : public DialogFace {
         ++pumps;
         if (onPump) onPump(pumps);
     }
+    // Each window of the read takes windowTime of the face's clock.
+    void SetReadProgress(std::uint64_t, std::uint64_t, int) override { now += windowTime; }
     int ListRowCount() override { return static_cast<int>(rows.size()); }
     bool IsRowSelected(int row) override {
         return row >= 0 && row < ListRowCount() && rows[static_cast<std::size_t>(row)].selected;
@@ -56,6 +59,19 @@ class FakeFace : public DialogFace {
     void ShowPath(int id, const PathUnits& path, const char* prompt) override {
         paths[id] = path;
         prompts[id] = prompt;
+        selectedAll[id] = false;
+    }
+    void ShowRefusedPath(int id, const PathUnits& path) override {
+        paths[id] = path;
+        selectedAll[id] = true;
+        focus = id;
+    }
+    std::optional<PathUnits> TypedPathNotTaken(int id) override {
+        const auto typed = typing.find(id);
+        if (typed == typing.end()) return std::nullopt;
+        const PathUnits path = typed->second;
+        typing.erase(typed);
+        return path;
     }
     void SetPathsEditable(bool on) override { pathsEditable = on; }
     void ResetProgress() override {
@@ -82,8 +98,9 @@ class FakeFace : public DialogFace {
         if (onReport) onReport();
         return openDestinationAtReport;
     }
-    void OpenWebAddress(const char* address) override { openedAddresses.emplace_back(address); }
-    void OpenFolder(const PathUnits& path) override { openedFolders.push_back(path); }
+    void OpenLocalPath(const PathUnits& path) override { openedPaths.push_back(path); }
+    PathUnits ProgramDirectory() override { return programDirectory; }
+    std::chrono::steady_clock::time_point Now() override { return now; }
 
     bool Enabled(int id) const { return !enabled.count(id) || enabled.at(id); }
     bool Shown(int id) const { return shown.count(id) ? shown.at(id) : id != IDC_CANCEL_SEARCH; }
@@ -111,6 +128,10 @@ class FakeFace : public DialogFace {
     int focus = 0;
     std::map<int, PathUnits> paths;
     std::map<int, std::string> prompts;
+    // Whether the edit's whole text is selected, as after a refusal.
+    std::map<int, bool> selectedAll;
+    // What the user has typed into an edit and not finished yet.
+    std::map<int, PathUnits> typing;
     bool pathsEditable = true;
     bool closeEnabled = true;
     // The next answers of the choosers (nothing: Cancel), and where each chooser opened.
@@ -119,8 +140,11 @@ class FakeFace : public DialogFace {
     std::vector<PathUnits> choosersOpenedAt;
     std::vector<std::string> reports;
     bool openDestinationAtReport = false;
-    std::vector<std::string> openedAddresses;
-    std::vector<PathUnits> openedFolders;
+    std::vector<PathUnits> openedPaths;
+    PathUnits programDirectory;
+    // The time the logic reads; a test moves it on.
+    std::chrono::steady_clock::time_point now{};
+    std::chrono::steady_clock::duration windowTime{};
     std::function<void(int)> onPump;
     std::function<void()> onMessage;
     std::function<void()> onReport;

@@ -53,6 +53,20 @@ TEST_F(InitialisationTest, ACatalogueLargerThanTheListIsSaidSo) {
     EXPECT_EQ(next.status, "Ready...");
 }
 
+// A value not read as written is said on the status line, the first one and how many more.
+TEST_F(InitialisationTest, CatalogueValuesNotReadAsWrittenAreSaid) {
+    Open("[K1]\nheader_0=42\nsizeoffset=123\n");
+    EXPECT_EQ(face.status, "[K1] sizeoffset=123 is read as 12: the field holds two digits");
+    FakeFace next;
+    WriteText(dir / "more.ini",
+              "[K1]\nheader_0=ZZ\nsizeoffset=-5\n[K2]\nheader_0=42\n"
+              "sizeoffset=1000\n");
+    InitialiseMainDialog(next, PathText(dir / "more.ini").c_str());
+    EXPECT_EQ(next.status,
+              "[K1] header_0=ZZ is read as the byte 00: it is no hexadecimal byte (00 to FF) (and "
+              "2 more: vantrelo-cli --list names them)");
+}
+
 TEST_F(InitialisationTest, WithoutACatalogueTheWindowEnds) {
     const std::string missing = PathText(dir / "missing.ini");
     InitialiseMainDialog(face, missing.c_str());

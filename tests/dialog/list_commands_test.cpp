@@ -1,7 +1,9 @@
-// The five selection buttons through a face that draws nothing: the whole selection set by
-// the exact type text, and the focus on the list afterwards.
+// The five selection buttons through a face that draws nothing, each by its control's
+// command as both faces route it: the whole selection set by the exact type text, and the
+// focus on the list afterwards.
 #include <gtest/gtest.h>
 
+#include "dialog/dialog_commands.h"
 #include "dialog/list_commands.h"
 #include "tests/dialog/dialog_fixture.h"
 
@@ -14,23 +16,24 @@ TEST_F(ListCommandsTest, EachCommandSetsTheWholeSelectionAndFocusesTheList) {
     Open(kMixedCatalogue);
     ASSERT_EQ(face.rows.size(), 7u);
     struct Case {
-        void (*command)(DialogFace&);
+        int command;
         std::vector<int> before;
         std::vector<int> after;
     };
     const Case cases[] = {
-        {SelectAllRows, {2}, {0, 1, 2, 3, 4, 5, 6}},
-        {SelectNoRows, {0, 1, 2, 3, 4, 5, 6}, {}},
+        {IDC_SELECT_ALL, {2}, {0, 1, 2, 3, 4, 5, 6}},
+        {IDC_SELECT_NONE, {0, 1, 2, 3, 4, 5, 6}, {}},
         // Only the exact text: not "graphics", not "Graphics files".
-        {[](DialogFace& f) { SelectRowsOfType(f, "Graphics"); }, {1, 5}, {0}},
-        {[](DialogFace& f) { SelectRowsOfType(f, "Audio"); }, {0, 6}, {1, 5}},
-        {[](DialogFace& f) { SelectRowsOfType(f, "Video"); }, {}, {4}},
+        {IDC_GRAPHICS_ONLY, {1, 5}, {0}},
+        {IDC_AUDIO_ONLY, {0, 6}, {1, 5}},
+        {IDC_VIDEO_ONLY, {}, {4}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
         face.SelectOnly({});
         for (int row : c.before) face.rows[static_cast<std::size_t>(row)].selected = true;
         face.focus = IDC_BROWSE_SOURCE;
-        c.command(face);
+        RunDialogCommand(face, c.command);
         EXPECT_EQ(face.Selected(), c.after);
         EXPECT_EQ(face.focus, IDC_FORMAT_LIST);
     }

@@ -1,10 +1,19 @@
 // The two paths through a face that draws nothing: a path chosen, typed or dropped passes
-// the same checks, a refused one is said why and changes nothing, Cancel changes nothing,
-// and nothing changes while a search runs. Also the rules themselves: the mount table that
-// tells an optical disc, and its escapes.
+// the same checks, a refused one is said why and changes nothing (a typed one stays in its
+// edit, selected, and Start checks it again), Cancel changes nothing, and nothing changes
+// while a search runs. Also the rules themselves: what the file to scan may be, the mount
+// table that tells an optical disc, and its escapes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include "core/messages.h"
+#include "dialog/dialog_commands.h"
 #include "dialog/dialog_texts.h"
 #include "dialog/path_entry.h"
 #include "dialog/path_rules.h"
@@ -85,8 +94,10 @@ TEST_F(PathEntryTest, ChosenAndGivenPathsPassTheSameChecks) {
             SCOPED_TRACE(std::string(way == Way::Chosen ? "chosen: " : "given: ") + c.refusal);
             std::memset(g_sourcePath, 0, sizeof g_sourcePath);
             std::memset(g_destinationPath, 0, sizeof g_destinationPath);
+            ShowPathsInUse(face);
             face.messages.clear();
             face.paths.clear();
+            face.focus = 0;
             Take(face, c.edit, way, c.path);
             const PathUnits stored =
                 PathInBuffer(c.edit == IDC_SOURCE_PATH ? g_sourcePath : g_destinationPath);
@@ -100,12 +111,117 @@ TEST_F(PathEntryTest, ChosenAndGivenPathsPassTheSameChecks) {
                 EXPECT_EQ(face.messages[0].title, "Error");
                 EXPECT_EQ(face.messages[0].icon, MessageIcon::Error);
                 EXPECT_EQ(face.messages[0].owner, MessageOwner::Dialog);
-                // The edit shows the path in use again: none.
                 EXPECT_EQ(stored, PathUnits());
-                EXPECT_EQ(face.paths[c.edit], PathUnits());
+                if (way == Way::Given) {
+                    // Typed or dropped: it stays, selected, to be mended.
+                    EXPECT_EQ(face.paths[c.edit], c.path);
+                    EXPECT_TRUE(face.selectedAll[c.edit]);
+                    EXPECT_EQ(face.focus, c.edit);
+                } else {
+                    // Chosen: the edit shows the path in use again, none.
+                    EXPECT_EQ(face.paths[c.edit], PathUnits());
+                }
             }
         }
     }
+}
+
+#ifndef _WIN32
+// What the search could not read is refused when it is given, with the reason the search
+// would give: a named pipe (which must not hold the window waiting for a writer), a socket,
+// a character device, a file that cannot be opened. A block device is taken.
+TEST_F(PathEntryTest, OnlyWhatTheSearchCanReadIsTakenAsTheSource) {
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    WriteText(dir / "locked.img", "x");
+    std::filesystem::permissions(dir / "locked.img", std::filesystem::perms::none);
+    const bool root = geteuid() == 0;  // root reads a file whatever its permissions
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {dir / "pipe", "The file to scan is not a file or a block device: it is a named pipe."},
+        {dir / "socket", "The file to scan is not a file or a block device: it is a socket."},
+        {"/dev/null",
+         "The file to scan is not a file or a block device: it is a character device."},
+        {dir / "locked.img", root ? "" : "The file to scan cannot be read: Permission denied."},
+    };
+    for (const auto& [path, refusal] : cases) {
+        SCOPED_TRACE(path.string());
+        face.messages.clear();
+        EXPECT_EQ(TakeSourcePath(face, Units(path)), refusal.empty());
+        if (refusal.empty()) continue;
+        ASSERT_EQ(face.messages.size(), 1u);
+        EXPECT_EQ(face.messages[0].text, refusal);
+        EXPECT_EQ(face.paths[IDC_SOURCE_PATH], Units(path));
+        EXPECT_TRUE(face.selectedAll[IDC_SOURCE_PATH]);
+    }
+    close(server);
+    EXPECT_EQ(g_sourcePath[0], root ? Units(dir / "locked.img")[0] : u'\0');
+    for (const char* device : {"/dev/loop0", "/dev/sda", "/dev/vda", "/dev/nvme0n1"}) {
+        struct stat info {};
+        if (stat(device, &info) != 0 || !S_ISBLK(info.st_mode) || access(device, R_OK) != 0) {
+            continue;
+        }
+        face.messages.clear();
+        EXPECT_TRUE(TakeSourcePath(face, Units(device))) << device;
+        EXPECT_TRUE(face.messages.empty());
+        break;
+    }
+}
+#endif
+
+// A typed path that is refused stays in its edit; Start checks it again, so that what the
+// user reads there is what the search would use: refused while the file is missing, taken
+// (and searched) once it is there. A path typed and not handed over yet is taken before the
+// command that uses it.
+TEST_F(PathEntryTest, StartChecksARefusedPathTheEditStillShowsAndTakesUnfinishedTyping) {
+    const PathUnits image = Units(dir / "disk.img");
+    ASSERT_TRUE(TakeSourcePath(face, image));
+    ASSERT_TRUE(TakeDestinationPath(face, Units(dir / "folder")));
+    face.SelectOnly({0});
+    const PathUnits typo = Units(dir / "disk.imgg");
+    EXPECT_FALSE(TakeSourcePath(face, typo));
+    EXPECT_EQ(PathInBuffer(g_sourcePath), image);
+    EXPECT_EQ(face.paths[IDC_SOURCE_PATH], typo);
+    face.messages.clear();
+    RunDialogCommand(face, IDC_START);
+    ASSERT_EQ(face.messages.size(), 1u);
+    EXPECT_EQ(face.messages[0].text, kSourceMissing);
+    EXPECT_TRUE(face.reports.empty());
+    EXPECT_EQ(face.paths[IDC_SOURCE_PATH], typo);
+
+    WriteText(dir / "disk.imgg", "BM");
+    face.messages.clear();
+    RunDialogCommand(face, IDC_START);
+    EXPECT_TRUE(face.messages.empty());
+    EXPECT_EQ(PathInBuffer(g_sourcePath), typo);
+    EXPECT_EQ(face.reports.size(), 1u);
+
+    // Typed, not handed over: Start takes it first, and its refusal stops Start.
+    face.typing[IDC_DESTINATION_PATH] = Units(dir / "nowhere");
+    face.reports.clear();
+    RunDialogCommand(face, IDC_START);
+    ASSERT_EQ(face.messages.size(), 1u);
+    EXPECT_EQ(face.messages[0].text, kDestinationMissing);
+    EXPECT_TRUE(face.reports.empty());
+    EXPECT_EQ(PathInBuffer(g_destinationPath), Units(dir / "folder"));
+    // Browse is not held up by a refusal it did not make: the chooser opens.
+    face.messages.clear();
+    RunDialogCommand(face, IDC_BROWSE_DESTINATION);
+    EXPECT_TRUE(face.messages.empty());
+    EXPECT_EQ(face.choosersOpenedAt.back(), Units(dir / "folder"));
+    // Typed back as it was, the edit shows the path in use and nothing is refused.
+    EXPECT_TRUE(TakeDestinationPath(face, Units(dir / "folder")));
+    EXPECT_EQ(face.paths[IDC_DESTINATION_PATH], Units(dir / "folder"));
+    EXPECT_FALSE(face.selectedAll[IDC_DESTINATION_PATH]);
+    RunDialogCommand(face, IDC_START);
+    EXPECT_TRUE(face.messages.empty());
+    EXPECT_EQ(face.reports.size(), 1u);
 }
 
 // A refused path keeps the previous one; an empty one clears it; the same again is no
@@ -115,7 +231,7 @@ TEST_F(PathEntryTest, ARefusedPathKeepsThePreviousOneAndAnEmptyOneClearsIt) {
     EXPECT_TRUE(TakeSourcePath(face, image));
     EXPECT_FALSE(TakeSourcePath(face, Units(dir / "missing.img")));
     EXPECT_EQ(PathInBuffer(g_sourcePath), image);
-    EXPECT_EQ(face.paths[IDC_SOURCE_PATH], image);
+    EXPECT_EQ(face.paths[IDC_SOURCE_PATH], Units(dir / "missing.img"));
     face.messages.clear();
     EXPECT_TRUE(TakeSourcePath(face, image));
     EXPECT_TRUE(face.messages.empty());

@@ -68,9 +68,9 @@ TEST_F(ExtractionWriterTest, CopiesTheHitsBytesInBlocksOf65535) {
     }
 }
 
-// The name was free when chosen, and a file took it before the create (another search into
-// the same destination): that file is left as it was and the caller is told to move on. What
-// is no file (a directory) still ends the search as before.
+// The name was free when chosen, and something took it before the create (another search
+// into the same destination): whatever it is, it is left as it was and the caller is told
+// to move on. A file that cannot be created for another reason ends the search.
 TEST_F(ExtractionWriterTest, ANameTakenMeanwhileIsLeftAloneAndToldAsTaken) {
     hit.hitOffset = 0;
     WriteBytes(dir / "File0001.bin", {0x01, 0x02, 0x03});
@@ -83,11 +83,17 @@ TEST_F(ExtractionWriterTest, ANameTakenMeanwhileIsLeftAloneAndToldAsTaken) {
 
     std::filesystem::remove(dir / "File0001.bin");
     std::filesystem::create_directory(dir / "File0001.bin");
+    EXPECT_EQ(Extract(100), kNameTaken);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "File0001.bin"));
+    EXPECT_TRUE(host.messages.empty());
+
     ExtractionReport report;
     int counter = 1;
-    EXPECT_EQ(ExtractHit(host, hit, output, 100, counter, block, &report), 1);
+    char16_t nowhere[kPathUnits];
+    ASSERT_TRUE(StorePathUnits(dir / "gone" / "File0001.bin", nowhere));
+    EXPECT_EQ(ExtractHit(host, hit, nowhere, 100, counter, block, &report), 1);
     EXPECT_TRUE(report.createFailed);
-    EXPECT_EQ(report.errorNumber, EISDIR);
+    EXPECT_EQ(report.errorNumber, ENOENT);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "Write error.");
     g_stopRequested = 0;

@@ -73,23 +73,17 @@ TEST(FileServicesTest, OnlyFilesOnADiskOpenForReading) {
     EXPECT_FALSE(OpenExistingForReading(Units(dir / "missing").c_str()).IsOpen());
 }
 
-TEST(FileServicesTest, CreatingEmptiesAFileAndRefusesDevicesAndDirectories) {
-    TempDir dir;
-    EXPECT_FALSE(CreateForWriting(u"NUL").IsOpen());
-    std::filesystem::create_directory(dir / "folder");
-    EXPECT_FALSE(CreateForWriting(Units(dir / "folder").c_str()).IsOpen());
-    WriteText(dir / "old", "old contents");
-    FileHandle emptied = CreateForWriting(Units(dir / "old").c_str());
-    ASSERT_TRUE(emptied.IsOpen());
-    CloseFile(emptied);
-    EXPECT_TRUE(ReadBytes(dir / "old").empty());
+TEST(FileServicesTest, CreatingNeverReachesADevice) {
+    bool nameTaken = false;
+    EXPECT_FALSE(CreateNewForWriting(u"NUL", nameTaken).IsOpen());
 }
 
 TEST(FileServicesTest, NamesOutsideTheAnsiCodePageWork) {
     TempDir dir;
     const std::filesystem::path name =
         dir.path() / std::filesystem::path(u8"\u65E5\u672C-\u00E9\u0394.bin");
-    FileHandle out = CreateForWriting(Units(name).c_str());
+    bool nameTaken = false;
+    FileHandle out = CreateNewForWriting(Units(name).c_str(), nameTaken);
     ASSERT_TRUE(out.IsOpen());
     ASSERT_TRUE(WriteFileAt(out, 0, "abc", 3));
     CloseFile(out);
@@ -114,59 +108,51 @@ TEST(FileServicesTest, OnlyRegularFilesAndDevicesOpenForReading) {
     EXPECT_FALSE(OpenExistingForReading(Units(dir / "missing").c_str()).IsOpen());
 }
 
-TEST(FileServicesTest, CreatingNeverWritesThroughALinkOrWaitsOnAPipe) {
-    TempDir dir;
-    WriteText(dir / "target", "keep");
-    std::filesystem::create_symlink(dir / "target", dir / "link");
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(CreateForWriting(Units(dir / "link").c_str()).IsOpen());
-    EXPECT_EQ(ReadBytes(dir / "target").size(), 4u);
-    EXPECT_FALSE(CreateForWriting(Units(dir / "pipe").c_str()).IsOpen());
-    WriteText(dir / "old", "old contents");
-    FileHandle emptied = CreateForWriting(Units(dir / "old").c_str());
-    ASSERT_TRUE(emptied.IsOpen());
-    CloseFile(emptied);
-    EXPECT_TRUE(ReadBytes(dir / "old").empty());
-}
-
 #endif
 
-// Creating a new file never touches one of that name, even one that cannot be read; a file
-// in the way says the name is taken, anything else fails as a create always did.
-TEST(FileServicesTest, CreatingANewFileLeavesEveryExistingOneAlone) {
+// Creating a new file never touches what holds its name, even a file that cannot be read:
+// whatever is there says the name is taken, and only a free name is told free.
+TEST(FileServicesTest, CreatingANewFileLeavesWhateverHoldsTheNameAlone) {
     TempDir dir;
     WriteText(dir / "taken", "keep");
     std::filesystem::permissions(dir / "taken", std::filesystem::perms::owner_write);
     std::filesystem::create_directory(dir / "folder");
-    struct Case {
-        const char* name;
-        bool opens;
-        bool nameTaken;
-    };
-    const Case cases[] = {{"new", true, false}, {"taken", false, true}, {"folder", false, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool nameTaken = !c.nameTaken;
-        FileHandle file = CreateNewForWriting(Units(dir / c.name).c_str(), nameTaken);
-        EXPECT_EQ(file.IsOpen(), c.opens);
-        EXPECT_EQ(nameTaken, c.nameTaken);
-        CloseFile(file);
-    }
-    std::filesystem::permissions(dir / "taken", std::filesystem::perms::owner_all);
-    EXPECT_EQ(ReadBytes(dir / "taken").size(), 4u);
+    std::vector<const char*> taken = {"taken", "folder"};
 #ifndef _WIN32
     std::filesystem::create_symlink(dir / "taken", dir / "link");
-    bool nameTaken = true;
-    EXPECT_FALSE(CreateNewForWriting(Units(dir / "link").c_str(), nameTaken).IsOpen());
-    EXPECT_FALSE(nameTaken);
-    EXPECT_EQ(LastFileError(), ELOOP);
+    std::filesystem::create_symlink(dir / "nothing", dir / "dangling");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    taken.insert(taken.end(), {"link", "dangling", "pipe"});
 #endif
+    for (const char* name : taken) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(NameIsTaken(Units(dir / name).c_str()));
+        bool nameTaken = false;
+        EXPECT_FALSE(CreateNewForWriting(Units(dir / name).c_str(), nameTaken).IsOpen());
+        EXPECT_TRUE(nameTaken);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing"));
+    EXPECT_FALSE(NameIsTaken(Units(dir / "new").c_str()));
+    bool nameTaken = true;
+    FileHandle file = CreateNewForWriting(Units(dir / "new").c_str(), nameTaken);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_FALSE(nameTaken);
+    CloseFile(file);
+    EXPECT_TRUE(NameIsTaken(Units(dir / "new").c_str()));
+    // Not there for want of its directory: not taken, and the create says why.
+    EXPECT_FALSE(NameIsTaken(Units(dir / "gone" / "new").c_str()));
+    EXPECT_FALSE(CreateNewForWriting(Units(dir / "gone" / "new").c_str(), nameTaken).IsOpen());
+    EXPECT_FALSE(nameTaken);
+    EXPECT_EQ(LastFileError(), ENOENT);
+    std::filesystem::permissions(dir / "taken", std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadBytes(dir / "taken").size(), 4u);
 }
 
 TEST(FileServicesTest, ReadsAndWritesReachPast4GiB) {
     TempDir dir;
     const std::uint64_t farOffset = (5ULL << 30) + 17;
-    FileHandle out = CreateForWriting(Units(dir / "sparse").c_str());
+    bool nameTaken = false;
+    FileHandle out = CreateNewForWriting(Units(dir / "sparse").c_str(), nameTaken);
     ASSERT_TRUE(out.IsOpen());
     ASSERT_TRUE(WriteFileAt(out, farOffset, "far", 3));
     CloseFile(out);

@@ -17,7 +17,8 @@ TEST_F(LargeSourceTest, AHitBeyond4GiBInASparseSourceIsFoundAndExtractedIntact) 
     {
         char16_t units[kPathUnits];
         ASSERT_TRUE(StorePathUnits(source, units));
-        FileHandle out = CreateForWriting(units);
+        bool nameTaken = false;
+        FileHandle out = CreateNewForWriting(units, nameTaken);
         ASSERT_TRUE(out.IsOpen());
         ASSERT_TRUE(WriteFileAt(out, at, picture.data(), picture.size()));
         CloseFile(out);

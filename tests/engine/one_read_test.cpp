@@ -278,11 +278,14 @@ TEST_F(OneReadTest, AFileWhoseSignatureLiesInsideItStartsBeforeTheMatch) {
     }
 }
 
-// The cases shared with the other implementations, when they are beside the project; read
-// in place, never copied in.
+// The cases shared with the other implementations, when they are beside the project (the
+// build says where it looked); read in place, never copied in.
 TEST_F(OneReadTest, TheConformanceCasesGiveThePerKindFiles) {
-    const std::filesystem::path cases = kFixtures / ".." / ".." / ".." / "shared" / "conformance";
-    if (!std::filesystem::is_directory(cases)) GTEST_SKIP() << "no conformance cases at " << cases;
+    const std::filesystem::path cases = VANTRELO_CONFORMANCE_CASES;
+    if (!std::filesystem::is_directory(cases)) {
+        GTEST_SKIP() << "no conformance cases at " << cases
+                     << " (they lie beside the project, in ../shared/conformance)";
+    }
     int searched = 0;
     for (const auto& entry : std::filesystem::directory_iterator(cases)) {
         const std::filesystem::path at = entry.path();

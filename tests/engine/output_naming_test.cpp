@@ -1,6 +1,17 @@
 // Output names: the next free File%04d.<extension>, numbers given back by discarded hits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include "core/messages.h"
 #include "engine/output_naming.h"
 #include "support/native_path.h"
@@ -63,29 +74,45 @@ TEST_F(OutputNamingTest, ADiscardedHitGivesItsNumberBackPassingOverExistingNames
     EXPECT_EQ(g_filesFound, 3);
 }
 
-TEST_F(OutputNamingTest, ADirectoryOfTheChosenNameStopsTheSearchWithAWriteError) {
-    LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2") + Section("WAV", "Audio", "52", "4"));
-    host.SelectAll();
-    std::filesystem::create_directory(destination / "File0001.bmp");
-    WriteBytes(source, Lay(100, {{10, Concat({{0x42, 0x4D}, LittleEndian32(8)})}}));
-    EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{kWriteError});
-    EXPECT_EQ(host.messages[0].title, kTitleError);
-    EXPECT_EQ(host.statuses.size(), 1u);
-}
-
-#ifndef _WIN32  // links need a privilege on Windows
-TEST_F(OutputNamingTest, ADanglingLinkOfTheChosenNameIsNotWrittenThrough) {
+// Whatever stands at a name takes it and the numbering moves on: nothing there is followed,
+// opened or written, and a dry run names what the search then writes.
+TEST_F(OutputNamingTest, WhateverStandsAtANameIsPassedOverAndLeftAsItIs) {
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));
     host.SelectAll();
-    std::filesystem::create_symlink(dir / "outside.bmp", destination / "File0001.bmp");
-    WriteBytes(source, Lay(100, {{10, Concat({{0x42, 0x4D}, LittleEndian32(8)})}}));
-    EXPECT_EQ(Run(), 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "outside.bmp"));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{kWriteError});
-}
-
+    std::filesystem::create_directory(destination / "File0001.bmp");
+    std::vector<std::string> names = {"File0001.bmp"};
+#ifndef _WIN32  // links need a privilege on Windows; pipes and sockets are Linux's
+    std::filesystem::create_symlink(dir / "outside.bmp", destination / "File0002.bmp");
+    std::filesystem::create_directory_symlink(dir.path(), destination / "File0003.bmp");
+    ASSERT_EQ(mkfifo((destination / "File0004.bmp").c_str(), 0600), 0);
+    int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (destination / "File0005.bmp").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(socketFd);
+    names.insert(names.end(), {"File0002.bmp", "File0003.bmp", "File0004.bmp", "File0005.bmp"});
 #endif
+    const int first = static_cast<int>(names.size()) + 1;
+    int counter = 1;
+    char name[16];
+    std::snprintf(name, sizeof name, "File%04d.bmp", first);
+    EXPECT_EQ(Chosen(destination.string(), counter, "bmp"),
+              destination.string() + kSeparator + name);
+    EXPECT_EQ(counter, first);
+
+    WriteBytes(source, Lay(100, {{10, Concat({{0x42, 0x4D}, LittleEndian32(8)})}}));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(host.messages.empty());
+    names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Outputs(), names);
+    EXPECT_EQ(Output(name).size(), 8u);
+    EXPECT_TRUE(std::filesystem::is_empty(destination / "File0001.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "outside.bmp"));
+}
 
 TEST_F(OutputNamingTest, ATooLongDestinationIsRefusedBeforeAnyFileIsWritten) {
     LoadCatalogue(Section("BMP", "Graphics", "42 4D", "2"));

@@ -29,7 +29,6 @@ TEST(ReadErrorLogTest, KeepsTouchingAndOverlappingRangesAsOne) {
     log.Add(100, 10);    // inside the second
     log.Add(4096, 0);    // nothing
     EXPECT_EQ(log.Ranges(), (std::vector<ByteRange>{{0, 512}, {1024, 1024}}));
-    EXPECT_EQ(log.TotalBytes(), 1536u);
     log.Add(400, 700);  // bridges both
     EXPECT_EQ(log.Ranges(), (std::vector<ByteRange>{{0, 2048}}));
     EXPECT_TRUE(log.Overlaps(2047, 1));

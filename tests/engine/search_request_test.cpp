@@ -182,5 +182,41 @@ TEST_F(SearchRequestTest, AStretchOfTheSourceGivesTheHitsThatStartInIt) {
     }
 }
 
+// However short a range's last window is, a hit at its last position is found against the
+// source's own bytes past the range: 1 to 9 bytes alone, or after a whole window.
+TEST_F(SearchRequestTest, ARangeWhoseLastWindowIsShorterThanASignatureStillFindsItsHits) {
+    LoadCatalogue(Section("BMP", "Graphics", "42 4D 36 00 00 00 11 22 33 44", "2"));
+    host.SelectAll();
+    Bytes file = {0x42, 0x4D, 0x36, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+    file.resize(0x36, 0x5A);
+    const std::uint64_t start = 70000;
+    for (std::uint64_t windows : {0u, 1u}) {
+        for (std::uint64_t tail = 1; tail <= 9; ++tail) {
+            const std::uint64_t length = windows * 65535 + tail;
+            const std::uint64_t hit = start + length - 1;
+            WriteBytes(source, Lay(start + length + 1000, {{hit, file}}));
+            for (const auto& [mode, workers] :
+                 {std::pair{SearchMode::OneRead, 0}, std::pair{SearchMode::OneRead, 3},
+                  std::pair{SearchMode::PerKind, 0}}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "length " << length << ", workers " << workers
+                             << (mode == SearchMode::PerKind ? ", per kind" : ""));
+                KeepingObserver seen;
+                const SearchResult result = Search(true, seen, [&](SearchRequest& request) {
+                    request.mode = mode;
+                    request.readAheadWorkers = workers;
+                    request.rangeOffset = start;
+                    request.rangeLength = length;
+                });
+                EXPECT_EQ(result.outcome, SearchOutcome::Finished);
+                ASSERT_EQ(seen.hits.size(), 1u);
+                EXPECT_EQ(seen.hits[0].offset, hit);
+                EXPECT_EQ(seen.hits[0].bytes, 0x36u);
+                EXPECT_EQ(seen.hits[0].name, "File0001.bmp");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantrelo::testing

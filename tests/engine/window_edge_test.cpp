@@ -65,7 +65,8 @@ class WindowEdgeTest : public SearchTest {
 TEST_F(WindowEdgeTest, EveryFixtureAtEachOfTheNineLastPositionsIsFoundAsMidWindow) {
     int files = 0;
     for (const char* folder : {"media", "walkers/image", "walkers/media", "walkers/tiff_sound",
-                               "walkers/tracker"}) {
+                               "walkers/tracker", "walkers/office", "walkers/programs", "walkers/fonts",
+                               "walkers/packs", "walkers/icns_lnk"}) {
         for (const auto& entry : std::filesystem::directory_iterator(kFixtures / folder)) {
             const std::string extension = entry.path().extension().string();
             if (extension == ".sh" || extension == ".py" || extension == ".tar") continue;

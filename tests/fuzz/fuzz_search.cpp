@@ -20,8 +20,8 @@
 #include "core/globals.h"
 #include "core/path_text.h"
 #include "engine/multi_signature_search.h"
-#include "engine/scan_driver.h"
 #include "engine/search_request.h"
+#include "support/per_kind_search.h"
 #include "fuzz/fuzz_support.h"
 
 namespace vantrelo::fuzz {

@@ -81,7 +81,12 @@ VARIANT_WALKERS = {".tga": "tga", ".wav": "riff", ".aiff": "aiff", ".mp3": "mp3"
                    ".webp": "webp"}
 # The walkers of the Photoshop, icon, tracker and archive fixtures, by file-name suffix.
 FORMAT_WALKERS = {".psd": "psd", ".psb": "psd", ".ico": "ico", ".cur": "ico", ".it": "it",
-                  ".s3m": "s3m", ".mod": "mod", ".db": "sqlite", ".7z": "7z"}
+                  ".s3m": "s3m", ".mod": "mod", ".db": "sqlite", ".7z": "7z",
+                  ".doc": "ole", ".xls": "ole", ".ppt": "ole", ".msi": "ole", ".msg": "ole",
+                  ".o": "elf", ".so": "elf", ".elf": "elf", ".exe": "pe", ".dll": "pe",
+                  ".sys": "pe", ".efi": "pe", ".ttf": "sfnt", ".otf": "sfnt", ".ttc": "ttc",
+                  ".woff": "woff", ".woff2": "woff2", ".rar": "rar", ".cab": "cab",
+                  ".chm": "chm", ".icns": "icns", ".lnk": "lnk"}
 
 
 def walker_names():
@@ -104,7 +109,8 @@ def walker_seeds():
         write("fuzz_size_rules", "walker-" + path.name, bytes(data))
     # The Photoshop, icon, tracker and archive fixtures, each also across the window that
     # ends at 2^32 - 1.
-    for folder in ("psd_ico", "tracker", "sqlite_7z"):
+    for folder in ("psd_ico", "tracker", "sqlite_7z", "office", "programs", "fonts", "packs",
+                   "icns_lnk"):
         for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
             walker = FORMAT_WALKERS.get(path.suffix)
             if walker is None:

@@ -46,9 +46,13 @@ dpkg_here() { dpkg --root="$root" --force-depends --force-script-chrootless "$@"
 dpkg_here --install "$deb"
 for file in /usr/bin/vantrelo /usr/bin/vantrelo-cli "$catalogue" \
   /usr/share/applications/vantrelo.desktop /usr/share/man/man1/vantrelo.1.gz \
-  /usr/share/man/man1/vantrelo-cli.1.gz /usr/share/doc/vantrelo/copyright; do
+  /usr/share/man/man1/vantrelo-cli.1.gz /usr/share/doc/vantrelo/copyright \
+  /usr/share/doc/vantrelo/README.md; do
   [ -e "$root$file" ] || fail "$file was not installed"
 done
+# The window's link label opens the README, found from the program's directory.
+grep -q "share/doc/vantrelo/README.md" "$root/usr/bin/vantrelo" ||
+  fail "vantrelo does not look for its README in /usr/share/doc/vantrelo"
 cmp -s "$root$catalogue" "$(dirname "$0")/../../Vantrelo.ini" ||
   fail "the installed catalogue is not the shipped one"
 # Both programs look for it there.

@@ -29,6 +29,19 @@ struct Walked {
     StructureWalker walker;
 };
 
+// A fixture, its walker and the type the walk must name (nullptr: none).
+struct Named {
+    const char* fixture;
+    StructureWalker walker;
+    const char* extension;
+};
+
+inline std::vector<Walked> WalkedOf(const std::vector<Named>& named) {
+    std::vector<Walked> walked;
+    for (const Named& n : named) walked.push_back({n.fixture, n.walker});
+    return walked;
+}
+
 // A fixture with bytes changed, and the walker that must refuse it.
 struct Broken {
     const char* what;
@@ -59,6 +72,21 @@ class WalkerChecks : public ProbeTest {
                 const WalkResult result = Walk(Between(before, file, 3000), before, w.walker);
                 EXPECT_EQ(result.status, WalkStatus::Holds) << before;
                 EXPECT_EQ(result.size, file.size()) << before;
+            }
+        }
+    }
+
+    // Each walked whole, as above, and naming the type it names.
+    void ExpectEachWalkedWholeAndNamed(const std::vector<Named>& fixtures) {
+        ExpectEachWalkedWhole(WalkedOf(fixtures));
+        for (const Named& n : fixtures) {
+            SCOPED_TRACE(n.fixture);
+            const WalkResult result = Walk(Between(300, Fixture(n.fixture), 900), 300, n.walker);
+            if (n.extension == nullptr) {
+                EXPECT_EQ(result.extension, nullptr);
+            } else {
+                ASSERT_NE(result.extension, nullptr);
+                EXPECT_STREQ(result.extension, n.extension);
             }
         }
     }

@@ -14,8 +14,8 @@
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
 #include "core/path_text.h"
-#include "engine/scan_driver.h"
 #include "support/native_path.h"
+#include "support/per_kind_search.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -54,7 +54,6 @@ class SearchTest : public ::testing::Test {
     void SetUp() override {
         g_stopRequested = 0;
         g_filesFound = 0;
-        g_osMajorVersion = QueryOsMajorVersion();
         destination = dir / "out";
         std::filesystem::create_directory(destination);
         source = dir / "source.bin";

@@ -1,6 +1,7 @@
 // The main window as built from its template: controls, texts, places, tab order, the
 // state after initialisation, the list and its selection commands, Esc, Enter and Close,
 // the link label and the two choosers as the window uses them.
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,7 +50,7 @@ const ExpectedControl kTemplate[] = {
     {"IDC_BROWSE_SOURCE", "QPushButton", "&Browse", {308, 23, 70, 14}},
     {"IDC_BROWSE_DESTINATION", "QPushButton", "B&rowse", {308, 52, 70, 14}},
     {"IDC_START", "QPushButton", "&Start searching", {7, 236, 89, 14}},
-    {"IDC_WEB_LINK", "vantrelo::LinkLabel", nullptr, {267, 242, 78, 8}},
+    {"IDC_WEB_LINK", "vantrelo::LinkLabel", "Open the README", {267, 242, 78, 8}},
     {"StatusGroup", "QGroupBox", "Status", {7, 194, 381, 30}},
     {"IDC_STATUS", "QLabel", "Ready...", {14, 207, 83, 8}},
     {"IDC_PROGRESS", "QProgressBar", nullptr, {102, 205, 275, 11}},
@@ -152,8 +153,10 @@ class MainDialogTest : public QObject {
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("IDC_LOGO"))->size(), kLogoSize);
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("SourceFolderIcon"))->size(),
                  kFolderIconSize);
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("IDC_WEB_LINK"))->toolTip(),
-                 QStringLiteral(VANTRELO_WEB_ADDRESS));
+        // The link names the README it opens: in a build tree, the source's.
+        const QString readme = dialog.findChild<QLabel*>(QStringLiteral("IDC_WEB_LINK"))->toolTip();
+        QVERIFY2(readme.endsWith(QLatin1String("/README.md")) && QFileInfo(readme).isFile(),
+                 qPrintable(readme));
     }
 
     void tabOrderIsTemplateOrder() {
@@ -357,13 +360,14 @@ class MainDialogTest : public QObject {
         QVERIFY(!dialog.isVisible());
     }
 
-    void linkLabelOpensTheWebAddress() {
+    void linkLabelOpensTheReadme() {
         QList<QUrl> opened;
         SetOpenUrlHook([&opened](const QUrl& address) { opened << address; });
         MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
         dialog.show();
         QTest::mouseClick(dialog.Control(IDC_WEB_LINK), Qt::LeftButton);
-        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral(VANTRELO_WEB_ADDRESS))});
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dialog.Control(IDC_WEB_LINK)->toolTip())});
+        QVERIFY(ReadAll(opened.first().toLocalFile()).startsWith("# Vantrelo"));
         QTest::mouseClick(dialog.Control(IDC_STATUS), Qt::LeftButton);
         QCOMPARE(opened.size(), qsizetype{1});
     }
@@ -517,7 +521,8 @@ class MainDialogTest : public QObject {
     }
 
     // A path typed into an edit, or a file dropped on it, goes the way of a chosen one:
-    // the same checks, and a refused one is said why while the edit shows the path in use.
+    // the same checks, once the event that gave it is over. A refused one is said why and
+    // stays in the edit, selected, to be mended; the path in use stays.
     void typedAndDroppedPathsAreTakenAsChosenOnes() {
         MessageRecorder recorder;
         MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
@@ -528,21 +533,28 @@ class MainDialogTest : public QObject {
         edit->setFocus();
         QTest::keyClicks(edit, QStringLiteral("  ") + source + QStringLiteral(" "));
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(PathInBuffer(g_sourcePath), source);
+        QTRY_COMPARE(PathInBuffer(g_sourcePath), source);
         QCOMPARE(edit->text(), source);
         QVERIFY(recorder.messages.empty());
 
-        // A directory typed in place of the file: refused, and the file stays.
+        // A directory typed in place of the file: refused, the file stays in use, and the
+        // typed path stays in the edit, selected and focused.
         edit->selectAll();
         QTest::keyClicks(edit, directory_.path());
         dialog.Control(IDC_BROWSE_SOURCE)->setFocus();  // the focus leaves: editing ends
-        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QTRY_COMPARE(recorder.messages.size(), std::size_t{1});
         QCOMPARE(recorder.messages[0].text,
                  QStringLiteral("The file to scan is a directory; choose a file."));
         QCOMPARE(recorder.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&dialog));
         QCOMPARE(PathInBuffer(g_sourcePath), source);
-        QCOMPARE(edit->text(), source);
+        QCOMPARE(edit->text(), directory_.path());
+        QCOMPARE(edit->selectedText(), directory_.path());
+        QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(edit));
+        // Leaving it again asks nothing more.
+        dialog.Control(IDC_BROWSE_SOURCE)->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
 
         // Dropped on the destination: a directory is taken, a file is not.
         auto drop = [&dialog](const QString& path) {
@@ -556,6 +568,7 @@ class MainDialogTest : public QObject {
             QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
                                Qt::NoModifier);
             QCoreApplication::sendEvent(target, &dropped);
+            QCoreApplication::processEvents();
             return dropped.isAccepted();
         };
         QVERIFY(drop(directory_.path()));
@@ -565,6 +578,7 @@ class MainDialogTest : public QObject {
         QCOMPARE(recorder.messages.size(), std::size_t{2});
         QCOMPARE(recorder.messages[1].text, QStringLiteral("The destination is not a directory."));
         QCOMPARE(PathInBuffer(g_destinationPath), directory_.path());
+        QCOMPARE(dialog.PathEdit(IDC_DESTINATION_PATH)->text(), source);
         // While a search holds the paths, nothing is taken by a drop.
         dialog.SetPathsEditable(false);
         QVERIFY(!drop(directory_.filePath(QStringLiteral("x"))));
@@ -575,8 +589,34 @@ class MainDialogTest : public QObject {
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(g_sourcePath[0], u'\0');
+        QTRY_COMPARE(g_sourcePath[0], u'\0');
         QCOMPARE(edit->placeholderText(), QStringLiteral("File to scan:"));
+    }
+
+    // A path typed and left by a click on Start is taken before Start reads the paths; a
+    // refused one stops Start with its reason, once.
+    void startTakesTheTypedPathFirst() {
+        MessageRecorder recorder;
+        MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString found = directory_.filePath(QStringLiteral("found"));
+        QVERIFY(QDir().mkpath(found));
+        AnswerChooser(dialog, IDC_BROWSE_SOURCE, Fixture("engine/sample.tar"));
+        AnswerChooser(dialog, IDC_BROWSE_DESTINATION, found);
+        dialog.Button(IDC_SELECT_ALL)->click();
+        QLineEdit* edit = dialog.PathEdit(IDC_DESTINATION_PATH);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, directory_.filePath(QStringLiteral("missing")));
+        QTest::mouseClick(dialog.Button(IDC_START), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text,
+                 QStringLiteral("The destination directory does not exist."));
+        QCOMPARE(PathInBuffer(g_destinationPath), found);
+        QCOMPARE(edit->text(), directory_.filePath(QStringLiteral("missing")));
+        QVERIFY(FilesIn(found).isEmpty());
     }
 
     void typedTextBecomesAPath_data() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -30,15 +31,25 @@ QString Report(int count) {
     return QStringLiteral("Operation finished.\nFound: %1 file(s).").arg(count);
 }
 
+QString Stopped(int count) {
+    return QStringLiteral("Stopped.\nFound: %1 file(s).").arg(count);
+}
+
 void SelectRow(MainDialog& dialog, int row) {
     QTableWidget* list = dialog.FormatList();
     list->selectionModel()->select(list->model()->index(row, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+// The nine controls a search disables, named here so that one dropped from the product's
+// list fails the test.
+const int kSearchLocks[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
+                            IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
+                            IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START};
+
 // What must hold of the window while a search and its report last, or once it is idle.
 void VerifyLocked(MainDialog& dialog, bool locked) {
-    for (int id : kLockedControls) {
+    for (int id : kSearchLocks) {
         QVERIFY2(dialog.Control(id)->isEnabled() != locked,
                  qPrintable(dialog.Control(id)->objectName()));
     }
@@ -47,9 +58,15 @@ void VerifyLocked(MainDialog& dialog, bool locked) {
         QVERIFY2(dialog.Control(id)->isEnabled(), qPrintable(dialog.Control(id)->objectName()));
     }
     QCOMPARE(dialog.Control(IDC_CANCEL_SEARCH)->isVisible(), locked);
-    // The edits take no typing while the engine holds the paths.
-    QCOMPARE(dialog.PathEdit(IDC_SOURCE_PATH)->isReadOnly(), locked);
-    QCOMPARE(dialog.PathEdit(IDC_DESTINATION_PATH)->isReadOnly(), locked);
+    // The edits take no typing while the engine holds the paths, and look it: drawn on the
+    // window's colour, not the edit's.
+    for (int id : {IDC_SOURCE_PATH, IDC_DESTINATION_PATH}) {
+        QLineEdit* edit = dialog.PathEdit(id);
+        QCOMPARE(edit->isReadOnly(), locked);
+        const QColor base = edit->palette().color(QPalette::Base);
+        QCOMPARE(base == dialog.palette().color(QPalette::Window), locked);
+        QCOMPARE(base == dialog.palette().color(QPalette::Base), !locked);
+    }
     QCOMPARE((dialog.windowFlags() & Qt::WindowCloseButtonHint) == 0, locked);
     QCOMPARE(g_scanRunning, locked ? 1 : 0);
 }
@@ -140,11 +157,13 @@ class RunControlTest : public QObject {
         MessageRecorder recorder;
         QString statusAtReport;
         QWidget* focusAtReport = nullptr;
+        int progressAtReport = -1;
         recorder.onMessage = [&](const ShownMessage&) {
-            // The report comes while the window is still locked.
+            // The report comes while the window is still locked, the bar full.
             VerifyLocked(Dialog(), true);
             statusAtReport = Dialog().StatusLine()->text();
             focusAtReport = Dialog().focusWidget();
+            progressAtReport = Dialog().ProgressBar()->value();
         };
         Dialog().Button(IDC_START)->setFocus();
         QTest::keyClick(Dialog().Button(IDC_START), Qt::Key_Space);
@@ -153,7 +172,9 @@ class RunControlTest : public QObject {
         QCOMPARE(recorder.messages[0].title, QStringLiteral("Vantrelo"));
         QCOMPARE(recorder.messages[0].icon, QMessageBox::Information);
         QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&Dialog()));
-        QVERIFY(statusAtReport.startsWith(QLatin1String("Searching ")));
+        QCOMPARE(statusAtReport, QStringLiteral("Searching %1 kinds of files... 3 found")
+                                     .arg(Dialog().FormatList()->rowCount()));
+        QCOMPARE(progressAtReport, 100);
         // The keyboard went on with Cancel, and comes back to Start.
         QCOMPARE(focusAtReport, Dialog().Control(IDC_CANCEL_SEARCH));
         QCOMPARE(Dialog().focusWidget(), Dialog().Control(IDC_START));
@@ -241,7 +262,7 @@ class RunControlTest : public QObject {
         QCOMPARE(opened.size(), qsizetype{1});
         QCOMPARE(recorder.messages.size(), std::size_t{1});
         const QStringList written = FilesIn(output_);
-        QCOMPARE(recorder.messages[0].text, Report(static_cast<int>(written.size())));
+        QCOMPARE(recorder.messages[0].text, Stopped(static_cast<int>(written.size())));
         QCOMPARE(written, QStringList{QStringLiteral("File0001.bmp")});
         QCOMPARE(ReadAll(output_ + QStringLiteral("/File0001.bmp")),
                  ReadAll(Fixture("engine/tiny.bmp")));
@@ -257,8 +278,8 @@ class RunControlTest : public QObject {
         VerifyIdleAfterSearch(Dialog());
     }
 
-    // The engine's own message, no report, and the window idle again.
-    void failingSearchShowsOnlyTheEnginesMessage() {
+    // The engine's message with what failed below it, no report, and the window idle again.
+    void failingSearchSaysWhatFailed() {
         const QString source = directory_->filePath(QStringLiteral("gone.img"));
         QVERIFY(WriteAll(source, "BM"));
         AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, source);
@@ -268,10 +289,47 @@ class RunControlTest : public QObject {
         MessageRecorder recorder;
         Dialog().Button(IDC_START)->click();
         QCOMPARE(recorder.messages.size(), std::size_t{1});
-        QCOMPARE(recorder.messages[0].text, QStringLiteral("Couldn't read file to scan."));
+        QCOMPARE(recorder.messages[0].text,
+                 QStringLiteral("Couldn't read file to scan.\n\nCannot read '%1': No such file "
+                                "or directory.")
+                     .arg(source));
         QCOMPARE(recorder.messages[0].title, QStringLiteral("Vantrelo"));
         QCOMPARE(recorder.messages[0].icon, QMessageBox::Critical);
         QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&Dialog()));
+        VerifyIdleAfterSearch(Dialog());
+    }
+
+    // A long read (64 GiB of holes, a bitmap at the start): the status line comes to tell
+    // the files found and the time left, and Cancel then stops it.
+    void theStatusLineTellsTheFilesFoundAndTheTimeLeft() {
+        const QString source = directory_->filePath(QStringLiteral("huge.img"));
+        QFile huge(source);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.write(ReadAll(Fixture("engine/tiny.bmp"))) > 0);
+        QVERIFY(huge.resize(qint64{64} << 30));
+        huge.close();
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, source);
+        AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        SelectRow(Dialog(), kBmpRow);
+        const QRegularExpression withTimeLeft(
+            QStringLiteral("^Searching \\*\\.BMP files\\.\\.\\. 1 found, [0-9]+:[0-9]{2} left$"));
+        QString told;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (g_scanRunning == 0) return;
+            const QString status = Dialog().StatusLine()->text();
+            if (!withTimeLeft.match(status).hasMatch()) return;
+            told = status;
+            watch.stop();
+            QTest::mouseClick(Dialog().Control(IDC_CANCEL_SEARCH), Qt::LeftButton);
+        });
+        watch.start();
+        MessageRecorder recorder;
+        Dialog().Button(IDC_START)->click();
+        QVERIFY2(!told.isEmpty(), qPrintable(Dialog().StatusLine()->text()));
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text, Stopped(1));
         VerifyIdleAfterSearch(Dialog());
     }
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -24,11 +23,6 @@ namespace {
 QString OwnDirectory() {
     return QString::fromStdString(
         std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
-}
-
-// The kernel's major version, from its release text ("6.1.0-18-amd64": 6).
-int KernelMajorVersion() {
-    return QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toInt();
 }
 
 // Counts the main window's appearances.
@@ -78,14 +72,11 @@ class StartUpTest : public QObject {
         ShowCounter counter;
         qApp->installEventFilter(&counter);
         MessageRecorder recorder;
-        g_osMajorVersion = -1;
         const int result = RunStartUp();
         qApp->removeEventFilter(&counter);
 
         QCOMPARE(result, 0);
         QCOMPARE(QDir::currentPath(), QDir(programDirectory).canonicalPath());
-        QCOMPARE(g_osMajorVersion, KernelMajorVersion());
-        QVERIFY(g_osMajorVersion > 0);
         QCOMPARE(recorder.messages.size(), std::size_t{1});
         QCOMPARE(recorder.messages[0].text, QStringLiteral("Couldn't load file 'Vantrelo.ini'."));
         QCOMPARE(recorder.messages[0].title, QStringLiteral("Error"));

@@ -58,7 +58,6 @@ class DialogTest : public ::testing::Test {
         g_destinationPath[0] = 0;
         g_stopRequested = 0;
         g_filesFound = 0;
-        g_osMajorVersion = QueryOsMajorVersion();
         WriteText(dir / "Vantrelo.ini", kCatalogue);
         // Not in the ANSI code page: the wide forms all the way, the folder chooser included.
         destination = dir.path() / std::filesystem::path(u8"out-\u65E5\u672C-\u0394");
@@ -200,6 +199,27 @@ class DialogTest : public ::testing::Test {
         return extent.cx;
     }
 
+    // The colour the edit is drawn on, at the top of its client area, above its text.
+    COLORREF EditBackground(int id) {
+        HWND edit = Control(id);
+        RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RECT client{};
+        GetClientRect(edit, &client);
+        HDC context = GetDC(edit);
+        const COLORREF colour = GetPixel(context, client.right - 2, 0);
+        ReleaseDC(edit, context);
+        return colour;
+    }
+
+    // The edit's whole text is selected.
+    bool AllSelected(int id) {
+        DWORD first = 0;
+        DWORD end = 0;
+        SendMessageW(Control(id), EM_GETSEL, reinterpret_cast<WPARAM>(&first),
+                     reinterpret_cast<LPARAM>(&end));
+        return first == 0 && end == static_cast<DWORD>(GetWindowTextLengthW(Control(id)));
+    }
+
     HWND Focused() {
         GUITHREADINFO gui{sizeof gui};
         GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui);
@@ -300,7 +320,7 @@ TEST_F(DialogTest, TheTemplatesControlsAndTheirFirstState) {
         {IDC_BROWSE_SOURCE, L"Button", L"&Browse", 0x50010000},
         {IDC_BROWSE_DESTINATION, L"Button", L"B&rowse", 0x50010000},
         {IDC_START, L"Button", L"&Start searching", 0x50010000},
-        {IDC_WEB_LINK, L"Static", L"vantrelo.example.org", 0x50020100},
+        {IDC_WEB_LINK, L"Static", L"Open the README", 0x50020100},
         {IDC_STATUS, L"Static", L"Ready...", 0x50020000},
         {IDC_PROGRESS, L"msctls_progress32", nullptr, 0x50800000 & ~WS_BORDER},
         {IDC_LOGO, L"Static", nullptr, 0x5000000E},
@@ -502,17 +522,27 @@ TEST_F(DialogTest, TypedAndDroppedPathsAreTakenAsChosenOnes) {
     }));
     EXPECT_EQ(ControlText(dialog, IDC_SOURCE_PATH), source.wstring());
 
-    // A directory where the file belongs: refused, said why, and the file stays.
+    // A directory where the file belongs: refused, said why, and the file stays in use; the
+    // typed path stays in the edit, selected and focused, to be mended.
     Type(IDC_SOURCE_PATH, dir.path().wstring());
     ExpectMessage(L"Error", L"The file to scan is a directory; choose a file.");
-    EXPECT_TRUE(
-        WaitUntil([&] { return ControlText(dialog, IDC_SOURCE_PATH) == source.wstring(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Focused() == Control(IDC_SOURCE_PATH); }));
+    EXPECT_EQ(ControlText(dialog, IDC_SOURCE_PATH), dir.path().wstring());
+    EXPECT_TRUE(AllSelected(IDC_SOURCE_PATH));
     EXPECT_EQ(std::wstring(reinterpret_cast<wchar_t*>(g_sourcePath)), source.wstring());
+    // Start checks it again: refused, and no search.
+    ClickAndExpectSelection(IDC_SELECT_ALL, {true, true, true, true, true});
+    Click(IDC_START);
+    ExpectMessage(L"Error", L"The file to scan is a directory; choose a file.");
+    // Typed back as it was, nothing is refused (the search below runs).
+    Type(IDC_SOURCE_PATH, source.wstring());
 
-    // Dropped on the destination: a file is refused, a folder taken.
+    // Dropped on the destination: a file is refused (and shown), a folder taken.
     Drop(IDC_DESTINATION_PATH, source);
     ExpectMessage(L"Error", L"The destination is not a directory.");
     EXPECT_EQ(g_destinationPath[0], 0);
+    EXPECT_TRUE(
+        WaitUntil([&] { return ControlText(dialog, IDC_DESTINATION_PATH) == source.wstring(); }));
     Drop(IDC_DESTINATION_PATH, destination);
     ASSERT_TRUE(WaitUntil([&] {
         return std::wstring(reinterpret_cast<wchar_t*>(g_destinationPath)) == destination.wstring();
@@ -521,13 +551,27 @@ TEST_F(DialogTest, TypedAndDroppedPathsAreTakenAsChosenOnes) {
 
     // A path typed and left by a click on Start is the one the search uses.
     std::filesystem::create_directory(dir / "second");
-    ClickAndExpectSelection(IDC_SELECT_ALL, {true, true, true, true, true});
     Type(IDC_DESTINATION_PATH, (dir / "second").wstring());
     Click(IDC_START);
     ExpectMessage(L"Vantrelo", L"Operation finished.\nFound: 3 file(s).");
     EXPECT_TRUE(WaitUntil([&] { return Idle(); }));
     EXPECT_EQ(ListNames(dir / "second").size(), 3u);
     EXPECT_TRUE(std::filesystem::is_empty(destination));
+}
+
+// The link label opens the README beside the program; this program has none beside it, and
+// the dialog says where it belongs.
+TEST_F(DialogTest, TheLinkLabelSaysWhereTheReadmeBelongsWhenItIsMissing) {
+    wchar_t program[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+    const std::filesystem::path readme =
+        std::filesystem::path(program).parent_path() / "README.txt";
+    ASSERT_FALSE(std::filesystem::exists(readme));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_WEB_LINK, STN_CLICKED),
+                 reinterpret_cast<LPARAM>(Control(IDC_WEB_LINK)));
+    ExpectMessage(L"Error", L"The README that comes with the program is not there: it belongs at " +
+                                readme.wstring() + L".");
+    EXPECT_TRUE(Idle());
 }
 
 // Made larger, the dialog lets the list grow and moves the buttons along; its last column
@@ -573,25 +617,39 @@ TEST_F(DialogTest, CancelStopsTheSearchCloseIsRefusedAndTheNextSearchStartsAfres
     ASSERT_TRUE(WaitUntil([&] { return g_scanRunning == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(destination / "File0001.bmp"); }));
     ExpectSearching();
-    // One read for the five kinds; the keyboard is on Cancel. The status line shows its
-    // text whole, the progress bar giving way.
-    EXPECT_EQ(ControlText(dialog, IDC_STATUS), L"Searching 5 kinds of files...");
+    // One read for the five kinds, with the files found so far and, soon, the time left;
+    // the keyboard is on Cancel. The status line shows its text whole, the progress bar
+    // giving way.
+    const std::wstring searching = L"Searching 5 kinds of files... 1 found, ";
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::wstring status = ControlText(dialog, IDC_STATUS);
+        return status.rfind(searching, 0) == 0 && status.size() > searching.size() + 5 &&
+               status.substr(status.size() - 5) == L" left";
+    })) << std::string(searching.begin(), searching.end());
     EXPECT_GE(PlaceOf(IDC_STATUS).right - PlaceOf(IDC_STATUS).left, TextWidth(IDC_STATUS));
     EXPECT_LT(PlaceOf(IDC_STATUS).right, PlaceOf(IDC_PROGRESS).left);
     EXPECT_EQ(PlaceOf(IDC_PROGRESS).right, progressAtStart.right);
     EXPECT_EQ(Focused(), Control(IDC_CANCEL_SEARCH));
+    // The edits take no typing, and are drawn so.
     EXPECT_NE(GetWindowLongW(Control(IDC_SOURCE_PATH), GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_EQ(EditBackground(IDC_SOURCE_PATH), GetSysColor(COLOR_BTNFACE));
+    EXPECT_NE(EditBackground(IDC_SOURCE_PATH), GetSysColor(COLOR_WINDOW));
     Click(IDC_CANCEL_SEARCH);
-    ExpectMessage(L"Vantrelo", L"Operation finished.\nFound: 1 file(s).");
+    ExpectMessage(L"Vantrelo", L"Stopped.\nFound: 1 file(s).");
     EXPECT_TRUE(WaitUntil([&] { return Idle(); }));
     EXPECT_EQ(ListNames(destination), std::vector<std::string>{"File0001.bmp"});
     EXPECT_EQ(Focused(), Control(IDC_START));
     EXPECT_EQ(GetWindowLongW(Control(IDC_SOURCE_PATH), GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_EQ(EditBackground(IDC_SOURCE_PATH), GetSysColor(COLOR_WINDOW));
 
+    // A whole search shows its bar full with its report.
     std::filesystem::remove(destination / "File0001.bmp");
     UsePaths(kFixtures / "sample.tar");
     Click(IDC_START);
-    ExpectMessage(L"Vantrelo", L"Operation finished.\nFound: 3 file(s).");
+    ExpectMessage(L"Vantrelo", L"Operation finished.\nFound: 3 file(s).", [&] {
+        EXPECT_EQ(SendMessageW(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 100);
+        EXPECT_EQ(ControlText(dialog, IDC_STATUS), L"Searching 5 kinds of files... 3 found");
+    });
     EXPECT_TRUE(WaitUntil([&] { return Idle(); }));
 
     // Idle again, Close ends the dialog.

@@ -1,0 +1,161 @@
+#include "cli/hit_fields.h"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+namespace vantrelo {
+namespace {
+
+template <typename Number>
+void AppendNumber(std::string& line, Number value) {
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    line.append(digits, end);
+}
+
+void AppendFlag(std::string& line, bool value) {
+    line += value ? "true" : "false";
+}
+
+void AppendNull(std::string& line) {
+    line += "null";
+}
+
+bool InTwoPieces(const HitView& view) {
+    return view.hit.sizing.joinAt > 0;
+}
+
+// A hit's fields, each a function of what is known of it. Those of a written file are
+// null for a hit that gave none, and its reason null for a file.
+const HitField kFields[] = {
+    {"kind", [](std::string& line, const HitView& v) { AppendQuoted(line, v.hit.extension); }},
+    {"offset", [](std::string& line, const HitView& v) { AppendNumber(line, v.hit.offset); }},
+    {"rule",
+     [](std::string& line, const HitView& v) {
+         line += '"';
+         line += SizeRuleText(v.hit.sizing.rule);
+         line += '"';
+     }},
+    {"size_field_at",
+     [](std::string& line, const HitView& v) {
+         if (v.kind == nullptr || v.hit.sizing.rule != SizeRule::SizeField) return AppendNull(line);
+         AppendNumber(line, v.kind->sizeOffset);
+     }},
+    {"structure",
+     [](std::string& line, const HitView& v) {
+         if (v.kind == nullptr || v.hit.sizing.rule != SizeRule::Structure) return AppendNull(line);
+         AppendQuoted(line, v.kind->structure);
+     }},
+    {"structure_rule",
+     [](std::string& line, const HitView& v) {
+         if (v.hit.sizing.rule != SizeRule::Structure || v.hit.sizing.structureNote == nullptr) {
+             return AppendNull(line);
+         }
+         AppendQuoted(line, v.hit.sizing.structureNote);
+     }},
+    {"size", [](std::string& line, const HitView& v) { AppendNumber(line, v.hit.sizing.size); }},
+    // A file in two pieces: where each lies in the source, and how many bytes it gives.
+    {"pieces",
+     [](std::string& line, const HitView& v) {
+         if (!InTwoPieces(v)) return AppendNull(line);
+         line += "[{\"offset\":";
+         AppendNumber(line, v.hit.offset);
+         line += ",\"length\":";
+         AppendNumber(line, v.hit.sizing.FirstPieceLength());
+         line += "},{\"offset\":";
+         AppendNumber(line, v.hit.offset + v.hit.sizing.resumeAt);
+         line += ",\"length\":";
+         AppendNumber(line, v.hit.sizing.SecondPieceLength());
+         line += "}]";
+     }},
+    {"joins_held",
+     [](std::string& line, const HitView& v) {
+         if (!InTwoPieces(v)) return AppendNull(line);
+         AppendNumber(line, v.hit.sizing.joinsHeld > 0 ? v.hit.sizing.joinsHeld : 1);
+     }},
+    {"written", [](std::string& line, const HitView& v) { AppendFlag(line, v.hit.written); }},
+    {"reason",
+     [](std::string& line, const HitView& v) {
+         if (v.hit.written) return AppendNull(line);
+         line += '"';
+         line += NoFileReasonText(v.hit.sizing.reason);
+         line += '"';
+     }},
+    {"name",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written) return AppendNull(line);
+         AppendQuoted(line, FileNameOf(PathBytes(v.hit.outputPath)));
+     }},
+    {"path",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written) return AppendNull(line);
+         AppendQuoted(line, PathBytes(v.hit.outputPath));
+     }},
+    {"bytes_written",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written) return AppendNull(line);
+         AppendNumber(line, v.hit.bytesWritten);
+     }},
+    {"sha256",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written || v.sha256.empty()) return AppendNull(line);
+         line += '"';
+         line += v.sha256;
+         line += '"';
+     }},
+    {"cut_at_source_end",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written) return AppendNull(line);
+         AppendFlag(line, v.hit.sizing.cutAtSourceEnd);
+     }},
+    {"cut_by_stop",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written) return AppendNull(line);
+         AppendFlag(line, v.hit.cutByStop);
+     }},
+    {"unread_bytes",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written) return AppendNull(line);
+         AppendFlag(line, v.hit.holdsUnreadBytes);
+     }},
+};
+
+}  // namespace
+
+std::span<const HitField> HitFields() {
+    return kFields;
+}
+
+// Put together by hand, with the library only quoting the texts: building a json object
+// per hit cost some 2 microseconds a line, a tenth of a search that writes many small files.
+void AppendHitLine(std::string& line, const HitView& hit) {
+    line += "{\"type\":\"hit\"";
+    for (const HitField& field : kFields) {
+        line += ",\"";
+        line += field.key;
+        line += "\":";
+        field.value(line, hit);
+    }
+    line += '}';
+}
+
+void AppendQuoted(std::string& line, const std::string& text) {
+    bool plain = true;
+    for (char byte : text) {
+        auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        line += '"';
+        line += text;
+        line += '"';
+        return;
+    }
+    line += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace vantrelo
