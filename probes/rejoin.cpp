@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vantrelo {
 namespace {
@@ -22,15 +23,26 @@ std::uint64_t BlockOf(std::uint64_t hitOffset, std::uint64_t distance) {
 // piece.
 std::uint64_t RepeatedStart(WalkReader& reader, std::uint64_t gap, std::uint64_t most) {
     reader.Unjoin();
-    std::uint8_t first[4096];
-    std::uint8_t again[4096];
+    // Most places differ within their first bytes; a copy is compared a block of each at a
+    // time, since the reader holds one block and each would read the other again.
+    std::uint8_t small[2][512];
+    std::vector<std::uint8_t> large;
+    std::uint8_t* first = small[0];
+    std::uint8_t* again = small[1];
+    std::size_t chunk = sizeof small[0];
     for (std::uint64_t done = 0; done < most;) {
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof first, most - done));
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, most - done));
         if (!reader.Read(done, first, take) || !reader.Read(gap + done, again, take)) return done;
-        std::size_t same = 0;
-        while (same < take && first[same] == again[same]) ++same;
+        const std::size_t same = static_cast<std::size_t>(
+            std::mismatch(first, first + take, again).first - first);
         done += same;
         if (same < take) return done;
+        if (large.empty()) {
+            large.resize(2 * static_cast<std::size_t>(kStructureBlockSize));
+            first = large.data();
+            again = large.data() + kStructureBlockSize;
+            chunk = kStructureBlockSize;
+        }
     }
     return most;
 }
@@ -130,7 +142,13 @@ void JoinLook::TryGap(WalkReader& reader, JoinProof& proof, const Lane& lane, st
         ++found_.tried;
         reader.Join(joins_[j], resume);
         if (lane.shared) {
-            if (shared < 0) shared = proof.Plausible(reader) ? 1 : 0;
+            if (shared < 0) {
+                shared = proof.Plausible(reader) ? 1 : 0;
+                if (shared == 1) {
+                    proof.SharedGap(reader, joins_ + j, lane.end - j, gap);
+                    reader.Join(joins_[j], resume);
+                }
+            }
             if (shared == 0) {
                 // The cuts after it share the test: ruled out with it.
                 found_.tried += static_cast<std::uint32_t>(count_ - j - 1);

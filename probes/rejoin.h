@@ -60,6 +60,10 @@ class JoinProof {
     // Where (a distance from the hit, across the join) Plausible reads; 0 where it reads
     // nothing.
     virtual std::uint64_t SharedAt() const { return 0; }
+    // The quick test held at gap for the cuts that share it (count of them, ascending): what
+    // every one of their proofs reads alike may be taken once, before Holds is asked of each.
+    virtual void SharedGap(WalkReader& /*reader*/, const std::uint64_t* /*cuts*/,
+                           std::size_t /*count*/, std::uint64_t /*gap*/) {}
     // A proof of its own, with everything it knows of the walk, for a look that goes on
     // after the walk has returned.
     virtual std::unique_ptr<JoinProof> Clone() const = 0;

@@ -227,6 +227,46 @@ TEST_F(RejoinSearchTest, ManyLooksAndManyHitsBehindThemGiveWhatLookingAtOnceGive
     }
 }
 
+// A picture whose image data is one chunk of 77 KB, cut inside it, with a copy of itself in
+// the gap (its chunks are alike, so the quick test holds where each of them lies): the CRC
+// of the chunk for each of its 128 cuts comes from one read of each piece, and the file is
+// joined as looking at once joins it, reading the file some twenty times, not for each cut.
+TEST_F(RejoinSearchTest, ALargeChunkInTwoPiecesIsCheckedOnceAGap) {
+    const Bytes file = TwoPieceFixture("one_idat.png");
+    const std::size_t cut = 64 * 1024;
+    Bytes gap = file;
+    gap.resize(40 * 4096, 0);
+    const TwoPieceSource laid = LayInTwoPieces(file, cut, gap);
+    WriteBytes(source, laid.bytes);
+
+    char16_t units[kPathUnits];
+    ASSERT_TRUE(StorePathUnits(source, units));
+    FileHandle handle = OpenExistingForReading(units);
+    ASSERT_TRUE(handle.IsOpen());
+    auto buffers = std::make_unique<ProbeBuffers>();
+    HitContext hit;
+    hit.source = handle;
+    hit.sourceSize = laid.bytes.size();
+    hit.hitOffset = laid.offset;
+    hit.buffers = buffers.get();
+    hit.rejoin = true;
+    const ReadCount before = ReadsSoFar();
+    const HitSizing atOnce = SizeHit(hit, WalkPng);
+    const ReadCount after = ReadsSoFar();
+    CloseFile(handle);
+    EXPECT_EQ(atOnce.joinAt, cut);
+    EXPECT_EQ(atOnce.resumeAt, laid.resume);
+    EXPECT_EQ(static_cast<std::size_t>(atOnce.size), file.size());
+    EXPECT_LT(after.bytes - before.bytes, 30 * file.size());  // once per cut: some 2,900 times
+
+    const ModeRun run = ExpectOneReadAsPerKind(host, source, destination, {RowOf("PNG")});
+    ASSERT_FALSE(run.hits.empty());
+    EXPECT_EQ(run.hits.front().joinAt, atOnce.joinAt);
+    EXPECT_EQ(run.hits.front().joinsTried, atOnce.joinsTried);
+    EXPECT_EQ(run.hits.front().joinsHeld, atOnce.joinsHeld);
+    EXPECT_EQ(run.hits.front().bytes, file);
+}
+
 // A look reads no more than the walks of its file do: the source once, window by window, and
 // the file's own bytes again (its walk made again with the look's answer), where a look made
 // at once read on to the end of its reach, here the rest of the source.
