@@ -88,63 +88,9 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     return 0;
 }
 
-}  // namespace
-
-int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
-               SearchContext& context, std::unique_ptr<DeferredLook> look) {
-    // The file starts where the signature lies, or as far before it as the kind says.
-    const std::uint64_t found = kind.hit.windowStart + p;
-    const std::uint32_t into = kind.pattern.signatureAt;
-    if (found < into) return 0;
-    return ProcessHitAt(dialog, kind, found - into, p >= into ? p - into : 0, sized, context,
-                        std::move(look), false);
-}
-
-int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
-                 const HitSizing* sized, SearchContext& context,
-                 std::unique_ptr<DeferredLook> look, bool fromLine) {
-    HitContext& hit = kind.hit;
-    hit.hitIndex = hitIndex;
-    hit.hitOffset = offset;
-    PendingLooks* looks = context.looks;
-    // Behind a hit of its extension that waits for its look, or waiting for its own: what
-    // it is depends on that look. Its size does not: it is taken now, while its bytes are at
-    // hand (whether it lies inside a file of its kind is known once the look is over).
-    if (looks != nullptr && !fromLine && (look != nullptr || looks->Waiting(kind))) {
-        WaitingHit waiting;
-        waiting.kind = &kind;
-        waiting.offset = offset;
-        waiting.hitIndex = hitIndex;
-        waiting.look = std::move(look);
-        if (waiting.look == nullptr) {
-            LookOptions options;
-            options.mayDefer = true;
-            waiting.sizing = sized != nullptr ? *sized : SizeHit(hit, kind.walker, &options);
-            waiting.look = std::move(options.deferred);
-        }
-        waiting.sized = waiting.look == nullptr;
-        looks->Wait(std::move(waiting));
-        return 0;
-    }
-    if (kind.pattern.skipInnerHits) {
-        if (offset < kind.writtenEnd) return 0;
-        for (const WrittenRanges* files : kind.insideOf) {
-            if (files->Contains(offset)) return 0;
-        }
-    }
-    LookOptions options;
-    options.mayDefer = looks != nullptr;
-    const HitSizing sizing =
-        sized != nullptr ? *sized : SizeHit(hit, kind.walker, looks != nullptr ? &options : nullptr);
-    if (options.deferred != nullptr) {
-        WaitingHit waiting;
-        waiting.kind = &kind;
-        waiting.offset = offset;
-        waiting.hitIndex = hitIndex;
-        waiting.look = std::move(options.deferred);
-        looks->Wait(std::move(waiting), fromLine);
-        return 0;
-    }
+// A sized hit: counted or told when it is no file, held, or named and written.
+int Settle(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSizing& sizing,
+           SearchContext& context) {
     if (sizing.reason == NoFileReason::StructureDoesNotHold && !context.tellEachRefused) {
         ++kind.refusedUntold;
         return 0;
@@ -171,6 +117,74 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
         return 0;
     }
     return NameAndWrite(dialog, kind, offset, sizing, context);
+}
+
+
+// A hit that waits, sized now while its bytes are at hand unless the threads sized it or
+// its walk left a look, in which case the look decides.
+void Wait(KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex, const HitSizing* sized,
+          std::unique_ptr<DeferredLook> look, PendingLooks& looks, bool atHead) {
+    WaitingHit waiting;
+    waiting.kind = &kind;
+    waiting.offset = offset;
+    waiting.hitIndex = hitIndex;
+    waiting.look = std::move(look);
+    if (waiting.look == nullptr) {
+        LookOptions options;
+        options.mayDefer = true;
+        waiting.sizing = sized != nullptr ? *sized : SizeHit(kind.hit, kind.walker, &options);
+        waiting.look = std::move(options.deferred);
+    }
+    waiting.sized = waiting.look == nullptr;
+    looks.Wait(std::move(waiting), atHead);
+}
+
+// Whether the hit at offset lies inside a file its kind passes over hits in.
+bool Inside(const KindScan& kind, std::uint64_t offset) {
+    if (!kind.pattern.skipInnerHits) return false;
+    if (offset < kind.writtenEnd) return true;
+    for (const WrittenRanges* files : kind.insideOf) {
+        if (files->Contains(offset)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
+               SearchContext& context, std::unique_ptr<DeferredLook> look) {
+    // The file starts where the signature lies, or as far before it as the kind says.
+    const std::uint64_t found = kind.hit.windowStart + p;
+    const std::uint32_t into = kind.pattern.signatureAt;
+    if (found < into) return 0;
+    return ProcessHitAt(dialog, kind, found - into, p >= into ? p - into : 0, sized, context,
+                        std::move(look), false);
+}
+
+int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
+                 const HitSizing* sized, SearchContext& context,
+                 std::unique_ptr<DeferredLook> look, bool fromLine) {
+    HitContext& hit = kind.hit;
+    hit.hitIndex = hitIndex;
+    hit.hitOffset = offset;
+    PendingLooks* looks = context.looks;
+    // Behind a hit of its extension that waits for its look, or waiting for its own: what
+    // it is depends on that look. Its size does not: it is taken now, while its bytes are at
+    // hand (whether it lies inside a file of its kind is known once the look is over).
+    if (looks != nullptr && !fromLine && (look != nullptr || looks->Waiting(kind))) {
+        Wait(kind, offset, hitIndex, sized, std::move(look), *looks, false);
+        return 0;
+    }
+    if (Inside(kind, offset)) return 0;
+    LookOptions options;
+    options.mayDefer = looks != nullptr;
+    const HitSizing sizing =
+        sized != nullptr ? *sized : SizeHit(hit, kind.walker, looks != nullptr ? &options : nullptr);
+    if (options.deferred != nullptr) {
+        Wait(kind, offset, hitIndex, nullptr, std::move(options.deferred), *looks, fromLine);
+        return 0;
+    }
+    return Settle(dialog, kind, offset, sizing, context);
 }
 
 void TellStopped(const KindScan& kind, std::uint64_t offset, HitSizing sizing,

@@ -119,6 +119,38 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     if (!databases_.empty() || !groups_.empty()) AllocateMarks();
 }
 
+namespace {
+
+// Which literals are swept together (see PrepareSweep): short ones apart from longer ones
+// where both are many, and no set of more than 32.
+std::vector<std::vector<std::size_t>> SweepSets(const std::vector<std::string>& literals) {
+    constexpr std::size_t kShort = 3;
+    std::size_t shortOnes = 0;
+    for (const std::string& literal : literals) {
+        if (literal.size() <= kShort) ++shortOnes;
+    }
+    std::vector<std::vector<std::size_t>> groups;
+    if (literals.size() > 24 && shortOnes >= 8 && literals.size() - shortOnes >= 8) {
+        groups.resize(2);
+        for (std::size_t i = 0; i < literals.size(); ++i) {
+            groups[literals[i].size() <= kShort ? 0 : 1].push_back(i);
+        }
+    } else {
+        groups.resize(1);
+        for (std::size_t i = 0; i < literals.size(); ++i) groups[0].push_back(i);
+    }
+    // A set larger than 32 goes in halves.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].size() <= 32) continue;
+        const auto half = static_cast<long>(groups[g].size() / 2);
+        groups.emplace_back(groups[g].begin() + half, groups[g].end());
+        groups[g].resize(static_cast<std::size_t>(half));
+    }
+    return groups;
+}
+
+}  // namespace
+
 void MultiSignatureSearch::PrepareSweep() {
 #ifdef VANTRELO_HAVE_VECTORSCAN
     const std::vector<const SignatureSearch*>& kinds = kinds_;
@@ -179,28 +211,7 @@ void MultiSignatureSearch::PrepareSweep() {
     // (binaries hold pairs of bytes everywhere): the shipped catalogue's 48 swept in halves
     // took 0.24 s a GiB of real files, its 17 of two and three bytes apart from its 31
     // longer ones 0.17 s (random bytes: 0.14 and 0.12 s).
-    constexpr std::size_t kShort = 3;
-    std::size_t shortOnes = 0;
-    for (const std::string& literal : literals) {
-        if (literal.size() <= kShort) ++shortOnes;
-    }
-    std::vector<std::vector<std::size_t>> groups;
-    if (literals.size() > 24 && shortOnes >= 8 && literals.size() - shortOnes >= 8) {
-        groups.resize(2);
-        for (std::size_t i = 0; i < literals.size(); ++i) {
-            groups[literals[i].size() <= kShort ? 0 : 1].push_back(i);
-        }
-    } else {
-        groups.resize(1);
-        for (std::size_t i = 0; i < literals.size(); ++i) groups[0].push_back(i);
-    }
-    // A set larger than 32 goes in halves.
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (groups[g].size() <= 32) continue;
-        const auto half = static_cast<long>(groups[g].size() / 2);
-        groups.emplace_back(groups[g].begin() + half, groups[g].end());
-        groups[g].resize(static_cast<std::size_t>(half));
-    }
+    const std::vector<std::vector<std::size_t>> groups = SweepSets(literals);
     auto nextFiller = static_cast<unsigned int>(literals.size());
     std::vector<std::string> fillers;
     fillers.reserve(64);
@@ -374,48 +385,57 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
     held_ = held;
     sweepFailed_ = true;
     for (std::uint32_t& count : refused_) count = 0;
-    if (marks_ != nullptr) {
-        for (std::size_t k = 0; k < kinds_.size(); ++k) {
-            std::uint64_t* marks = marks_.get() + k * kWords;
-            for (std::uint32_t w = firstWord_[k]; w < endWord_[k]; ++w) marks[w] = 0;
-            firstWord_[k] = kWords;
-            endWord_[k] = 0;
-        }
+    ClearMarks();
+    for (const Group& group : groups_) SearchGroup(group);
+    Sweep();
+}
+
+void MultiSignatureSearch::ClearMarks() {
+    if (marks_ == nullptr) return;
+    for (std::size_t k = 0; k < kinds_.size(); ++k) {
+        std::uint64_t* marks = marks_.get() + k * kWords;
+        for (std::uint32_t w = firstWord_[k]; w < endWord_[k]; ++w) marks[w] = 0;
+        firstWord_[k] = kWords;
+        endWord_[k] = 0;
     }
-    for (const Group& group : groups_) {
-        const auto at = static_cast<std::uint32_t>(group.position);
-        std::uint32_t found[256];
-        for (std::uint32_t from = 0; from < length;) {
-            const std::size_t count =
-                FindMatches(group.search, window, from, length, found, sizeof found / sizeof *found);
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint32_t p = found[i];
-                // Only the members whose byte stands there.
-                for (std::size_t member : group.byValue[window[p + at]]) {
-                    if (MatchesAt(*kinds_[member], window, p) && PassesFirstLook(member, p)) {
-                        Mark(member, p);
-                    }
+}
+
+// The group's candidates a block at a time, each confirmed for the members whose byte
+// stands where they differ.
+void MultiSignatureSearch::SearchGroup(const Group& group) {
+    const auto at = static_cast<std::uint32_t>(group.position);
+    std::uint32_t found[256];
+    for (std::uint32_t from = 0; from < length_;) {
+        const std::size_t count =
+            FindMatches(group.search, window_, from, length_, found, sizeof found / sizeof *found);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t p = found[i];
+            for (std::size_t member : group.byValue[window_[p + at]]) {
+                if (MatchesAt(*kinds_[member], window_, p) && PassesFirstLook(member, p)) {
+                    Mark(member, p);
                 }
             }
         }
     }
+}
+
+void MultiSignatureSearch::Sweep() {
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (databases_.empty()) return;
     // A match may run nine bytes past the data, into the source's bytes after the window.
-    const std::uint32_t scanned = length + static_cast<std::uint32_t>(kSignatureLength) - 1;
+    const std::uint32_t scanned = length_ + static_cast<std::uint32_t>(kSignatureLength) - 1;
     // Should the sweep fail, each kind's own search serves this window.
     sweepFailed_ = false;
     for (void* database : databases_) {
         sweepFailed_ = sweepFailed_ || hs_scan(static_cast<hs_database_t*>(database),
-                                               reinterpret_cast<const char*>(window), scanned, 0,
+                                               reinterpret_cast<const char*>(window_), scanned, 0,
                                                static_cast<hs_scratch_t*>(scratch_), Match::OnMatch,
                                                this) != HS_SUCCESS;
     }
+    if (!sweepFailed_) return;
     // The kinds' own searches start again, counting anew.
-    if (sweepFailed_) {
-        for (std::size_t k = 0; k < refused_.size(); ++k) {
-            if (swept_[k]) refused_[k] = 0;
-        }
+    for (std::size_t k = 0; k < refused_.size(); ++k) {
+        if (swept_[k]) refused_[k] = 0;
     }
 #endif
 }

@@ -70,6 +70,10 @@ class MultiSignatureSearch {
     void AllocateMarks();
     void PrepareSweep();
     void PrepareGroups();
+    void ClearMarks();
+    struct Group;
+    void SearchGroup(const Group& group);
+    void Sweep();
     void Mark(std::size_t k, std::uint32_t p);
     // False, counted, when kind k's first look refuses its hit at p.
     bool PassesFirstLook(std::size_t k, std::uint32_t p) const;

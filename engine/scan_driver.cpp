@@ -161,6 +161,29 @@ WindowPlan PlanWindows(const SearchRequest& request, std::uint64_t sourceSize) {
     return plan;
 }
 
+// The hits the threads reading ahead listed for kind k (sized ahead where the kind is), each
+// with the look for a second piece its walk left, which goes on as the scan reads on; looks
+// walks with rising hits over the window's looks. 0 or 1 as ProcessHit gives.
+int HandleListed(Host& dialog, KindScan& kind, std::size_t k, const SearchedWindow& listed,
+                 std::size_t& looks, SearchContext& context) {
+    kind.refusedUntold += listed.refused[k];
+    std::size_t cursor = 0;
+    for (std::size_t h = listed.begin[k]; h < listed.begin[k + 1]; ++h) {
+        HitSizing sizing;
+        if (kind.sizedAhead) sizing = listed.SizingOf(h, cursor);
+        std::unique_ptr<DeferredLook> look;
+        while (looks < listed.looks.size() && listed.looks[looks].first < h) ++looks;
+        if (looks < listed.looks.size() && listed.looks[looks].first == h) {
+            look = std::move(listed.looks[looks].second);
+        }
+        if (ProcessHit(dialog, kind, listed.hits[h], kind.sizedAhead ? &sizing : nullptr, context,
+                       std::move(look)) != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // Hands each hit of the window to its kind, kinds in the order given, each kind's hits in
 // position order. listed: the hits the threads reading ahead found (and sized, for the kinds
 // sized ahead); null: search the window here. 0 or 1 as ProcessHit gives.
@@ -168,7 +191,7 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
                  MultiSignatureSearch& search, const ScanWindow& window, const std::uint8_t* data,
                  SearchContext& context) {
     if (listed == nullptr) search.SearchWindow(data, window.length, window.held);
-    std::size_t lookCursor = 0;
+    std::size_t looks = 0;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         KindScan& kind = kinds[k];
         kind.hit.window = data;
@@ -176,24 +199,7 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
         kind.hit.windowLength = window.length;
         kind.hit.windowHeld = window.held;
         if (listed != nullptr) {
-            kind.refusedUntold += listed->refused[k];
-            std::size_t cursor = 0;
-            for (std::size_t h = listed->begin[k]; h < listed->begin[k + 1]; ++h) {
-                HitSizing sizing;
-                if (kind.sizedAhead) sizing = listed->SizingOf(h, cursor);
-                // A look its walk left goes on as the scan reads on.
-                std::unique_ptr<DeferredLook> look;
-                while (lookCursor < listed->looks.size() && listed->looks[lookCursor].first < h) {
-                    ++lookCursor;
-                }
-                if (lookCursor < listed->looks.size() && listed->looks[lookCursor].first == h) {
-                    look = std::move(listed->looks[lookCursor].second);
-                }
-                if (ProcessHit(dialog, kind, listed->hits[h], kind.sizedAhead ? &sizing : nullptr,
-                               context, std::move(look)) != 0) {
-                    return 1;
-                }
-            }
+            if (HandleListed(dialog, kind, k, *listed, looks, context) != 0) return 1;
             continue;
         }
         for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
@@ -332,6 +338,26 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
     return searched.tooManyHits ? nullptr : &searched;
 }
 
+// Which kinds the threads reading ahead size, and the windows the walks on the scan's thread
+// take in place of reads.
+void LendWindows(std::vector<KindScan>& kinds, const std::vector<AheadKind>& ahead,
+                 bool readAhead, const HeldBytes* held) {
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        kinds[k].sizedAhead = readAhead && ahead[k].walker != nullptr;
+        kinds[k].hit.held = held;
+    }
+}
+
+// A hit found in a window may start as far before it as its kind's signature lies in its
+// files: the source is done to that far before the next window.
+std::uint32_t ReachBack(const std::vector<KindScan>& kinds) {
+    std::uint32_t reachBack = 0;
+    for (const KindScan& kind : kinds) {
+        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
+    }
+    return reachBack;
+}
+
 // Reads the request's stretch of the source once for the given kinds, window by window,
 // and hands every hit to its kind; then writes the hits held for after the read. Each kind
 // keeps its own numbering, size-rule blocks and skip state, so that its files are what its
@@ -379,19 +405,11 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     std::optional<WindowReadAhead::Held> held;
     if (readAhead != nullptr) held.emplace(*readAhead, 0);
     const OwnWindow own(window);
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
-        kinds[k].hit.held = held ? static_cast<const HeldBytes*>(&*held) : &own;
-    }
+    LendWindows(kinds, ahead, readAhead != nullptr, held ? static_cast<const HeldBytes*>(&*held) : &own);
     // Looks for second pieces go on as the windows come.
     PendingLooks looks;
     if (request.rejoin) context.looks = &looks;
-    // A hit found in a window may start as far before it as its kind's signature lies in
-    // its files: the source is done to that far before the next window.
-    std::uint32_t reachBack = 0;
-    for (const KindScan& kind : kinds) {
-        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
-    }
+    const std::uint32_t reachBack = ReachBack(kinds);
     const auto doneTo = [&](std::uint64_t offset) {
         if (context.observer != nullptr) {
             context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);

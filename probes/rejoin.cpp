@@ -122,17 +122,9 @@ bool JoinLook::TryLane(WalkReader& reader, JoinProof& proof, Lane& lane, std::ui
     return true;
 }
 
+// The pairs of one gap and a lane's cuts, each that fits its blocks tried in turn.
 void JoinLook::TryGap(WalkReader& reader, JoinProof& proof, const Lane& lane, std::uint64_t gap) {
-    int shared = -1;  // the quick test of this gap: not yet made, failed (0), held (1)
-    // How far the bytes at the gap repeat the file's start, once asked: a pair whose cut
-    // lies within them is the rest of another file that begins as this one does.
-    constexpr std::uint64_t kNotAsked = ~std::uint64_t{0};
-    std::uint64_t repeated = kNotAsked;
-    const auto repeats = [&](std::size_t j) {
-        if (repeated == kNotAsked) repeated = RepeatedStart(reader, gap, joins_[lane.end - 1]);
-        reader.Join(joins_[j], joins_[j] + gap);
-        return repeated >= joins_[j];
-    };
+    Gap at{gap};
     for (std::size_t j = lane.first; j < lane.end && !reader.Stopped(); ++j) {
         if (joinBlocks_[j] < lane.step) continue;
         const std::uint64_t resume = joins_[j] + gap;
@@ -141,26 +133,17 @@ void JoinLook::TryGap(WalkReader& reader, JoinProof& proof, const Lane& lane, st
         if (gap > kMostGapBlocks * block) continue;
         ++found_.tried;
         reader.Join(joins_[j], resume);
-        if (lane.shared) {
-            if (shared < 0) {
-                shared = proof.Plausible(reader) ? 1 : 0;
-                if (shared == 1) {
-                    proof.SharedGap(reader, joins_ + j, lane.end - j, gap);
-                    reader.Join(joins_[j], resume);
-                }
-            }
-            if (shared == 0) {
-                // The cuts after it share the test: ruled out with it.
-                found_.tried += static_cast<std::uint32_t>(count_ - j - 1);
-                break;
-            }
+        if (lane.shared && !SharedTestHolds(reader, proof, lane, j, at)) {
+            // The cuts after it share the test: ruled out with it.
+            found_.tried += static_cast<std::uint32_t>(count_ - j - 1);
+            break;
         }
         // Past a quick test that read bytes and held, every cut of the gap may hold (a copy
         // of the file further on): the repeat is asked first, which costs one look at the
         // gap's bytes in place of a proof for each cut.
         const bool tested = lane.shared && sharedAt_ > 0;
-        if (tested && repeats(j)) continue;
-        if (!proof.Holds(reader) || (!tested && repeats(j))) continue;
+        if (tested && Repeats(reader, lane, j, at)) continue;
+        if (!proof.Holds(reader) || (!tested && Repeats(reader, lane, j, at))) continue;
         if (++found_.held == 1 || resume < found_.resumeAt ||
             (resume == found_.resumeAt && gap < heldGap_)) {
             found_.joinAt = joins_[j];
@@ -168,6 +151,31 @@ void JoinLook::TryGap(WalkReader& reader, JoinProof& proof, const Lane& lane, st
             heldGap_ = gap;
         }
     }
+}
+
+// The quick test of the gap, made at its first cut and kept for the others; where it holds,
+// the proof may take what its cuts share.
+bool JoinLook::SharedTestHolds(WalkReader& reader, JoinProof& proof, const Lane& lane,
+                               std::size_t j, Gap& gap) {
+    if (gap.shared < 0) {
+        gap.shared = proof.Plausible(reader) ? 1 : 0;
+        if (gap.shared == 1) {
+            proof.SharedGap(reader, joins_ + j, lane.end - j, gap.gap);
+            reader.Join(joins_[j], joins_[j] + gap.gap);
+        }
+    }
+    return gap.shared == 1;
+}
+
+// Whether the bytes at the gap repeat the file's start past cut j (asked once a gap): the
+// pair is then the rest of another file that begins as this one does. The reader is left
+// joined at the pair.
+bool JoinLook::Repeats(WalkReader& reader, const Lane& lane, std::size_t j, Gap& gap) {
+    if (gap.repeated == Gap::kNotAsked) {
+        gap.repeated = RepeatedStart(reader, gap.gap, joins_[lane.end - 1]);
+    }
+    reader.Join(joins_[j], joins_[j] + gap.gap);
+    return gap.repeated >= joins_[j];
 }
 
 JoinFound JoinLook::Found(const JoinProof& proof) const {

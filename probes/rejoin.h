@@ -102,8 +102,19 @@ class JoinLook {
         std::uint64_t step = 0;
         bool done = true;
     };
+    // What is learnt of one gap as its pairs are tried: the quick test (not yet made, failed
+    // 0, held 1), and how far the bytes there repeat the file's start.
+    struct Gap {
+        static constexpr std::uint64_t kNotAsked = ~std::uint64_t{0};
+        std::uint64_t gap = 0;
+        int shared = -1;
+        std::uint64_t repeated = kNotAsked;
+    };
     bool TryLane(WalkReader& reader, JoinProof& proof, Lane& lane, std::uint64_t until);
     void TryGap(WalkReader& reader, JoinProof& proof, const Lane& lane, std::uint64_t gap);
+    bool SharedTestHolds(WalkReader& reader, JoinProof& proof, const Lane& lane, std::size_t j,
+                         Gap& gap);
+    bool Repeats(WalkReader& reader, const Lane& lane, std::size_t j, Gap& gap);
     void AddLane(std::size_t first, std::size_t end, bool shared, std::uint64_t smallest);
 
     std::uint64_t hitOffset_ = 0;
