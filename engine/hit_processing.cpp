@@ -119,7 +119,6 @@ int Settle(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSizing& 
     return NameAndWrite(dialog, kind, offset, sizing, context);
 }
 
-
 // A hit that waits, sized now while its bytes are at hand unless the threads sized it or
 // its walk left a look, in which case the look decides.
 void Wait(KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex, const HitSizing* sized,
@@ -162,8 +161,8 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
 }
 
 int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
-                 const HitSizing* sized, SearchContext& context,
-                 std::unique_ptr<DeferredLook> look, bool fromLine) {
+                 const HitSizing* sized, SearchContext& context, std::unique_ptr<DeferredLook> look,
+                 bool fromLine) {
     HitContext& hit = kind.hit;
     hit.hitIndex = hitIndex;
     hit.hitOffset = offset;
@@ -178,8 +177,9 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
     if (Inside(kind, offset)) return 0;
     LookOptions options;
     options.mayDefer = looks != nullptr;
-    const HitSizing sizing =
-        sized != nullptr ? *sized : SizeHit(hit, kind.walker, looks != nullptr ? &options : nullptr);
+    const HitSizing sizing = sized != nullptr
+                                 ? *sized
+                                 : SizeHit(hit, kind.walker, looks != nullptr ? &options : nullptr);
     if (options.deferred != nullptr) {
         Wait(kind, offset, hitIndex, nullptr, std::move(options.deferred), *looks, fromLine);
         return 0;

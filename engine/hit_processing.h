@@ -21,8 +21,8 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
 // none), one that goes on from the head of its line of waiting hits when fromLine (a look it
 // leaves keeps it there).
 int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
-                 const HitSizing* sized, SearchContext& context,
-                 std::unique_ptr<DeferredLook> look, bool fromLine);
+                 const HitSizing* sized, SearchContext& context, std::unique_ptr<DeferredLook> look,
+                 bool fromLine);
 
 // Tells the observer that the hit at offset was not handled: the search was asked to stop.
 void TellStopped(const KindScan& kind, std::uint64_t offset, HitSizing sizing,

@@ -286,8 +286,7 @@ SignaturePattern SharedPattern(const std::vector<const SignaturePattern*>& patte
 // Whether a shared search can tell a 00 at position from all the patterns' bytes there (a
 // shared search that lets 00 through finds every run of zeros in binary data): it refuses
 // 00 itself where the bits those bytes share let it through, unless one of them is 00.
-bool SharedSearchRefusesZero(const std::vector<const SignaturePattern*>& patterns,
-                             int position) {
+bool SharedSearchRefusesZero(const std::vector<const SignaturePattern*>& patterns, int position) {
     for (const SignaturePattern* pattern : patterns) {
         if (pattern->bytes[position] == 0) return false;
     }

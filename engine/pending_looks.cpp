@@ -74,8 +74,8 @@ int PendingLooks::GoOn(Host& dialog, SearchContext& context, Line& line, std::ui
             walk.hitOffset = hit.offset;
             walk.hitIndex = hit.hitIndex;
             const HitSizing sizing = SizeHit(walk, kind.walker, &options);
-            result = ProcessHitAt(dialog, kind, hit.offset, hit.hitIndex, &sizing, context,
-                                  nullptr, true);
+            result = ProcessHitAt(dialog, kind, hit.offset, hit.hitIndex, &sizing, context, nullptr,
+                                  true);
         } else {
             result = ProcessHitAt(dialog, kind, hit.offset, hit.hitIndex,
                                   hit.sized ? &hit.sizing : nullptr, context, nullptr, true);

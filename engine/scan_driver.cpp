@@ -248,9 +248,9 @@ void RefuseAtFirstLook(const std::vector<KindScan>& kinds, const SearchContext& 
 void TellRefused(std::vector<KindScan>& kinds, SearchContext& context) {
     for (KindScan& kind : kinds) {
         if (kind.refusedUntold > 0 && context.observer != nullptr) {
-            context.observer->OnRefusedHits(
-                {kind.row, kind.pattern.extension, NoFileReason::StructureDoesNotHold,
-                 kind.refusedUntold});
+            context.observer->OnRefusedHits({kind.row, kind.pattern.extension,
+                                             NoFileReason::StructureDoesNotHold,
+                                             kind.refusedUntold});
         }
         kind.refusedUntold = 0;
     }
@@ -340,8 +340,8 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
 
 // Which kinds the threads reading ahead size, and the windows the walks on the scan's thread
 // take in place of reads.
-void LendWindows(std::vector<KindScan>& kinds, const std::vector<AheadKind>& ahead,
-                 bool readAhead, const HeldBytes* held) {
+void LendWindows(std::vector<KindScan>& kinds, const std::vector<AheadKind>& ahead, bool readAhead,
+                 const HeldBytes* held) {
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         kinds[k].sizedAhead = readAhead && ahead[k].walker != nullptr;
         kinds[k].hit.held = held;
@@ -405,7 +405,8 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     std::optional<WindowReadAhead::Held> held;
     if (readAhead != nullptr) held.emplace(*readAhead, 0);
     const OwnWindow own(window);
-    LendWindows(kinds, ahead, readAhead != nullptr, held ? static_cast<const HeldBytes*>(&*held) : &own);
+    LendWindows(kinds, ahead, readAhead != nullptr,
+                held ? static_cast<const HeldBytes*>(&*held) : &own);
     // Looks for second pieces go on as the windows come.
     PendingLooks looks;
     if (request.rejoin) context.looks = &looks;

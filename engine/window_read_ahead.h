@@ -6,8 +6,8 @@
 // them, then 00), finds every kind's hits in it, and sizes the hits of the kinds whose size
 // depends on nothing but the source's bytes (their structure walkers). The scan takes the
 // windows in source order; a slot is read again only after the scan has moved past the
-// window after the one it held. So the scan sees exactly the windows, hits, sizes and read failures that
-// doing it all itself would give, only earlier.
+// window after the one it held. So the scan sees exactly the windows, hits, sizes and read failures
+// that doing it all itself would give, only earlier.
 #pragma once
 
 #include <atomic>
@@ -116,10 +116,9 @@ class WindowReadAhead {
     WindowReadAhead& operator=(const WindowReadAhead&) = delete;
 
     // The next window in source order, read, searched and sized. It stays as it is until the
-    // call after the next, which hands its slot back to its worker. Must not be called past the last
-    // window. While it waits long (a worker walking a large file), it calls whileWaiting
-    // now and then, so that a window can run. A worker's failure (out of memory) is thrown
-    // here.
+    // call after the next, which hands its slot back to its worker. Must not be called past the
+    // last window. While it waits long (a worker walking a large file), it calls whileWaiting now
+    // and then, so that a window can run. A worker's failure (out of memory) is thrown here.
     const SearchedWindow& Next(void (*whileWaiting)(void*) = nullptr, void* context = nullptr);
 
     // How many workers suit this machine: none where there is no second processor.
@@ -163,8 +162,8 @@ class WindowReadAhead {
     bool ListHits(SearchedWindow& window, std::size_t k, Worker& worker, HitContext& hit);
     // The hit at p of kind k, sized into sized (or left waiting for a look, in look);
     // false when it is no file of the format (or starts before the source).
-    bool SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p,
-                   HitContext& hit, HitSizing& sized, std::unique_ptr<DeferredLook>& look) const;
+    bool SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p, HitContext& hit,
+                   HitSizing& sized, std::unique_ptr<DeferredLook>& look) const;
     HitContext AheadHit(SearchedWindow& window, Worker& worker) const;
     // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>

@@ -11,10 +11,10 @@ struct WalkerFirstLook {
 // The walkers whose signatures match most often in data that is no file of theirs: a
 // directory or header of zeros and small numbers, or a tag that text holds.
 const WalkerFirstLook kFirstLooks[] = {
-    {WalkIco, {IcoMayHold, 6 + 16}},                 // the directory and its first entry
-    {WalkTga, {TgaMayHold, 18 + 255}},               // the header and the longest ID field
+    {WalkIco, {IcoMayHold, 6 + 16}},    // the directory and its first entry
+    {WalkTga, {TgaMayHold, 18 + 255}},  // the header and the longest ID field
     {WalkTgaWithId, {TgaWithIdMayHold, 18 + 255}},
-    {WalkMod, {ModMayHold, 1084}},                   // everything before the patterns
+    {WalkMod, {ModMayHold, 1084}},  // everything before the patterns
 };
 
 }  // namespace

@@ -33,8 +33,8 @@ std::uint64_t RepeatedStart(WalkReader& reader, std::uint64_t gap, std::uint64_t
     for (std::uint64_t done = 0; done < most;) {
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, most - done));
         if (!reader.Read(done, first, take) || !reader.Read(gap + done, again, take)) return done;
-        const std::size_t same = static_cast<std::size_t>(
-            std::mismatch(first, first + take, again).first - first);
+        const std::size_t same =
+            static_cast<std::size_t>(std::mismatch(first, first + take, again).first - first);
         done += same;
         if (same < take) return done;
         if (large.empty()) {
@@ -94,7 +94,8 @@ void JoinLook::AddLane(std::size_t first, std::size_t end, bool shared, std::uin
 
 bool JoinLook::Try(WalkReader& reader, JoinProof& proof, std::uint64_t until) {
     bool done = true;
-    for (std::size_t l = 0; l < laneCount_; ++l) done = TryLane(reader, proof, lanes_[l], until) && done;
+    for (std::size_t l = 0; l < laneCount_; ++l)
+        done = TryLane(reader, proof, lanes_[l], until) && done;
     return done;
 }
 

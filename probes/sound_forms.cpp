@@ -200,7 +200,8 @@ class FormWalk {
         if (Is(header, kind_.formatChunk)) {
             std::uint8_t body[kFormatBytesChecked] = {};
             const std::size_t count = std::min<std::size_t>(kFormatBytesChecked, header.size);
-            formatHolds_ = reader_.Read(at_ + 8, body, count) && kind_.formatHolds(body, header.size);
+            formatHolds_ =
+                reader_.Read(at_ + 8, body, count) && kind_.formatHolds(body, header.size);
         } else if (Is(header, kind_.soundChunk)) {
             soundWhole_ = true;
         } else if (inForm && !soundWhole_) {

@@ -158,7 +158,8 @@ Part BroadcastPackets(WalkReader& reader, const FileProperties& file, std::uint6
 Part DataObject(WalkReader& reader, const FileProperties& file, std::uint64_t& at) {
     std::uint8_t object[kDataObjectFixed];
     if (!reader.Read(at, object, kDataObjectFixed)) return Part::RanOut;
-    if (!Same(object, kDataObject) || std::memcmp(file.fileId, object + 24, sizeof file.fileId) != 0) {
+    if (!Same(object, kDataObject) ||
+        std::memcmp(file.fileId, object + 24, sizeof file.fileId) != 0) {
         return Part::DoesNotHold;
     }
     const std::uint64_t dataSize = LoadLe64(object + 16);
@@ -212,7 +213,8 @@ WalkResult WalkAsfFile(WalkReader& reader, Wanted wanted) {
     std::uint64_t at = 0;
     Part part = HeaderObject(reader, file, at);
     if (part != Part::Holds) return PartFailed(reader, part);
-    if ((wanted == Wanted::AudioOnly && file.video) || (wanted == Wanted::WithVideo && !file.video)) {
+    if ((wanted == Wanted::AudioOnly && file.video) ||
+        (wanted == Wanted::WithVideo && !file.video)) {
         return WalkDoesNotHold();
     }
     part = DataObject(reader, file, at);

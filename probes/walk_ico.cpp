@@ -84,7 +84,8 @@ std::uint64_t DirectoryEnd(const std::uint8_t* h) {
 }  // namespace
 
 bool IcoMayHold(const std::uint8_t* start) {
-    return DirectoryHolds(start) && EntryHolds(start + 6, LoadLe16(start + 2) == 2, DirectoryEnd(start));
+    return DirectoryHolds(start) &&
+           EntryHolds(start + 6, LoadLe16(start + 2) == 2, DirectoryEnd(start));
 }
 
 WalkResult WalkIco(WalkReader& reader) {

@@ -263,9 +263,8 @@ bool CrcHolds(WalkReader& reader, std::uint64_t at, std::uint32_t length, const 
 // when given, is whether the first chunk's CRC holds, found already; firstHeader, the first
 // chunk's header, read already.
 bool ChunksHoldToTheEnd(WalkReader& reader, std::uint64_t at, ChunkOrder order,
-                        const ImageHeader& image, std::vector<DataChunk>& data,
-                        std::uint32_t& crcs, const bool* firstCrc = nullptr,
-                        const std::uint8_t* firstHeader = nullptr) {
+                        const ImageHeader& image, std::vector<DataChunk>& data, std::uint32_t& crcs,
+                        const bool* firstCrc = nullptr, const std::uint8_t* firstHeader = nullptr) {
     std::uint32_t length = 0;
     std::uint8_t type[4];
     if (!ChunkHeader(reader, at, order, length, type, firstHeader)) return false;
@@ -378,9 +377,9 @@ class PngJoinProof final : public JoinProof {
         for (std::size_t k = 0; k < after.size(); ++k) {
             const std::uint64_t cut = cuts[first + k];
             crcCuts_.push_back(cut);
-            crcHolds_.push_back(static_cast<std::uint32_t>(
-                                    crc32_combine(firstCrcs_[k], after[k],
-                                                  static_cast<z_off_t>(dataEnd - cut))) == stated);
+            crcHolds_.push_back(
+                static_cast<std::uint32_t>(crc32_combine(
+                    firstCrcs_[k], after[k], static_cast<z_off_t>(dataEnd - cut))) == stated);
         }
     }
 
@@ -390,7 +389,8 @@ class PngJoinProof final : public JoinProof {
         std::uint8_t block[kBlock];
         crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
         while (from < to) {
-            const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, to - from));
+            const auto take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, to - from));
             if (!reader.Read(from, block, take)) return false;
             crc = static_cast<std::uint32_t>(crc32(crc, block, static_cast<uInt>(take)));
             from += take;

@@ -175,9 +175,8 @@ bool HeaderHolds(const TgaHeader& h, bool idField) {
     // Writers put the image at 0, or give its height as the origin of a picture stored from
     // the top; an origin past the picture's own size is a stray header, not a picture.
     if (h.xOrigin > h.width || h.yOrigin > h.height) return false;
-    return h.mapType != 1 ||
-           (h.mapLength != 0 && (h.mapEntryBits == 15 || h.mapEntryBits == 16 ||
-                                 h.mapEntryBits == 24 || h.mapEntryBits == 32));
+    return h.mapType != 1 || (h.mapLength != 0 && (h.mapEntryBits == 15 || h.mapEntryBits == 16 ||
+                                                   h.mapEntryBits == 24 || h.mapEntryBits == 32));
 }
 
 // The walk from the header; idField as for HeaderHolds.

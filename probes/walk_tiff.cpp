@@ -83,8 +83,8 @@ class TiffWalk {
             // mean the file is cut short. A sub-IFD pointer that leads nowhere is only lost
             // detail, not a reason to take the rest of the source; a later directory that is
             // no directory ends its chain there.
-            ranOut_ = ranOut_ || outcome == Outcome::RanOut ||
-                      (outcome == Outcome::Missing && next.main);
+            ranOut_ =
+                ranOut_ || outcome == Outcome::RanOut || (outcome == Outcome::Missing && next.main);
             first = false;
         }
         return ranOut_ ? reader_.RanOut() : reader_.EndsAt(end_);
@@ -173,7 +173,8 @@ class TiffWalk {
         }
         Outcome data = Outcome::Holds;
         if (fields.Strips()) data = Data(fields.stripOffsets, fields.stripCounts);
-        if (data == Outcome::Holds && fields.Tiles()) data = Data(fields.tileOffsets, fields.tileCounts);
+        if (data == Outcome::Holds && fields.Tiles())
+            data = Data(fields.tileOffsets, fields.tileCounts);
         if (data != Outcome::Holds) return data;
         // The next directory of the chain this one belongs to, then its sub-directories, so
         // that the sub-directories are walked first.

@@ -457,13 +457,13 @@ TEST_F(OneReadTest, RefusedHitsCountedOrToldGiveThePerKindFiles) {
     LoadShipped();
     const std::filesystem::path walkers = kFixtures / "walkers";
     const Bytes mod = ReadBytes(walkers / "tracker" / "four.mod");
-    Bytes bytes = Lay(5 * 65535 + 700,
-                      {{0, ReadBytes(walkers / "strays" / "tga.bin")},
-                       {9000, ReadBytes(walkers / "strays" / "tgaid.bin")},
-                       {20000, ReadBytes(walkers / "psd_ico" / "sizes.ico")},
-                       {40000, ReadBytes(walkers / "image" / "truecolour.tga")},
-                       {3 * 65535 - 500, mod},
-                       {4 * 65535 + 100, ReadBytes(walkers / "psd_ico" / "pointer.cur")}});
+    Bytes bytes =
+        Lay(5 * 65535 + 700, {{0, ReadBytes(walkers / "strays" / "tga.bin")},
+                              {9000, ReadBytes(walkers / "strays" / "tgaid.bin")},
+                              {20000, ReadBytes(walkers / "psd_ico" / "sizes.ico")},
+                              {40000, ReadBytes(walkers / "image" / "truecolour.tga")},
+                              {3 * 65535 - 500, mod},
+                              {4 * 65535 + 100, ReadBytes(walkers / "psd_ico" / "pointer.cur")}});
     for (std::size_t at = 65535 + 16; at + 16 <= 2 * 65535; at += 8) {
         std::copy_n(Bytes{0, 0, 1, 0, 0, 0}.begin(), 6, bytes.begin() + static_cast<long>(at));
     }

@@ -112,10 +112,10 @@ TEST_F(RejoinSearchTest, LooksThatGoOnWithTheReadGiveWhatLookingAtOnceGives) {
         bool withRest;
     };
     const Layout layouts[] = {
-        {"boundary.png", 4096, CutAt::Data, Gap::Zeros, 300, true},        // past the slots
+        {"boundary.png", 4096, CutAt::Data, Gap::Zeros, 300, true},  // past the slots
         {"header.png", 512, CutAt::Header, Gap::OtherFile, 5, true},
         {"boundary.png", 4096, CutAt::Boundary, Gap::Decoy, 40, true},
-        {"boundary.png", 4096, CutAt::Data, Gap::Zeros, 4, false},         // no second piece
+        {"boundary.png", 4096, CutAt::Data, Gap::Zeros, 4, false},  // no second piece
         {"boundary.ogg", 4096, CutAt::Data, Gap::WholeDecoy, 2, true},
         {"header.ogg", 512, CutAt::Header, Gap::Zeros, 2500, true},
         {"boundary.ogg", 4096, CutAt::Boundary, Gap::TruncatedDecoy, 8, false},
@@ -288,8 +288,8 @@ TEST_F(RejoinSearchTest, ALookReadsTheSourceOnce) {
         ASSERT_EQ(run.result.filesWritten, 1);
         EXPECT_GT(run.hits.front().joinAt, 0u);
         const std::uint64_t windows = (bytes.size() + kWindowSize - 1) / kWindowSize;
-        EXPECT_LE(after.bytes - before.bytes,
-                  bytes.size() + windows * kWindowLookahead + 4 * (file.size() + kStructureBlockSize));
+        EXPECT_LE(after.bytes - before.bytes, bytes.size() + windows * kWindowLookahead +
+                                                  4 * (file.size() + kStructureBlockSize));
     }
 }
 

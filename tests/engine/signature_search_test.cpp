@@ -267,8 +267,8 @@ TEST_P(SignatureSearchTest, ASharedSearchFindsEveryHitOfTheSignaturesItStandsFor
             std::vector<std::uint32_t> listed;
             std::uint32_t some[7];
             for (std::uint32_t from = 0; from < w.length;) {
-                const std::size_t count = FindMatches(search, w.bytes.data(), from, w.length,
-                                                      some, sizeof some / sizeof *some);
+                const std::size_t count = FindMatches(search, w.bytes.data(), from, w.length, some,
+                                                      sizeof some / sizeof *some);
                 listed.insert(listed.end(), some, some + count);
             }
             EXPECT_EQ(listed, found);

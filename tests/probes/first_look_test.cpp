@@ -53,8 +53,8 @@ class FirstLookTest : public ProbeTest {
     }
 
     // Where the first look refuses source, the walk must refuse it too.
-    void ExpectRefusedByTheWalk(const FirstLook& look, StructureWalker walker,
-                                const Bytes& source, std::size_t& refused) {
+    void ExpectRefusedByTheWalk(const FirstLook& look, StructureWalker walker, const Bytes& source,
+                                std::size_t& refused) {
         if (MayHold(look, source)) return;
         ++refused;
         EXPECT_EQ(Walk(source, 100, walker).status, WalkStatus::DoesNotHold);

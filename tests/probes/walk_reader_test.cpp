@@ -86,7 +86,8 @@ TEST_F(WalkReaderTest, TakesTheWindowsHeldAheadAndReadsOnlyTheRest) {
     hit.held = &held;
     WalkReader reader(hit);
     const ReadCount before = ReadsSoFar();
-    for (std::uint64_t distance : {70000ull, 130000ull, 140000ull, 150000ull, 200000ull, 250000ull}) {
+    for (std::uint64_t distance :
+         {70000ull, 130000ull, 140000ull, 150000ull, 200000ull, 250000ull}) {
         std::uint8_t got[32];
         ASSERT_TRUE(reader.Read(distance, got, sizeof got)) << distance;
         for (std::size_t k = 0; k < sizeof got; ++k) {

@@ -113,9 +113,8 @@ inline std::map<int, std::uint64_t> RefusedByRow(const std::vector<ToldHit>& hit
 }
 
 inline std::vector<ToldHit> WithoutRefused(std::vector<ToldHit> hits) {
-    std::erase_if(hits, [](const ToldHit& hit) {
-        return hit.reason == NoFileReason::StructureDoesNotHold;
-    });
+    std::erase_if(
+        hits, [](const ToldHit& hit) { return hit.reason == NoFileReason::StructureDoesNotHold; });
     return hits;
 }
 
@@ -256,10 +255,9 @@ inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem
                      (way.wantsBytes ? ", bytes through the buffer" : ", kernel copy") +
                      ", workers " + std::to_string(way.workers) +
                      (way.eachRefused ? "" : ", refused hits counted"));
-        ModeRun oneRead = RunInMode(host, source, destination, rows,
-                                    {way.mode, way.fallback, dryRun, way.wantsBytes, way.workers,
-                                     way.eachRefused},
-                                    pre);
+        ModeRun oneRead = RunInMode(
+            host, source, destination, rows,
+            {way.mode, way.fallback, dryRun, way.wantsBytes, way.workers, way.eachRefused}, pre);
         EXPECT_EQ(oneRead.result.outcome, perKind.result.outcome);
         EXPECT_EQ(oneRead.result.message, perKind.result.message);
         EXPECT_EQ(oneRead.result.filesWritten, perKind.result.filesWritten);
