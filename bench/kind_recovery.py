@@ -7,7 +7,8 @@ then carved with `CLI --all`, or with --catalogue MEASURE_CATALOGUE), but it cou
 originals of each kind apart (by file-name extension: jar, docx, odt, epub... are zip, mka
 is mkv, m4v mp4) and says which ones did not come back byte for byte, and how each written
 file of that kind compares (exact, over: an original and more, short: the start of one,
-other). Prints one line per kind over all containers, then the total.
+other). Prints one line per kind over all containers, then the total. MEASURE_ARGS adds
+options to the search (MEASURE_ARGS=--decompress: the media inside compressed containers).
 """
 import collections
 import os
@@ -22,12 +23,13 @@ FAMILY = {'oga': 'ogg', 'jpeg': 'jpg', 'tiff': 'tif', 'aiff': 'aif', 'aifc': 'ai
           'odt': 'zip', 'ods': 'zip', 'odp': 'zip', 'odg': 'zip', 'epub': 'zip',
           'm4v': 'mp4', '3g2': '3gp', 'mka': 'mkv', 'sqlite': 'db', 'sqlite3': 'db',
           'xls': 'doc', 'ppt': 'doc', 'msi': 'doc', 'msg': 'doc', 'so': 'elf', 'o': 'elf',
-          'dll': 'exe', 'sys': 'exe', 'efi': 'exe', 'woff2': 'wof2'}
+          'dll': 'exe', 'sys': 'exe', 'efi': 'exe', 'woff2': 'wof2',
+          'tgz': 'gz', 'svgz': 'gz', 'tbz2': 'bz2', 'txz': 'xz', 'tzst': 'zst'}
 KINDS = {'bmp', 'jpg', 'png', 'gif', 'pcx', 'tga', 'tif', 'dds', 'wav', 'ogg', 'au', 'aif',
          'asf', 'voc', 'mid', 'mp3', 'xm', 'avi', 'smk', 'bik', 'webp', 'zip', 'pdf', 'mp4',
          'm4a', 'mov', '3gp', 'flac', 'mkv', 'webm', 'psd', 'psb', 'ico', 'cur', 'it', 'mod',
          's3m', 'db', '7z', 'doc', 'rar', 'elf', 'exe', 'ttf', 'otf', 'ttc', 'woff', 'wof2',
-         'cab', 'chm', 'icns', 'lnk'}
+         'cab', 'chm', 'icns', 'lnk', 'gz', 'bz2', 'xz', 'lzma', 'zst', 'lz4', 'zlib'}
 
 
 def family(name):
@@ -58,6 +60,7 @@ def measure(cli, container, tmp, originals_by_kind, written_by_kind, missed):
     command = [cli]
     if os.environ.get('MEASURE_CATALOGUE'):
         command += ['--catalogue', os.environ['MEASURE_CATALOGUE']]
+    command += os.environ.get('MEASURE_ARGS', '').split()
     subprocess.run(command + ['--all', container, out], check=True, stdout=subprocess.DEVNULL)
     got = set()
     for path in files_under(out):

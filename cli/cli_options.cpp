@@ -52,6 +52,16 @@ const char* const kUsageOptions =
     "                     per hit: offset, kind, size, name (and a file's two pieces)\n"
     "  --no-rejoin        write a file whose walk stops holding as it is, without looking\n"
     "                     further on for its second piece\n"
+    "  --decompress       also search what the compressed streams found decode to (gzip,\n"
+    "                     bzip2, xz, lzma, zstd, lz4, zlib) and the compressed members of\n"
+    "                     ZIP files (jar, apk, docx, odt, epub, ...), and inside those\n"
+    "  --decompress-depth N\n"
+    "                     levels of decoding searched, 1 to 16 (default 3)\n"
+    "  --decompress-limit N\n"
+    "                     most bytes a file of the source decodes to, with all inside\n"
+    "                     it (K, M, G; default 1G)\n"
+    "  --decompress-ratio N\n"
+    "                     most times its own size a file decodes to (default 1000)\n"
     "  --report FILE      write a JSON Lines record of the search to FILE ('-' for standard\n"
     "                     output): every file written, in the order of the source, and how\n"
     "                     many hits of each kind gave no file, and why\n"
@@ -213,6 +223,23 @@ const CLI::Validator kNotZero(
     },
     "N", "not zero");
 
+const CLI::Validator kPositive(
+    [](std::string& value) {
+        return value == "0" ? std::string("takes a number above 0") : std::string();
+    },
+    "N", "above 0");
+
+// --decompress-ratio: a whole number above 0, of at most 18 digits.
+const CLI::Validator kPositiveCount(
+    [](std::string& value) {
+        const std::string text = Trimmed(value);
+        bool digits = !text.empty() && text.size() <= 18;
+        for (char c : text) digits = digits && c >= '0' && c <= '9';
+        if (digits && std::stoull(text) > 0) return std::string();
+        return "takes a whole number above 0, not '" + value + "'";
+    },
+    "N", "count");
+
 // CLI11 takes "--report=" as "--report" and the next argument as its value, which could
 // make the SOURCE the report's file: an empty value after '=' is refused first.
 std::string EmptyValueAfterEquals(int argc, char** argv) {
@@ -250,6 +277,18 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
     values.threadsOption->excludes(perKind);
     app.add_flag("--dry-run", options.dryRun)->disable_flag_override();
     app.add_flag("--no-rejoin", options.noRejoin)->disable_flag_override();
+    CLI::Option* decompress =
+        app.add_flag("--decompress", options.decompress)->disable_flag_override();
+    app.add_option("--decompress-depth", options.decompressDepth)
+        ->check(CLI::Range(1, 16))
+        ->needs(decompress);
+    app.add_option("--decompress-limit", options.decompressLimit)
+        ->transform(kByteCount)
+        ->check(kPositive)
+        ->needs(decompress);
+    app.add_option("--decompress-ratio", options.decompressRatio)
+        ->check(kPositiveCount)
+        ->needs(decompress);
     app.add_option("--report", options.reportPath)->check(kFileName);
     app.add_flag("--report-refused", options.reportRefused)->disable_flag_override();
     app.add_option("--dfxml", options.dfxmlPath)->check(kFileName);

@@ -33,6 +33,12 @@ struct CliOptions {
     // The bytes of the source whose hits are searched, when given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // Also searches inside compressed streams and ZIP members (--decompress), so deep, each
+    // file decoding to at most so many bytes and so many times its size.
+    bool decompress = false;
+    int decompressDepth = 3;
+    std::uint64_t decompressLimit = 1ull << 30;
+    std::uint64_t decompressRatio = 1000;
     std::string reportPath;  // "-" for stdout; empty: no report
     // The report lists every hit that gave no file too, not only their counts.
     bool reportRefused = false;

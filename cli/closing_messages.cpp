@@ -94,3 +94,15 @@ void WarnOfCatalogueNotes(const std::vector<std::string>& notes, const std::stri
 }
 
 }  // namespace vantrelo
+
+namespace vantrelo {
+
+void WarnOfStreamsCut(int streams, bool reportAsked) {
+    if (streams == 0) return;
+    std::fprintf(stderr,
+                 "vantrelo-cli: warning: %d compressed file(s) decode to more than the cap "
+                 "(--decompress-limit, --decompress-ratio): what lies past it was not searched%s\n",
+                 streams, reportAsked ? " (the report lists them)" : "");
+}
+
+}  // namespace vantrelo

@@ -28,3 +28,11 @@ void WarnOfCatalogueOverflow(const CatalogueOverflow& overflow, const std::strin
 void WarnOfCatalogueNotes(const std::vector<std::string>& notes, const std::string& catalogue);
 
 }  // namespace vantrelo
+
+namespace vantrelo {
+
+// With --decompress, when files decoded past their cap: how many, and that what lies past it
+// was not searched.
+void WarnOfStreamsCut(int streams, bool reportAsked);
+
+}  // namespace vantrelo

@@ -291,6 +291,10 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
     request.readAheadWorkers = options.readAheadThreads;
     request.dryRun = options.dryRun;
     request.rejoin = !options.noRejoin;
+    request.decompress = options.decompress;
+    request.decompressDepth = options.decompressDepth;
+    request.decompressLimit = options.decompressLimit;
+    request.decompressRatio = options.decompressRatio;
     request.observer = outputs.fanOut.Empty() ? nullptr : &outputs.fanOut;
     request.rangeOffset = options.rangeOffset.value_or(0);
     // The range ends where the source's offsets do, however long it is asked to be.
@@ -314,6 +318,10 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
     description.commandLine = CommandLine(argc, argv);
     description.rangeOffset = options.rangeOffset;
     description.rangeLength = options.rangeLength;
+    description.decompress = options.decompress;
+    description.decompressDepth = options.decompressDepth;
+    description.decompressLimit = options.decompressLimit;
+    description.decompressRatio = options.decompressRatio;
     for (int row = 0; row < static_cast<int>(host.rows().size()); ++row) {
         ReportKind kind;
         kind.extension = FormatTable[row].extension;
@@ -359,6 +367,7 @@ int FinishSearch(const SearchResult& result, double elapsed, const CliOptions& o
     bool reported = outputs.fanOut.End(end, why);
     if (result.outcome == SearchOutcome::Failed) ExplainFailure(result, options.source, catalogue);
     WarnOfReadErrors(result.readErrors, outputs.reportFile != nullptr);
+    WarnOfStreamsCut(result.streamsCut, outputs.reportFile != nullptr);
     if (!reported) {
         std::fprintf(stderr, "vantrelo-cli: the report could not be written: %s\n", why.c_str());
     }

@@ -122,6 +122,24 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     refused_.Count(hit);
     if (!hit.written) return;
     pugi::xml_document file;
+    if (hit.inside != nullptr && !hit.inside->empty()) {
+        // Its bytes lie in decoded data, not in the image: its place there in their stead.
+        AddFileObject(file, PathBytes(hit.outputPath), {}, hit.bytesWritten, sha256, {});
+        pugi::xml_node object = file.first_child();
+        AddText(object, "vantrelo:place", PlaceText(*hit.inside, hit.offset));
+        pugi::xml_node inside = object.append_child("vantrelo:inside");
+        for (const InsideStep& step : *hit.inside) {
+            pugi::xml_node level = inside.append_child("vantrelo:in");
+            level.append_attribute("offset") = static_cast<unsigned long long>(step.offset);
+            level.append_attribute("kind") = step.kind.c_str();
+            if (!step.member.empty()) AddText(level, "vantrelo:member", step.member);
+        }
+        pugi::xml_node run = inside.append_child("vantrelo:at");
+        run.append_attribute("offset") = static_cast<unsigned long long>(hit.offset);
+        // In the source's order, after the file of the source that holds it.
+        files_.Add(SourceOffset(hit), Printed(file.first_child()));
+        return;
+    }
     // The pieces as far as the file holds them (a stop may have cut it in the first).
     const std::uint64_t first = std::min(hit.bytesWritten, hit.sizing.FirstPieceLength());
     std::vector<ByteRun> runs{{0, hit.offset, first}};

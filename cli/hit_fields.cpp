@@ -22,6 +22,10 @@ void AppendNull(std::string& line) {
     line += "null";
 }
 
+bool Inside(const HitView& view) {
+    return view.hit.inside != nullptr && !view.hit.inside->empty();
+}
+
 bool InTwoPieces(const HitView& view) {
     return view.hit.sizing.joinAt > 0;
 }
@@ -31,6 +35,17 @@ bool InTwoPieces(const HitView& view) {
 const HitField kFields[] = {
     {"kind", [](std::string& line, const HitView& v) { AppendQuoted(line, v.hit.extension); }},
     {"offset", [](std::string& line, const HitView& v) { AppendNumber(line, v.hit.offset); }},
+    // In decoded data (--decompress): the levels that hold it, and the same as one text.
+    {"inside",
+     [](std::string& line, const HitView& v) {
+         if (!Inside(v)) return AppendNull(line);
+         AppendInsidePath(line, *v.hit.inside, v.hit.inside->size());
+     }},
+    {"place",
+     [](std::string& line, const HitView& v) {
+         if (!Inside(v)) return AppendNull(line);
+         AppendQuoted(line, PlaceText(*v.hit.inside, v.hit.offset));
+     }},
     {"rule",
      [](std::string& line, const HitView& v) {
          line += '"';
@@ -122,6 +137,25 @@ const HitField kFields[] = {
 };
 
 }  // namespace
+
+void AppendInsidePath(std::string& line, const InsidePath& path, std::size_t levels) {
+    line += '[';
+    for (std::size_t k = 0; k < levels; ++k) {
+        if (k > 0) line += ',';
+        line += "{\"offset\":";
+        AppendNumber(line, path[k].offset);
+        line += ",\"kind\":";
+        AppendQuoted(line, path[k].kind);
+        line += ",\"member\":";
+        if (path[k].member.empty()) {
+            AppendNull(line);
+        } else {
+            AppendQuoted(line, path[k].member);
+        }
+        line += '}';
+    }
+    line += ']';
+}
 
 std::span<const HitField> HitFields() {
     return kFields;

@@ -29,6 +29,10 @@ std::span<const HitField> HitFields();
 // The whole line, without its newline: {"type":"hit", then each field in order}.
 void AppendHitLine(std::string& line, const HitView& hit);
 
+// The first levels of a place in decoded data: [{"offset":...,"kind":...,"member":...}, ...],
+// member null where the level is no archive's member.
+void AppendInsidePath(std::string& line, const InsidePath& path, std::size_t levels);
+
 // A text as a JSON string; bytes that are not UTF-8 become U+FFFD.
 void AppendQuoted(std::string& line, const std::string& text);
 

@@ -13,7 +13,11 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
     // A file cut short by a stop is listed with the bytes it holds.
     const long long size = hit.written ? static_cast<long long>(hit.bytesWritten)
                                        : static_cast<long long>(hit.sizing.size);
-    std::string line = std::to_string(hit.offset) + "\t" + TerminalSafe(hit.extension) + "\t" +
+    // A hit in decoded data is listed by its place: each level's file, then its offset there.
+    const std::string offset = hit.inside != nullptr && !hit.inside->empty()
+                                   ? PlaceText(*hit.inside, hit.offset)
+                                   : std::to_string(hit.offset);
+    std::string line = TerminalSafe(offset) + "\t" + TerminalSafe(hit.extension) + "\t" +
                        std::to_string(size) + "\t" + TerminalSafe(what);
     // A file in two pieces: each one's offset and length in the source.
     if (hit.sizing.joinAt > 0) {
@@ -23,7 +27,7 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
                 std::to_string(hit.sizing.SecondPieceLength());
     }
     if (hits_ == Hits::Written) return Print(line);
-    lines_.Add(hit.offset, std::move(line));
+    lines_.Add(SourceOffset(hit), std::move(line));
 }
 
 void HitListing::OnSourceDoneTo(std::uint64_t offset) {

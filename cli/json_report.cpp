@@ -69,7 +69,12 @@ void JsonReport::Begin(const SearchDescription& search) {
                         {"dry_run", search.dryRun},
                         {"refused_listed", listRefused_},
                         {"range_offset", OrNull(search.rangeOffset)},
-                        {"range_length", OrNull(search.rangeLength)}});
+                        {"range_length", OrNull(search.rangeLength)},
+                        {"decompress", search.decompress
+                                           ? Line{{"depth", search.decompressDepth},
+                                                  {"limit", search.decompressLimit},
+                                                  {"ratio", search.decompressRatio}}
+                                           : Line(nullptr)}});
 }
 
 void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
@@ -81,7 +86,7 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
             : nullptr;
     std::string line;
     AppendHitLine(line, HitView{hit, sha256, kind});
-    lines_.Add(hit.offset, std::move(line));
+    lines_.Add(SourceOffset(hit), std::move(line));
 }
 
 void JsonReport::OnSourceDoneTo(std::uint64_t offset) {
@@ -91,6 +96,36 @@ void JsonReport::OnSourceDoneTo(std::uint64_t offset) {
         any = true;
     });
     if (any) std::fflush(output_);
+}
+
+// A file decoded to be searched inside: where it lies, its bytes and what they decoded to,
+// just before the hits found in it.
+void JsonReport::OnDecoded(const DecodedRecord& decoded) {
+    if (decoded.path == nullptr || decoded.path->empty()) return;
+    const InsidePath& path = *decoded.path;
+    const InsideStep& own = path.back();
+    std::string line("{\"type\":\"decoded\",\"kind\":");
+    AppendQuoted(line, own.kind);
+    line += ",\"offset\":" + std::to_string(own.offset) + ",\"inside\":";
+    if (path.size() > 1) {
+        AppendInsidePath(line, path, path.size() - 1);
+    } else {
+        line += "null";
+    }
+    line += ",\"member\":";
+    if (own.member.empty()) {
+        line += "null";
+    } else {
+        AppendQuoted(line, own.member);
+    }
+    line += ",\"compressed_bytes\":" + std::to_string(decoded.compressedBytes) +
+            ",\"decoded_bytes\":" + std::to_string(decoded.decodedBytes) + ",\"cap\":" +
+            (decoded.cap > 0 ? std::to_string(decoded.cap) : std::string("null")) +
+            ",\"decoding\":";
+    AppendQuoted(line, DecodeEndText(decoded.end));
+    line += std::string(",\"cut_at_cap\":") + (decoded.end == DecodeEnd::Cap ? "true" : "false") +
+            "}";
+    lines_.Add(path.front().offset, std::move(line));
 }
 
 bool JsonReport::End(const SearchEnd& end, std::string& why) {
@@ -120,6 +155,7 @@ bool JsonReport::End(const SearchEnd& end, std::string& why) {
          {"bytes_written", result.bytesWritten},
          {"read_errors", RangesOf(result.readErrors)},
          {"unread_bytes", unread},
+         {"streams_cut_at_cap", search_.decompress ? Line(result.streamsCut) : Line(nullptr)},
          {"elapsed_seconds", end.elapsedSeconds}});
     if (std::fflush(output_) != 0 || std::ferror(output_) != 0) {
         why = std::strerror(errno);

@@ -41,6 +41,10 @@ void ReportFanOut::OnHit(const HitRecord& hit) {
     for (SearchReport* report : reports_) report->OnHit(hit, sha256);
 }
 
+void ReportFanOut::OnDecoded(const DecodedRecord& decoded) {
+    for (SearchReport* report : reports_) report->OnDecoded(decoded);
+}
+
 void ReportFanOut::OnSourceDoneTo(std::uint64_t offset) {
     for (SearchReport* report : reports_) report->OnSourceDoneTo(offset);
 }

@@ -28,10 +28,48 @@ const char* NoFileReasonText(NoFileReason reason) {
             return "structure did not hold";
         case NoFileReason::Stopped:
             return "stopped";
+        case NoFileReason::StoredAsItIs:
+            return "lies as it is in the data above";
         case NoFileReason::None:
             break;
     }
     return "none";
+}
+
+const char* DecodeEndText(DecodeEnd end) {
+    switch (end) {
+        case DecodeEnd::Cap:
+            return "stopped at the cap";
+        case DecodeEnd::Corrupt:
+            return "data stopped decoding";
+        case DecodeEnd::Depth:
+            return "not decoded: as deep as the search goes";
+        case DecodeEnd::TooLarge:
+            return "not decoded: needs more memory than a decoder may take";
+        case DecodeEnd::Unsupported:
+            return "not decoded: this build or method has no decoder";
+        case DecodeEnd::NoRoom:
+            return "no room for the decoded data";
+        case DecodeEnd::Stopped:
+            return "stopped";
+        case DecodeEnd::Whole:
+            break;
+    }
+    return "whole";
+}
+
+std::string PlaceText(const InsidePath& inside, std::uint64_t offset) {
+    std::string text;
+    for (const InsideStep& step : inside) {
+        text += std::to_string(step.offset) + ":" + step.kind;
+        if (!step.member.empty()) text += ":" + step.member;
+        text += "/";
+    }
+    return text + std::to_string(offset);
+}
+
+std::uint64_t SourceOffset(const HitRecord& hit) {
+    return hit.inside != nullptr && !hit.inside->empty() ? hit.inside->front().offset : hit.offset;
 }
 
 const char* ModeText(SearchMode mode) {

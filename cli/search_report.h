@@ -34,6 +34,11 @@ struct SearchDescription {
     // The byte range searched (--offset, --length), when one was given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // --decompress, with its depth and caps, when given.
+    bool decompress = false;
+    int decompressDepth = 0;
+    std::uint64_t decompressLimit = 0;
+    std::uint64_t decompressRatio = 0;
 };
 
 // The file a failed write left behind (a full disk), with what it holds.
@@ -69,6 +74,8 @@ class SearchReport {
     // come as a count per kind, to OnRefusedHits, rather than one by one to OnHit.
     virtual bool WantsEachRefusedHit() const { return true; }
     virtual void OnRefusedHits(const RefusedHits& /*refused*/) {}
+    // For each file the search decoded to search inside (--decompress).
+    virtual void OnDecoded(const DecodedRecord& /*decoded*/) {}
     // Writes the end of the report; false, with why, when it could not be written.
     virtual bool End(const SearchEnd& end, std::string& why) = 0;
 };
@@ -78,6 +85,14 @@ const char* SizeRuleText(SizeRule rule);
 const char* NoFileReasonText(NoFileReason reason);
 const char* ModeText(SearchMode mode);
 const char* OutcomeText(SearchOutcome outcome);
+const char* DecodeEndText(DecodeEnd end);
+// Where a hit in decoded data lies, as one text: each level's file by its offset and kind
+// (and member), then the offset in the innermost data: "1074:gz/5000",
+// "0:gz/10240:zip:word/media/image1.png/0".
+std::string PlaceText(const InsidePath& inside, std::uint64_t offset);
+// Where a hit lies in the source, for the order of the reports: its own offset, or, in decoded
+// data, that of the file of the source that holds it (its hits come after it, in order).
+std::uint64_t SourceOffset(const HitRecord& hit);
 // The bytes of a UTF-16 path, as the file system has them.
 std::string PathBytes(const char16_t* path);
 // The last part of a path as the file system has it (after the last separator).

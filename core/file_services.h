@@ -48,6 +48,11 @@ FileHandle OpenExistingForReading(const char16_t* path);
 // nameTaken set, following nothing; other failures leave nameTaken clear.
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken);
 
+// A file of no name for reading and writing, in directory (null: the system's temporary
+// directory), that the system removes once it is closed or the program ends, however it
+// ends: where decoded data that does not fit in memory is kept while it is searched.
+FileHandle CreateTemporaryFile(const char16_t* directory);
+
 // Whether anything at all stands at path, as CreateNewForWriting would find it: nothing is
 // opened, and a link is not followed. False also when it cannot be told (the directory
 // cannot be searched): the create then says why.

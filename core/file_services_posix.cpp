@@ -5,7 +5,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/file_failures.h"
 #include "core/path_text.h"
@@ -76,6 +78,32 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     int fd = open(bytes, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
     if (fd < 0) {
         nameTaken = errno == EEXIST;
+        Failed(errno);
+        return {};
+    }
+    return FileHandle{fd};
+}
+
+FileHandle CreateTemporaryFile(const char16_t* directory) {
+    char bytes[kNativePathBytes];
+    if (directory == nullptr) {
+        const char* system = std::getenv("TMPDIR");
+        if (system == nullptr || system[0] == '\0' || std::strlen(system) >= sizeof bytes) {
+            system = "/tmp";
+        }
+        std::strcpy(bytes, system);
+    } else if (!NativePath(directory, bytes)) {
+        Failed(ENAMETOOLONG);
+        return {};
+    }
+    // Nameless from the start, where the file system can; otherwise named and unlinked at once.
+    int fd = open(bytes, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = std::string(bytes) + "/.vantrelo-XXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(name.c_str());
+    }
+    if (fd < 0) {
         Failed(errno);
         return {};
     }

@@ -143,6 +143,38 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     return Kept(handle);
 }
 
+FileHandle CreateTemporaryFile(const char16_t* directory) {
+    wchar_t folder[MAX_PATH + 1];
+    if (directory == nullptr) {
+        if (GetTempPathW(MAX_PATH + 1, folder) == 0) {
+            FailedWithLastError();
+            return {};
+        }
+    } else {
+        std::size_t n = 0;
+        while (directory[n] != 0 && n < MAX_PATH) {
+            folder[n] = static_cast<wchar_t>(directory[n]);
+            ++n;
+        }
+        folder[n] = 0;
+    }
+    wchar_t name[MAX_PATH + 16];
+    if (GetTempFileNameW(folder, L"vtr", 0, name) == 0) {
+        FailedWithLastError();
+        return {};
+    }
+    // Deleted by the system once its last handle closes, also when the program is ended.
+    HANDLE handle = CreateFileW(
+        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        FailedWithLastError();
+        DeleteFileW(name);
+        return {};
+    }
+    return Kept(handle);
+}
+
 bool NameIsTaken(const char16_t* path) {
     // The attributes of a link itself: it is not followed.
     return GetFileAttributesW(Wide(path)) != INVALID_FILE_ATTRIBUTES ||

@@ -78,6 +78,10 @@ struct HitContext {
     // A structure walk that stops holding at a block boundary may look further on for the
     // block where the file goes on, and join the two pieces where the format proves it.
     bool rejoin = false;
+    // Sized by a thread reading ahead of the scan: a walk of several compressed streams
+    // back to back gives the first one's end and says that more follow (the scan walks the
+    // rest), so that no thread walks a long file again from each of its members.
+    bool ahead = false;
     // Windows read past this one and held, whose bytes a structure walk takes from there;
     // null: none.
     const HeldBytes* held = nullptr;

@@ -39,6 +39,10 @@ class DialogFace : public Host {
     // edits that take no typing are drawn as read-only.
     virtual void SetPathsEditable(bool editable) = 0;
 
+    // A check box: whether it is ticked, and ticking it.
+    virtual bool IsChecked(int id) = 0;
+    virtual void SetChecked(int id, bool checked) = 0;
+
     // The progress bar: the range 0 to 100 again, at 0.
     virtual void ResetProgress() = 0;
     // The window's Close command (title bar button, system menu, Alt+F4).

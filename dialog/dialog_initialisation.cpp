@@ -6,8 +6,10 @@
 
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
+#include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
 #include "dialog/path_entry.h"
+#include "dialog/run_control.h"
 
 namespace vantrelo {
 
@@ -17,6 +19,7 @@ void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
     g_scanRunning = 0;
     face.SetStatusText(kStatusReady);
     face.ResetProgress();
+    face.SetChecked(IDC_DECOMPRESS, SearchInsideCompressedAtStart());
     LoadFormatDefinitions(face, cataloguePath);
     // Said until the first search ends; a catalogue that did not load ended the window.
     const CatalogueOverflow overflow = LastCatalogueOverflow();

@@ -14,6 +14,9 @@
 namespace vantrelo {
 namespace {
 
+// Whether the window opens with its box for the search inside compressed data ticked.
+bool searchInsideCompressed = false;
+
 const int kLockedControls[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
                                IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
                                IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START};
@@ -26,6 +29,7 @@ SearchRequest RequestFromWindow(DialogFace& face) {
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(face);
     request.mode = SearchMode::OneRead;
+    request.decompress = face.IsChecked(IDC_DECOMPRESS);
     return request;
 }
 
@@ -62,6 +66,9 @@ void LockForSearch(DialogFace& face) {
     g_filesFound = 0;
     SetSearchControlsEnabled(face, false);
     face.SetPathsEditable(false);
+    // Cancel takes the place of the box for the search inside compressed data, which the
+    // running search has already read.
+    face.SetControlShown(IDC_DECOMPRESS, false);
     face.SetControlShown(IDC_CANCEL_SEARCH, true);
     face.SetFocusTo(IDC_CANCEL_SEARCH);
     face.SetCloseCommandEnabled(false);
@@ -79,8 +86,17 @@ void UnlockAfterSearch(DialogFace& face) {
     const int focused = face.FocusedControl();
     if (focused != IDC_SOURCE_PATH && focused != IDC_DESTINATION_PATH) face.SetFocusTo(IDC_START);
     face.SetControlShown(IDC_CANCEL_SEARCH, false);
+    face.SetControlShown(IDC_DECOMPRESS, true);
     face.SetCloseCommandEnabled(true);
     face.StopRequested() = 0;
+}
+
+void SetSearchInsideCompressed(bool on) {
+    searchInsideCompressed = on;
+}
+
+bool SearchInsideCompressedAtStart() {
+    return searchInsideCompressed;
 }
 
 void StartSearching(DialogFace& face) {

@@ -9,6 +9,11 @@ namespace vantrelo {
 // Start: checks that there is something to do, then runs the whole search here, on the
 // window's thread, in one read of the source, and reports what it wrote, or what failed.
 void StartSearching(DialogFace& face);
+// Whether the window opens with its box for the search inside compressed data ticked (the
+// programs' --decompress): off by default.
+void SetSearchInsideCompressed(bool on);
+bool SearchInsideCompressedAtStart();
+
 // Cancel: the engine stops at its next look at the flag.
 void CancelSearching(DialogFace& face);
 // The window's Close command ends the program only while no search runs.

@@ -24,6 +24,7 @@ const int kTemplateAnchors[kTemplateControlCount] = {
     kMovesRight,               // IDC_AUDIO_ONLY
     kMovesRight,               // IDC_VIDEO_ONLY
     kMovesDown,                // IDC_CANCEL_SEARCH
+    kMovesDown,                // IDC_DECOMPRESS
 };
 
 ControlPlace FollowWindow(const ControlPlace& place, int anchors, int extraWidth, int extraHeight) {

@@ -16,7 +16,7 @@ enum Anchor : int {
 };
 
 // The template's 21 controls, in template order (also the order the faces create them in).
-inline constexpr int kTemplateControlCount = 21;
+inline constexpr int kTemplateControlCount = 22;
 extern const int kTemplateAnchors[kTemplateControlCount];
 
 // A rectangle in pixels.

@@ -4,14 +4,17 @@
 
 #include "core/globals.h"
 #include "core/path_text.h"
+#include "engine/inside_search.h"
 #include "engine/output_naming.h"
 #include "engine/pending_looks.h"
 
 namespace vantrelo {
 namespace {
 
-HitRecord RecordOf(const KindScan& kind, std::uint64_t offset, const HitSizing& sizing) {
+HitRecord RecordOf(const KindScan& kind, std::uint64_t offset, const HitSizing& sizing,
+                   const SearchContext& context) {
     HitRecord record;
+    if (!context.inside.empty()) record.inside = &context.inside;
     record.row = kind.row;
     record.extension = kind.pattern.extension;
     record.offset = offset;
@@ -36,7 +39,7 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     char16_t outputPath[kPathUnits];
     ChooseOutputPath(context.destinationPath, fileCounter, kind.pattern.extension, outputPath,
                      given);
-    HitRecord record = RecordOf(kind, offset, sizing);
+    HitRecord record = RecordOf(kind, offset, sizing, context);
     if (context.dryRun) {
         if (sizing.size > 0) {
             record.written = true;
@@ -77,14 +80,25 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     }
     if (record.written) {
         const std::uint64_t first = std::min(record.bytesWritten, sizing.FirstPieceLength());
+        // Decoded data holds what its file held: the source's unread bytes are that file's.
         record.holdsUnreadBytes =
-            context.readErrors.Overlaps(offset, first) ||
-            (record.bytesWritten > first &&
-             context.readErrors.Overlaps(offset + sizing.resumeAt, record.bytesWritten - first));
+            context.inside.empty() ? context.readErrors.Overlaps(offset, first) ||
+                                         (record.bytesWritten > first &&
+                                          context.readErrors.Overlaps(offset + sizing.resumeAt,
+                                                                      record.bytesWritten - first))
+                                   : context.insideUnread;
         ++context.filesWritten;
         context.bytesWritten += record.bytesWritten;
     }
     Tell(context, record);
+    if (record.written && !record.cutByStop && context.request != nullptr &&
+        context.request->decompress) {
+        const bool unread = context.insideUnread;
+        context.insideUnread = record.holdsUnreadBytes;
+        const int result = SearchInside(dialog, kind, offset, record.bytesWritten, context);
+        context.insideUnread = unread;
+        return result;
+    }
     return 0;
 }
 
@@ -99,7 +113,7 @@ int Settle(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSizing& 
         sizing.reason == NoFileReason::Stopped) {
         // Nothing of the destination is touched for a hit that is not a file, and no name
         // is needed: the next free one stays the next free one.
-        Tell(context, RecordOf(kind, offset, sizing));
+        Tell(context, RecordOf(kind, offset, sizing, context));
         return 0;
     }
     if (sizing.size > 0) {
@@ -111,6 +125,12 @@ int Settle(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSizing& 
             const std::uint64_t second = offset + sizing.resumeAt;
             kind.files->Add(second, second + sizing.SecondPieceLength());
         }
+    }
+    if (sizing.size > 0 && LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
+        HitSizing above = sizing;
+        above.reason = NoFileReason::StoredAsItIs;
+        Tell(context, RecordOf(kind, offset, above, context));
+        return 0;
     }
     if (kind.held) {
         kind.heldHits.push_back({offset, sizing});
@@ -131,7 +151,9 @@ void Wait(KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex, const Hi
     if (waiting.look == nullptr) {
         LookOptions options;
         options.mayDefer = true;
-        waiting.sizing = sized != nullptr ? *sized : SizeHit(kind.hit, kind.walker, &options);
+        waiting.sizing = sized != nullptr && !sized->unfinished
+                             ? *sized
+                             : SizeHit(kind.hit, kind.walker, &options);
         waiting.look = std::move(options.deferred);
     }
     waiting.sized = waiting.look == nullptr;
@@ -177,7 +199,8 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
     if (Inside(kind, offset)) return 0;
     LookOptions options;
     options.mayDefer = looks != nullptr;
-    const HitSizing sizing = sized != nullptr
+    // A sizing the threads could not finish (the first of several streams) is taken again.
+    const HitSizing sizing = sized != nullptr && !sized->unfinished
                                  ? *sized
                                  : SizeHit(hit, kind.walker, looks != nullptr ? &options : nullptr);
     if (options.deferred != nullptr) {
@@ -190,7 +213,7 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
 void TellStopped(const KindScan& kind, std::uint64_t offset, HitSizing sizing,
                  SearchContext& context) {
     sizing.reason = NoFileReason::Stopped;
-    Tell(context, RecordOf(kind, offset, sizing));
+    Tell(context, RecordOf(kind, offset, sizing, context));
 }
 
 int WriteHeldHits(Host& dialog, std::vector<KindScan>& kinds, SearchContext& context) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "catalogue/signature_pattern.h"
+#include "decoders/stream_decoder.h"
 #include "core/read_errors.h"
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
+#include "engine/multi_signature_search.h"
 #include "engine/search_observer.h"
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
@@ -65,6 +67,25 @@ struct SearchContext {
     // Where walks leave their looks for second pieces to go on as the read goes on; null:
     // they look at once.
     PendingLooks* looks = nullptr;
+    const SearchRequest* request = nullptr;
+    // The kinds of the read under way, and how many threads read ahead of it.
+    std::vector<KindScan>* kinds = nullptr;
+    int workers = 0;
+    // The read's compiled signatures, which a search inside decoded data searches with.
+    const MultiSignatureSearch* prepared = nullptr;
+    // Per kind, the kinds the search of a stream's decoded data looks for: every selected
+    // one (in one read, the read's own).
+    std::vector<KindScan>* insideKinds = nullptr;
+    // With decompress: the decoded data being searched (empty: the source), what the file of
+    // the source it lies in may still decode to, and whether that file holds unread bytes.
+    InsidePath inside;
+    // The stretches of that data its stream stored as they are (deflate's stored blocks).
+    const std::vector<StoredSpan>* stored = nullptr;
+    // Where the stream's own bytes start in the data above (the source, at the first level).
+    std::uint64_t storedBase = 0;
+    std::uint64_t decodeBudget = 0;
+    bool insideUnread = false;
+    int streamsCut = 0;
     bool dryRun = false;
     const char16_t* destinationPath = nullptr;
     CopyBlock* copy = nullptr;

@@ -25,6 +25,7 @@
 #include "core/scan_window.h"
 #include "engine/extraction_writer.h"
 #include "engine/hit_processing.h"
+#include "engine/inside_search.h"
 #include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
@@ -298,8 +299,11 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
         }
     }
     // A walk depends on the source's bytes alone; one that may fall inside an earlier file of
-    // its kind waits for the scan to know whether it does.
-    if (kind.walker == nullptr || kind.pattern.skipInnerHits) return {};
+    // its kind waits for the scan to know whether it does, unless it is cheap to walk anyway.
+    if (kind.walker == nullptr ||
+        (kind.pattern.skipInnerHits && !WalkedAheadOfInnerHits(kind.walker))) {
+        return {};
+    }
     return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin};
 }
 
@@ -358,30 +362,14 @@ std::uint32_t ReachBack(const std::vector<KindScan>& kinds) {
     return reachBack;
 }
 
-// Reads the request's stretch of the source once for the given kinds, window by window,
+// Reads the plan's stretch of an open source once for the given kinds, window by window,
 // and hands every hit to its kind; then writes the hits held for after the read. Each kind
 // keeps its own numbering, size-rule blocks and skip state, so that its files are what its
-// own pass would write. 0: the search may go on; 1: it must stop (reported).
-int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
-              SearchContext& context, int workers) {
-    ShowWhatIsSearched(dialog, kinds);
-    FileHandle source = OpenExistingForReading(request.sourcePath);
-    if (!source.IsOpen()) {
-        context.failedStep = FailedStep::OpenSource;
-        context.failedRow = kinds[0].row;
-        context.errorNumber = LastFileError();
-        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                           MessageOwner::Dialog);
-        return 1;
-    }
-    source.readErrors = &context.readErrors;
-    const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
-    if (plan.end == plan.first) {
-        CloseFile(source);
-        return 0;
-    }
-
-    ScanBuffers& buffers = ClearedScanBuffers();
+// own pass would write. A search inside decoded data (inner) leaves the progress to the
+// source's read. 0: the search may go on; 1: it must stop (reported).
+int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
+                   const WindowPlan& plan, ScanBuffers& buffers, const SearchRequest& request,
+                   SearchContext& context, int workers, bool inner) {
     context.copy = &buffers.copy;
     ScanWindow& window = buffers.window;
     window.start = plan.first;
@@ -395,7 +383,14 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         searches.push_back(&kind.search);
     }
     MultiSignatureSearch search;
-    search.Prepare(searches);
+    // Inside decoded data, the read's own compiled signatures: compiling them anew for each
+    // stream cost milliseconds a stream.
+    if (inner && context.prepared != nullptr && context.prepared->KindCount() == kinds.size()) {
+        search.PrepareAsCopyOf(*context.prepared);
+    } else {
+        search.Prepare(searches);
+        context.prepared = &search;
+    }
     RefuseAtFirstLook(kinds, context, search);
     // Ended before the source is closed: its workers read from it.
     std::unique_ptr<WindowReadAhead> readAhead =
@@ -407,12 +402,16 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     const OwnWindow own(window);
     LendWindows(kinds, ahead, readAhead != nullptr,
                 held ? static_cast<const HeldBytes*>(&*held) : &own);
-    // Looks for second pieces go on as the windows come.
+    // Looks for second pieces go on as the windows come; a search inside decoded data has its
+    // own, and the read it lies in gets its own back after it.
     PendingLooks looks;
-    if (request.rejoin) context.looks = &looks;
+    PendingLooks* const outerLooks = context.looks;
+    context.looks = request.rejoin ? &looks : nullptr;
     const std::uint32_t reachBack = ReachBack(kinds);
+    // Inside decoded data the offsets are the decoded data's: what the search is done with is
+    // told by the read of the source alone.
     const auto doneTo = [&](std::uint64_t offset) {
-        if (context.observer != nullptr) {
+        if (!inner && context.observer != nullptr) {
             context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);
         }
     };
@@ -423,13 +422,12 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         // The hits that waited for looks are told: the source is done as far as it is read,
         // before the rows held for after the read.
         if (result == 0) doneTo(read);
-        context.looks = nullptr;
+        context.looks = outerLooks;
         for (KindScan& kind : kinds) kind.hit.held = nullptr;
         readAhead.reset();
         TellRefused(kinds, context);
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
-        CloseFile(source);
-        if (context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
+        if (!inner && context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
         return result;
     };
 
@@ -437,8 +435,10 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
     const std::uint64_t stretch = plan.end - plan.first;
     for (;;) {
         const std::uint64_t done = window.start - plan.first;
-        dialog.SetProgress(ProgressPercent(done, stretch));
-        dialog.SetReadProgress(done, stretch, kindCount);
+        if (!inner) {
+            dialog.SetProgress(ProgressPercent(done, stretch));
+            dialog.SetReadProgress(done, stretch, kindCount);
+        }
         PumpMessages(dialog);
         if (window.start + window.length > plan.end) {
             window.length = static_cast<std::uint32_t>(plan.end - window.start);
@@ -457,14 +457,51 @@ int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& r
         if (dialog.StopRequested() == 1) return finish(0);
         window.start += window.length;
         if (window.start >= plan.end) {
-            dialog.SetReadProgress(stretch, stretch, kindCount);
+            if (!inner) dialog.SetReadProgress(stretch, stretch, kindCount);
             return finish(0);
         }
     }
 }
 
+// Reads the request's stretch of the source once for the given kinds (ScanOpenSource).
+int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
+              SearchContext& context, int workers) {
+    ShowWhatIsSearched(dialog, kinds);
+    FileHandle source = OpenExistingForReading(request.sourcePath);
+    if (!source.IsOpen()) {
+        context.failedStep = FailedStep::OpenSource;
+        context.failedRow = kinds[0].row;
+        context.errorNumber = LastFileError();
+        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                           MessageOwner::Dialog);
+        return 1;
+    }
+    source.readErrors = &context.readErrors;
+    const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
+    int result = 0;
+    if (plan.end > plan.first) {
+        context.kinds = &kinds;
+        context.workers = workers;
+        result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request, context,
+                                workers, false);
+        context.prepared = nullptr;
+    }
+    CloseFile(source);
+    return result;
+}
+
 // Each kind in a pass of its own, in row order.
 int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& context) {
+    // What a pass finds inside compressed data is every selected kind's, found in the pass of
+    // the kind of the stream that holds it.
+    std::vector<KindScan> everyKind;
+    if (request.decompress) {
+        for (int row : request.rows) {
+            KindScan kind;
+            if (PrepareKind(row, kind).empty()) everyKind.push_back(std::move(kind));
+        }
+        context.insideKinds = &everyKind;
+    }
     for (int row : request.rows) {
         if (dialog.StopRequested() != 0) break;
         std::vector<KindScan> kinds(1);
@@ -473,8 +510,12 @@ int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& con
             Refuse(dialog, refusal, row, context);
             return 1;
         }
-        if (ScanKinds(dialog, kinds, request, context, 0) != 0) return 1;
+        if (ScanKinds(dialog, kinds, request, context, 0) != 0) {
+            context.insideKinds = nullptr;
+            return 1;
+        }
     }
+    context.insideKinds = nullptr;
     return 0;
 }
 
@@ -511,6 +552,35 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
 
 }  // namespace
 
+int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
+                     SearchContext& context) {
+    WindowPlan plan;
+    plan.sourceSize = GetFileSize64(source);
+    plan.end = plan.sourceSize;
+    if (plan.end == 0) return 0;
+    // Buffers of its own for each level: the search that found the file is in the middle of
+    // its window. Kept from stream to stream, and cleared as a kind's scan clears its own.
+    static std::vector<std::unique_ptr<ScanBuffers>> levels;
+    const std::size_t level = context.inside.size();
+    if (levels.size() <= level) levels.resize(level + 1);
+    if (levels[level] == nullptr) levels[level].reset(new ScanBuffers());
+    ScanBuffers& buffers = *levels[level];
+    std::memset(buffers.window.data, 0, sizeof buffers.window.data);
+    std::memset(&buffers.probes, 0, sizeof buffers.probes);
+    CopyBlock* outerCopy = context.copy;
+    std::vector<KindScan>* outerKinds = context.kinds;
+    context.kinds = &kinds;
+    // Threads read ahead only in much decoded data: starting them costs more than a few
+    // windows take.
+    constexpr std::uint64_t kReadAheadFrom = 4u << 20;
+    const int workers = plan.sourceSize >= kReadAheadFrom ? context.workers : 0;
+    const int result = ScanOpenSource(dialog, kinds, source, plan, buffers, *context.request,
+                                      context, workers, true);
+    context.kinds = outerKinds;
+    context.copy = outerCopy;
+    return result;
+}
+
 std::vector<int> SelectedRows(Host& dialog) {
     std::vector<int> rows;
     int count = dialog.ListRowCount();
@@ -528,6 +598,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     context.observer = request.observer;
     context.tellEachRefused =
         request.observer != nullptr && request.observer->WantsEachRefusedHit();
+    context.request = &request;
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;
     // The files of each row whose extension a row passing over inner hits has.
@@ -559,6 +630,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     result.filesWritten = context.filesWritten;
     result.bytesWritten = context.bytesWritten;
     result.readErrors = context.readErrors.Ranges();
+    result.streamsCut = context.streamsCut;
     if (failed != 0) {
         result.outcome = SearchOutcome::Failed;
         result.message = dialog.lastMessage;

@@ -3,10 +3,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/size_resolution.h"
 
 namespace vantrelo {
+
+// One level of decoded data that a hit lies in (with --decompress): the file whose decoded
+// bytes hold it, by its offset in the level above (the source, for the first) and its kind,
+// and the member of an archive when the level is one member's data.
+struct InsideStep {
+    std::uint64_t offset = 0;
+    std::string kind;
+    std::string member;
+};
+using InsidePath = std::vector<InsideStep>;
+
+// How far a file's decoding went, with --decompress.
+enum class DecodeEnd {
+    Whole,        // all of it, searched
+    Cap,          // stopped at the cap: what came before it was searched
+    Corrupt,      // its data stopped decoding: what came before it was searched
+    Depth,        // not decoded: it lies as deep as the search goes
+    TooLarge,     // not decoded: it needs more memory than a decoder may take
+    Unsupported,  // not decoded: this build has no decoder for it, or the method is unknown
+    NoRoom,       // the temporary file for its decoded data could not take more of it
+    Stopped,      // the search was asked to stop
+};
+
+// A file (or an archive's member) that the search decoded to search inside.
+struct DecodedRecord {
+    // Where it lies: the levels above it, then its own offset and kind (and member) last.
+    const InsidePath* path = nullptr;
+    std::uint64_t compressedBytes = 0;
+    std::uint64_t decodedBytes = 0;
+    DecodeEnd end = DecodeEnd::Whole;
+    // The most it could decode to.
+    std::uint64_t cap = 0;
+};
 
 struct HitRecord {
     int row = 0;
@@ -23,6 +58,9 @@ struct HitRecord {
     bool cutByStop = false;
     // Some of the file's bytes could not be read from the source and were written as zeros.
     bool holdsUnreadBytes = false;
+    // Where the hit lies when it lies in decoded data: offset is then its offset there. Null
+    // or empty: in the source.
+    const InsidePath* inside = nullptr;
 };
 
 // A kind's hits that were no file of its format and were counted rather than told one by
@@ -44,6 +82,9 @@ class SearchObserver {
     // told to OnHit, in order.
     virtual bool WantsBytes() const { return false; }
     virtual void OnBytes(const std::uint8_t* /*data*/, std::size_t /*count*/) {}
+    // For each file the search decodes (with --decompress), before the hits found inside it,
+    // or in their place when it could not be decoded.
+    virtual void OnDecoded(const DecodedRecord& /*decoded*/) {}
     // Every hit that starts before offset has been told, but for the rows held for after the
     // read (those that share their extension with an earlier row), which are told once it is
     // over; a report may now write what it holds before offset in the order of the source.

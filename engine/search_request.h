@@ -35,6 +35,14 @@ struct SearchRequest {
     // A walk that stops holding at a block boundary looks further on for the rest of the
     // file, and writes it from both pieces where the format proves the join.
     bool rejoin = true;
+    // Also searches what the compressed streams found decode to, and the compressed members
+    // of ZIP files, and so on inside them, to decompressDepth levels of decoding. Each file
+    // in the source decodes, with all that lies inside it, to at most decompressLimit bytes
+    // and decompressRatio times its size, whichever is less; each stream inside it too.
+    bool decompress = false;
+    int decompressDepth = 3;
+    std::uint64_t decompressLimit = 1ull << 30;
+    std::uint64_t decompressRatio = 1000;
 };
 
 enum class SearchOutcome { Finished, Stopped, Failed };
@@ -63,6 +71,8 @@ struct SearchResult {
     // file's bytes from joinAt on come from failedOffset + resumeAt on.
     std::uint64_t failedJoinAt = 0;
     std::uint64_t failedResumeAt = 0;
+    // With decompress: how many files were decoded only up to the cap.
+    int streamsCut = 0;
 };
 
 // The rows the list has selected, in row order.

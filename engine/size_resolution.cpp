@@ -100,6 +100,8 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker, LookOptions* lo
             sizing.reason = NoFileReason::Stopped;
         } else if (walked.status == WalkStatus::DoesNotHold || walked.size == 0) {
             sizing.reason = NoFileReason::StructureDoesNotHold;
+            // Why, where the walk says (a compressed stream cut or damaged).
+            sizing.structureNote = walked.note;
         } else {
             // What can be read of the file: from the hit, or from both pieces.
             const std::uint64_t source = reader.SourceAvailable();
@@ -111,6 +113,7 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker, LookOptions* lo
             sizing.size = static_cast<std::int64_t>(size);
             sizing.cutAtSourceEnd = walked.status == WalkStatus::CutAtEnd;
             sizing.structureNote = walked.note;
+            sizing.unfinished = walked.more;
             if (joined) {
                 sizing.joinAt = walked.joinAt;
                 sizing.resumeAt = walked.resumeAt;

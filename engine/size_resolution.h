@@ -16,7 +16,16 @@ std::int64_t ResolveHitSize(const HitContext& hit);
 
 // How a hit's size was found, and why it gives no file when it gives none.
 enum class SizeRule { SizeField, BuiltInRule, Structure, RestOfSource };
-enum class NoFileReason { None, NotPositive, OverLimit, StructureDoesNotHold, Stopped };
+enum class NoFileReason {
+    None,
+    NotPositive,
+    OverLimit,
+    StructureDoesNotHold,
+    Stopped,
+    // Found in decoded data where its stream stored it as it is: the same file was found in
+    // the bytes that hold the stream (with --decompress).
+    StoredAsItIs,
+};
 
 struct HitSizing {
     std::int64_t size = 0;
@@ -35,6 +44,8 @@ struct HitSizing {
     // the look for one tried.
     std::uint32_t joinsHeld = 0;
     std::uint32_t joinsTried = 0;
+    // Sized ahead of the scan from the first of several streams: the scan sizes it again.
+    bool unfinished = false;
 
     // The bytes of the first piece, and of the second (0 for a file in one piece).
     std::uint64_t FirstPieceLength() const {

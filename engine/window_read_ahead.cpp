@@ -296,6 +296,8 @@ HitContext WindowReadAhead::AheadHit(SearchedWindow& window, Worker& worker) con
     hit.windowHeld = window.held;
     hit.buffers = worker.buffers.get();
     hit.stop = stop_;
+    // A walk of several compressed streams back to back gives the first one's end.
+    hit.ahead = true;
     return hit;
 }
 
@@ -315,9 +317,10 @@ bool WindowReadAhead::SizeAhead(const SearchedWindow& window, std::size_t k, std
     options.mayDefer = kind.rejoin;
     sized = SizeHit(hit, kind.walker, &options);
     look = std::move(options.deferred);
-    // A refused hit whose look tried places says how many.
+    // A hit that is no file is left out, unless its walk said why (a stream cut or damaged)
+    // or its look tried places, which its record keeps.
     return look != nullptr || sized.reason != NoFileReason::StructureDoesNotHold ||
-           sized.joinsTried > 0;
+           sized.structureNote != nullptr || sized.joinsTried > 0;
 }
 
 }  // namespace vantrelo

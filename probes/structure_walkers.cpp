@@ -27,9 +27,15 @@ const NamedWalker kWalkers[] = {
     {"ole", WalkOle},   {"rar", WalkRar},   {"elf", WalkElf},   {"pe", WalkPe},
     {"sfnt", WalkSfnt}, {"ttc", WalkTtc},   {"woff", WalkWoff}, {"woff2", WalkWoff2},
     {"cab", WalkCab},   {"chm", WalkChm},   {"icns", WalkIcns}, {"lnk", WalkLnk},
+    {"gzip", WalkGzip}, {"zlib", WalkZlib}, {"bzip2", WalkBzip2}, {"xz", WalkXz},
+    {"lzma", WalkLzma}, {"zstd", WalkZstd}, {"lz4", WalkLz4},
 };
 
 }  // namespace
+
+bool WalkedAheadOfInnerHits(StructureWalker walker) {
+    return walker == WalkGzip;
+}
 
 const char* StructureName(std::size_t index) {
     return index < sizeof kWalkers / sizeof kWalkers[0] ? kWalkers[index].name : nullptr;

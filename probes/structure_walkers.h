@@ -62,9 +62,22 @@ WalkResult WalkCab(WalkReader& reader);
 WalkResult WalkChm(WalkReader& reader);
 WalkResult WalkIcns(WalkReader& reader);
 WalkResult WalkLnk(WalkReader& reader);
+// Compressed streams, each decoded whole to find its end.
+WalkResult WalkGzip(WalkReader& reader);
+WalkResult WalkZlib(WalkReader& reader);
+WalkResult WalkBzip2(WalkReader& reader);
+WalkResult WalkXz(WalkReader& reader);
+WalkResult WalkLzma(WalkReader& reader);
+WalkResult WalkZstd(WalkReader& reader);
+WalkResult WalkLz4(WalkReader& reader);
 // From the file's first byte, though the tags these modules are known by lie inside them.
 WalkResult WalkS3m(WalkReader& reader);
 WalkResult WalkMod(WalkReader& reader);
+
+// Whether a kind of walker's hits may be sized ahead of the scan even where the kind passes
+// over hits inside its own files: gzip's, whose stray hits inside a stream are refused in a
+// few bytes and whose decoder takes little memory, and which walks one member ahead.
+bool WalkedAheadOfInnerHits(StructureWalker walker);
 
 // The walker of that name (lower case, as the catalogue writes it), or nullptr.
 StructureWalker FindStructureWalker(const char* name);

@@ -41,6 +41,9 @@ struct WalkResult {
     std::uint32_t joinsTried = 0;
     std::uint32_t joinsChecked = 0;  // of those tried, how many got as far as a checksum
     std::uint32_t joinsHeld = 0;
+    // Walked ahead of the scan (HitContext::ahead): another stream follows the one walked,
+    // so the file may be longer than size.
+    bool more = false;
 };
 
 inline WalkResult WalkHolds(std::uint64_t size) {

@@ -15,6 +15,7 @@
 
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
+#include "probes/zip_members.h"
 
 namespace vantrelo {
 namespace {
@@ -279,7 +280,8 @@ struct Walked {
 
 // The local entries from distance 0; at ends where the first record that is no local entry
 // begins. entries counts them.
-Walked WalkLocalEntries(WalkReader& reader, std::uint64_t& entries, Family& family) {
+Walked WalkLocalEntries(WalkReader& reader, std::uint64_t& entries, Family& family,
+                        std::vector<ZipMember>* members = nullptr) {
     Walked walked;
     std::uint64_t at = 0;
     for (;;) {
@@ -352,6 +354,16 @@ Walked WalkLocalEntries(WalkReader& reader, std::uint64_t& entries, Family& fami
             return walked;
         }
         NoteEntry(reader, family, name, nameLength, method, data, compressed);
+        if (members != nullptr) {
+            ZipMember member;
+            member.method = method;
+            member.encrypted = (flags & 1u) != 0;
+            member.data = data;
+            member.end = end;
+            member.name.resize(nameLength);
+            if (!reader.Read(at + kLocalHeader, member.name.data(), nameLength)) return walked;
+            members->push_back(std::move(member));
+        }
         ++entries;
         at = end;
     }
@@ -381,6 +393,13 @@ bool FindCentralHeader(WalkReader& reader, std::uint64_t from, std::uint64_t& fo
 }
 
 }  // namespace
+
+bool ListZipMembers(WalkReader& reader, std::vector<ZipMember>& members) {
+    std::uint64_t entries = 0;
+    Family family;
+    members.clear();
+    return WalkLocalEntries(reader, entries, family, &members).status == WalkStatus::Holds;
+}
 
 WalkResult WalkZip(WalkReader& reader) {
     std::uint64_t locals = 0;

@@ -105,6 +105,14 @@ const DialogControl kDialogControls[kDialogControlCount] = {
      true,
      false,
      {101, 236, 89, 14}},
+    // Where Cancel stands while a search runs: the search has read it by then.
+    {IDC_DECOMPRESS,
+     "IDC_DECOMPRESS",
+     ControlKind::CheckBox,
+     "Search &inside compressed files",
+     true,
+     true,
+     {101, 238, 160, 10}},
 };
 
 BaseUnits DialogBaseUnits(const QFont& font) {

@@ -15,7 +15,18 @@ namespace vantrelo {
 // Controls without an identifier of their own (frames and pictures).
 inline constexpr int IDC_NONE = -1;
 
-enum class ControlKind { GroupBox, Edit, PushButton, Text, Link, Progress, Logo, Folder, List };
+enum class ControlKind {
+    GroupBox,
+    Edit,
+    PushButton,
+    Text,
+    Link,
+    Progress,
+    Logo,
+    Folder,
+    List,
+    CheckBox
+};
 
 // A rectangle in dialog units: x and width in quarters of the font's average character
 // width, y and height in eighths of its height.

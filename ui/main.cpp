@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/version.h"
+#include "dialog/run_control.h"
 #include "ui/program_start_up.h"
 #include "ui/start_options.h"
 
@@ -56,5 +57,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     QGuiApplication::setDesktopFileName(QStringLiteral("vantrelo"));
+    SetSearchInsideCompressed(options.decompress);
     return RunStartUp(options.catalogue);
 }

@@ -1,5 +1,6 @@
 #include "ui/main_dialog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -81,6 +82,8 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             return NewPicture(FolderIcon(), kFolderIconSize, parent);
         case ControlKind::List:
             return new QTableWidget(0, kColumnCount, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
     }
     return nullptr;
 }
@@ -324,6 +327,15 @@ void MainDialog::SetControlEnabled(int id, bool enabled) {
 
 void MainDialog::SetControlShown(int id, bool shown) {
     Control(id)->setVisible(shown);
+}
+
+bool MainDialog::IsChecked(int id) {
+    auto* box = qobject_cast<QCheckBox*>(Control(id));
+    return box != nullptr && box->isChecked();
+}
+
+void MainDialog::SetChecked(int id, bool checked) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control(id))) box->setChecked(checked);
 }
 
 void MainDialog::SetFocusTo(int id) {

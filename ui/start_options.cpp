@@ -13,6 +13,9 @@ void DeclareOptions(QCommandLineParser& parser) {
         QStringLiteral("catalogue"),
         QStringLiteral("Read the kinds from FILE instead of the catalogue the program looks for."),
         QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("decompress"),
+        QStringLiteral("Open the window with \"Search inside compressed files\" ticked.")));
     parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and end.")));
     parser.addOption(
@@ -37,6 +40,7 @@ StartOptions ParseStartOptions(const QStringList& arguments) {
     options.help = parser.isSet(QStringLiteral("help"));
     options.version = parser.isSet(QStringLiteral("version"));
     options.catalogue = parser.value(QStringLiteral("catalogue"));
+    options.decompress = parser.isSet(QStringLiteral("decompress"));
     if (parser.isSet(QStringLiteral("catalogue")) && options.catalogue.isEmpty()) {
         options.error = QStringLiteral("--catalogue needs a file name");
     }

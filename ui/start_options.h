@@ -1,4 +1,4 @@
-// The desktop program's command line: --catalogue FILE, --help and --version.
+// The desktop program's command line: --catalogue FILE, --decompress, --help and --version.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,8 @@ namespace vantrelo {
 struct StartOptions {
     // The catalogue the user named, as given; empty when none was.
     QString catalogue;
+    // Search inside compressed data too (--decompress).
+    bool decompress = false;
     bool help = false;
     bool version = false;
     // Why the command line is wrong; empty when it is not.

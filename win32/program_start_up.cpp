@@ -12,6 +12,7 @@
 #include "catalogue/catalogue_location.h"
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
+#include "dialog/run_control.h"
 #include "win32/main_dialog.h"
 #include "win32/resource_ids.h"
 #include "win32/win32_text.h"
@@ -39,7 +40,7 @@ void EnterProgramDirectory() {
 
 // --catalogue FILE (or --catalogue=FILE): FILE made whole, since the working directory is
 // about to change under it; nothing when it is not given; false for any other argument.
-bool ReadCommandLine(std::optional<std::wstring>& catalogue) {
+bool ReadCommandLine(std::optional<std::wstring>& catalogue, bool& decompress) {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (arguments == nullptr) return true;
@@ -47,6 +48,10 @@ bool ReadCommandLine(std::optional<std::wstring>& catalogue) {
     std::wstring named;
     for (int i = 1; i < count && understood; ++i) {
         const std::wstring argument = arguments[i];
+        if (argument == L"--decompress") {
+            decompress = true;
+            continue;
+        }
         if (argument == L"--catalogue" && i + 1 < count) {
             named = arguments[++i];
         } else if (argument.rfind(L"--catalogue=", 0) == 0) {
@@ -77,12 +82,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     InitCommonControlsEx(&controls);
     g_instance = instance;
     std::optional<std::wstring> named;
-    if (!ReadCommandLine(named)) {
-        MessageBoxW(nullptr, L"Usage: vantrelo [--catalogue FILE]", L"Vantrelo",
+    bool decompress = false;
+    if (!ReadCommandLine(named, decompress)) {
+        MessageBoxW(nullptr, L"Usage: vantrelo [--catalogue FILE] [--decompress]", L"Vantrelo",
                     MB_OK | MB_ICONERROR);
         return 2;
     }
     EnterProgramDirectory();
+    SetSearchInsideCompressed(decompress);
     const std::string catalogue =
         FindCatalogue(named ? Utf8FromWide(*named) : std::string(), kCatalogueFileName);
     DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainDialogProc,

@@ -103,6 +103,14 @@ void Win32Face::SetControlShown(int id, bool shown) {
     ShowWindow(GetDlgItem(dialog_, id), shown ? SW_SHOW : SW_HIDE);
 }
 
+bool Win32Face::IsChecked(int id) {
+    return IsDlgButtonChecked(dialog_, id) == BST_CHECKED;
+}
+
+void Win32Face::SetChecked(int id, bool checked) {
+    CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
 // The dialog's own way, so that the default push button follows the focus.
 void Win32Face::SetFocusTo(int id) {
     SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, id)), TRUE);

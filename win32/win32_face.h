@@ -29,6 +29,8 @@ class Win32Face : public DialogFace {
     // What the dialog's logic asks of the window.
     void SetControlEnabled(int id, bool enabled) override;
     void SetControlShown(int id, bool shown) override;
+    bool IsChecked(int id) override;
+    void SetChecked(int id, bool checked) override;
     void SetFocusTo(int id) override;
     int FocusedControl() override;
     void ShowPath(int id, const PathUnits& path, const char* prompt) override;

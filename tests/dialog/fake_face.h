@@ -54,6 +54,8 @@ class FakeFace : public DialogFace {
     // What the logic asks of the window.
     void SetControlEnabled(int id, bool on) override { enabled[id] = on; }
     void SetControlShown(int id, bool on) override { shown[id] = on; }
+    bool IsChecked(int id) override { return checked.count(id) != 0 && checked.at(id); }
+    void SetChecked(int id, bool on) override { checked[id] = on; }
     void SetFocusTo(int id) override { focus = id; }
     int FocusedControl() override { return focus; }
     void ShowPath(int id, const PathUnits& path, const char* prompt) override {
@@ -125,6 +127,7 @@ class FakeFace : public DialogFace {
     int pumps = 0;
     std::map<int, bool> enabled;
     std::map<int, bool> shown;
+    std::map<int, bool> checked;
     int focus = 0;
     std::map<int, PathUnits> paths;
     std::map<int, std::string> prompts;

@@ -41,6 +41,8 @@ void ExpectLocked(const FakeFace& face, bool locked) {
         EXPECT_TRUE(face.Enabled(id)) << id;
     }
     EXPECT_EQ(face.Shown(IDC_CANCEL_SEARCH), locked);
+    // Cancel stands where the box for the search inside compressed data stands.
+    EXPECT_EQ(face.Shown(IDC_DECOMPRESS), !locked);
     EXPECT_EQ(face.pathsEditable, !locked);
     EXPECT_EQ(face.closeEnabled, !locked);
     EXPECT_EQ(CloseCommandAllowed(), !locked);
@@ -141,6 +143,26 @@ TEST_F(RunControlTest, ASearchLocksTheWindowHandsTheFocusToCancelAndBack) {
     EXPECT_EQ(ListNames(destination),
               (std::vector<std::string>{"File0001.bmp", "File0001.wav", "File0002.bmp"}));
     EXPECT_EQ(ReadBytes(destination / "File0001.wav"), ReadBytes(kEngineFixtures / "tone.wav"));
+}
+
+// The box for the search inside compressed data: off at first; ticked, Start also searches
+// what a gzip file decodes to.
+TEST_F(RunControlTest, TheBoxSearchesInsideCompressedFiles) {
+    UsePaths(std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / "compressed" /
+             "pictures.tar.gz");
+    for (ListedRow& row : face.rows) {
+        row.selected = row.extension == "GZ" || row.extension == "PNG" || row.extension == "JPG";
+    }
+    EXPECT_FALSE(face.IsChecked(IDC_DECOMPRESS));
+    StartSearching(face);
+    EXPECT_EQ(ListNames(destination), std::vector<std::string>{"File0001.gz"});
+    std::filesystem::remove(destination / "File0001.gz");
+    face.SetChecked(IDC_DECOMPRESS, true);
+    StartSearching(face);
+    EXPECT_EQ(ListNames(destination),
+              (std::vector<std::string>{"File0001.gz", "File0001.jpg", "File0001.png"}));
+    EXPECT_EQ(face.reports, (std::vector<std::string>{Report(1), Report(3)}));
+    ExpectIdleAfterSearch(face);
 }
 
 // One kind is named by the extension its files get.

@@ -169,6 +169,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(RunSearch(search.host, oneRead).outcome == SearchOutcome::Finished);
     FUZZ_REQUIRE(dry.names == named.names && g_filesFound == perKindFound);
     FUZZ_REQUIRE(NamesIn(search.oneReadDestination).empty());
+    // And searching inside what its streams decode to, within a small cap: it ends, finds
+    // at least as much, and a dry run still creates nothing.
+    Names inside;
+    oneRead.observer = &inside;
+    oneRead.decompress = true;
+    oneRead.decompressLimit = 4u << 20;
+    g_filesFound = 0;
+    FUZZ_REQUIRE(RunSearch(search.host, oneRead).outcome == SearchOutcome::Finished);
+    FUZZ_REQUIRE(search.host.messages.empty() && g_filesFound >= perKindFound);
+    FUZZ_REQUIRE(NamesIn(search.oneReadDestination).empty());
 
     for (const std::string& name : outputs) {
         FUZZ_REQUIRE(IsOutputName(name, search.extensions));

@@ -139,6 +139,28 @@ def new_kind_seeds():
                   size_rule_input("bin", data, WINDOW_BELOW_2_63, 65535 - 300, 0))
 
 
+def compressed_seeds():
+    # The compressed streams, whole, cut short and with a byte changed a third of the way in,
+    # each walked by its own walker (and by every other) at its first byte; the archives and
+    # streams also as whole searches, which decode them.
+    names = walker_names()
+    walkers = {".gz": "gzip", ".zlib": "zlib", ".bz2": "bzip2", ".xz": "xz", ".lzma": "lzma",
+               ".zst": "zstd", ".lz4": "lz4"}
+    for path in sorted((FIXTURES / "walkers" / "compressed").iterdir()):
+        data = path.read_bytes()
+        walker = walkers.get(path.suffix)
+        if walker is not None and len(data) < 20000:
+            damaged = bytearray(data)
+            damaged[len(data) // 3] ^= 0x5A
+            for name, laid in ((path.name, data), (path.name + "-cut", data[:len(data) // 2]),
+                               (path.name + "-damaged", bytes(damaged))):
+                seed = bytearray(size_rule_input("bin", laid))
+                seed[14], seed[15] = 1, names.index(walker)
+                write("fuzz_size_rules", "walker-" + name, bytes(seed))
+        if path.suffix in (".gz", ".zip", ".docx", ".xz", ".zst") and len(data) < 12000:
+            write("fuzz_search", "compressed-" + path.name, b"\x00\x00" + data)
+
+
 def search_seeds():
     for folder in ("engine", "media"):
         for path in sorted((FIXTURES / folder).iterdir()):
@@ -156,6 +178,7 @@ if __name__ == "__main__":
     size_rule_seeds()
     walker_seeds()
     new_kind_seeds()
+    compressed_seeds()
     search_seeds()
     for folder in sorted(CORPUS.iterdir()):
         print(folder.name, len(list(folder.iterdir())), "inputs")

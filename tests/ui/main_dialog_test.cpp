@@ -1,6 +1,7 @@
 // The main window as built from its template: controls, texts, places, tab order, the
 // state after initialisation, the list and its selection commands, Esc, Enter and Close,
 // the link label and the two choosers as the window uses them.
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -65,12 +66,13 @@ const ExpectedControl kTemplate[] = {
     {"IDC_AUDIO_ONLY", "QPushButton", "A&udio only", {308, 150, 70, 14}},
     {"IDC_VIDEO_ONLY", "QPushButton", "&Video only", {308, 167, 70, 14}},
     {"IDC_CANCEL_SEARCH", "QPushButton", "&Cancel", {101, 236, 89, 14}},
+    {"IDC_DECOMPRESS", "QCheckBox", "Search &inside compressed files", {101, 238, 160, 10}},
 };
 
 QString ControlText(QWidget* widget) {
     if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-    if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
     return {};
 }
@@ -134,7 +136,7 @@ class MainDialogTest : public QObject {
                  QSize(HorizontalUnitsToPixels(395, base), VerticalUnitsToPixels(257, base)));
         QCOMPARE(dialog.minimumSize(), dialog.size());
         QCOMPARE(dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
-                 qsizetype{21});
+                 qsizetype{22});
         for (const ExpectedControl& expected : kTemplate) {
             auto* widget = dialog.findChild<QWidget*>(QString::fromLatin1(expected.name));
             QVERIFY2(widget != nullptr, expected.name);
@@ -150,6 +152,8 @@ class MainDialogTest : public QObject {
             }
         }
         QVERIFY(dialog.Control(IDC_CANCEL_SEARCH)->isHidden());
+        // The search inside compressed data is off unless the program was started with it.
+        QVERIFY(!qobject_cast<QCheckBox*>(dialog.Control(IDC_DECOMPRESS))->isChecked());
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("IDC_LOGO"))->size(), kLogoSize);
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("SourceFolderIcon"))->size(),
                  kFolderIconSize);
@@ -166,7 +170,8 @@ class MainDialogTest : public QObject {
                                       "IDC_START",         "IDC_FORMAT_LIST",
                                       "IDC_SELECT_ALL",    "IDC_SELECT_NONE",
                                       "IDC_GRAPHICS_ONLY", "IDC_AUDIO_ONLY",
-                                      "IDC_VIDEO_ONLY",    "IDC_CANCEL_SEARCH"};
+                                      "IDC_VIDEO_ONLY",    "IDC_CANCEL_SEARCH",
+                                      "IDC_DECOMPRESS"};
         QStringList order;
         QWidget* first = dialog.Control(IDC_SOURCE_PATH);
         QWidget* widget = first;

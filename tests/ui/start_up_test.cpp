@@ -255,7 +255,7 @@ class StartUpTest : public QObject {
                 QVERIFY2(page.contains(match.captured(1)), qPrintable(match.captured(1)));
             }
         }
-        QCOMPARE(options, 4);  // --catalogue, -h, --help, --version
+        QCOMPARE(options, 5);  // --catalogue, --decompress, -h, --help, --version
         QVERIFY(page.contains(QStringLiteral(".SH FILES")));
         QVERIFY(page.contains(QStringLiteral("$XDG_CONFIG_HOME/vantrelo/Vantrelo.ini")));
         QVERIFY(page.contains(QStringLiteral("/etc/vantrelo/Vantrelo.ini")));

@@ -331,6 +331,7 @@ TEST_F(DialogTest, TheTemplatesControlsAndTheirFirstState) {
         {IDC_AUDIO_ONLY, L"Button", L"A&udio only", 0x50010000},
         {IDC_VIDEO_ONLY, L"Button", L"&Video only", 0x50010000},
         {IDC_CANCEL_SEARCH, L"Button", L"&Cancel", 0x40010000},
+        {IDC_DECOMPRESS, L"Button", L"Search &inside compressed files", 0x50010003},
     };
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.id);
@@ -349,6 +350,8 @@ TEST_F(DialogTest, TheTemplatesControlsAndTheirFirstState) {
     for (int id : {IDC_SOURCE_PATH, IDC_DESTINATION_PATH}) {
         EXPECT_EQ(GetWindowLongW(Control(id), GWL_STYLE) & ES_READONLY, 0);
     }
+    // The search inside compressed data is off unless the program was started with it.
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DECOMPRESS), BST_UNCHECKED);
     EXPECT_EQ(CueBanner(IDC_SOURCE_PATH), L"File to scan:");
     EXPECT_EQ(CueBanner(IDC_DESTINATION_PATH), L"Destination directory for ripped files:");
     EXPECT_EQ(SendMessageW(Control(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0), 100);
@@ -425,6 +428,8 @@ TEST_F(DialogTest, TheChoosersFillThePathsAndASearchReportsItsCount) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }));
     EXPECT_EQ(g_sourcePath[0], 0);  // cancelled: nothing changes
     EXPECT_EQ(ControlText(dialog, IDC_SOURCE_PATH), L"");
+    // The search inside compressed data is off unless the program was started with it.
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DECOMPRESS), BST_UNCHECKED);
     EXPECT_EQ(CueBanner(IDC_SOURCE_PATH), L"File to scan:");
     Click(IDC_BROWSE_SOURCE);
     chooser = WaitForDialog(GetCurrentProcessId(), L"Select source file");
@@ -737,7 +742,7 @@ TEST_F(ProgramTest, TheCatalogueNamedOnTheCommandLineIsRead) {
     process = Start(program, L" --what");
     HWND box = WaitForDialog(process.dwProcessId, L"Vantrelo");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(MessageBoxText(box), L"Usage: vantrelo [--catalogue FILE]");
+    EXPECT_EQ(MessageBoxText(box), L"Usage: vantrelo [--catalogue FILE] [--decompress]");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(Ended(process), 2u);
 }
