@@ -275,6 +275,7 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
     kind.fileCounter = 0;
     kind.writtenEnd = 0;
     kind.heldHits.clear();
+    kind.refusedUntold = 0;
     HitContext& hit = kind.hit;
     hit = HitContext{};
     hit.source = source;
@@ -304,7 +305,8 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
         (kind.pattern.skipInnerHits && !WalkedAheadOfInnerHits(kind.walker))) {
         return {};
     }
-    return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin};
+    return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin,
+                     kind.pattern.skipInnerHits};
 }
 
 // Threads that read, search and size the windows ahead of the scan, or none (none asked,

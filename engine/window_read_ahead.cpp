@@ -264,11 +264,14 @@ bool WindowReadAhead::ListHits(SearchedWindow& window, std::size_t k, Worker& wo
     MultiSignatureSearch& search = worker.search;
     window.begin[k] = window.hits.size();
     const bool sizeNow = kinds_[k].walker != nullptr && !listRefused_;
+    // A hit of a kind that passes over hits inside its files is left to the scan, which
+    // knows whether it lies inside one (and tells nothing of it then).
+    const bool dropRefused = sizeNow && !kinds_[k].skipsInnerHits;
     for (std::uint32_t p = search.NextHit(k, 0); p < window.length; p = search.NextHit(k, p + 1)) {
         HitSizing sizing;
         std::unique_ptr<DeferredLook> look;
         const bool sized = sizeNow && SizeAhead(window, k, p, hit, sizing, look);
-        if (sizeNow && !sized && window.start + p >= kinds_[k].signatureAt) {
+        if (dropRefused && !sized && window.start + p >= kinds_[k].signatureAt) {
             ++window.refused[k];
             continue;
         }

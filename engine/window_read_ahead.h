@@ -55,6 +55,8 @@ struct AheadKind {
     std::uint32_t signatureAt = 0;
     // Its walks may join a file's second piece.
     bool rejoin = false;
+    // It passes over hits inside its files (its walks are cheap enough to make ahead anyway).
+    bool skipsInnerHits = false;
 };
 
 struct SearchedWindow {

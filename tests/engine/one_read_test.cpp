@@ -483,6 +483,30 @@ TEST_F(OneReadTest, RefusedHitsCountedOrToldGiveThePerKindFiles) {
     }
 }
 
+// The same where hits lie inside other files: gzip signatures inside a gzip file (its stored
+// blocks keep the bytes as they are), which the rows that pass over inner hits tell nothing
+// of, and icon directories inside what the stream decodes to, searched with copies of the
+// read's kinds; each row's count is still the number of hits told as refused one by one.
+TEST_F(OneReadTest, RefusedHitsInsideOtherFilesAreCountedAsTheyAreTold) {
+    LoadShipped();
+    const Bytes gzip = ReadBytes(kFixtures / "engine" / "gzip_strays.gz");
+    WriteBytes(source, Concat({Junk(3000, 2), gzip, Junk(70000, 3), gzip, Junk(500, 4)}));
+    for (bool decompress : {false, true}) {
+        SCOPED_TRACE(decompress ? "searching inside" : "not searching inside");
+        ModeOptions told;
+        told.dryRun = true;
+        told.decompress = decompress;
+        ModeOptions counted = told;
+        counted.eachRefused = false;
+        const ModeRun each = RunInMode(host, source, destination, AllRows(host), told);
+        const ModeRun count = RunInMode(host, source, destination, AllRows(host), counted);
+        EXPECT_EQ(count.refusedCounts, RefusedByRow(each.hits));
+        EXPECT_EQ(count.hits, WithoutRefused(each.hits));
+        EXPECT_EQ(count.result.filesWritten, each.result.filesWritten);
+        EXPECT_FALSE(count.refusedCounts.empty());
+    }
+}
+
 TEST_F(OneReadTest, AnInvalidRowEndsTheSearchAfterTheRowsBeforeItInOneRead) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(80000, {{100, BmpHit(300, 0)}, {5000, Riff(4000)}, {70000, Riff(90)}}));

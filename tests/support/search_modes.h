@@ -140,6 +140,8 @@ struct ModeOptions {
     int readAheadWorkers = -1;
     // The observer wants each hit that a walk refuses told; otherwise they are counted.
     bool eachRefused = true;
+    // Search inside what compressed streams decode to.
+    bool decompress = false;
 };
 
 inline std::map<std::string, Bytes> FilesIn(const std::filesystem::path& directory) {
@@ -170,6 +172,7 @@ inline ModeRun RunInMode(RecordingHost& host, const std::filesystem::path& sourc
     request.mode = options.mode;
     request.dryRun = options.dryRun;
     request.readAheadWorkers = options.readAheadWorkers;
+    request.decompress = options.decompress;
     request.observer = &observer;
     host.messages.clear();
     g_stopRequested = 0;
