@@ -119,6 +119,7 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     if (!databases_.empty() || !groups_.empty()) AllocateMarks();
 }
 
+#ifdef VANTRELO_HAVE_VECTORSCAN
 namespace {
 
 // Which literals are swept together (see PrepareSweep): short ones apart from longer ones
@@ -150,6 +151,7 @@ std::vector<std::vector<std::size_t>> SweepSets(const std::vector<std::string>& 
 }
 
 }  // namespace
+#endif
 
 void MultiSignatureSearch::PrepareSweep() {
 #ifdef VANTRELO_HAVE_VECTORSCAN
