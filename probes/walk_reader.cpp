@@ -11,8 +11,18 @@ namespace vantrelo {
 namespace {
 
 // The first block read from the source is small: most walks that get that far past the
-// window's bytes are near its edge, and many of those end within a few hundred bytes.
+// window's bytes are near its edge, and many of those end within a few hundred bytes. A
+// block that goes on where the last one ended is twice as large, up to kStructureBlockSize;
+// one elsewhere (a walk that jumps to a table) small again; each at least as large as the
+// read asks for. So a walk that ends soon after a block starts reads little past its file,
+// and a long one moves in large blocks.
 constexpr std::size_t kFirstLoadSize = 4096;
+
+std::size_t BlockFor(std::size_t want, std::size_t next) {
+    const std::size_t whole = (want + kFirstLoadSize - 1) / kFirstLoadSize * kFirstLoadSize;
+    const std::size_t size = whole > next ? whole : next;
+    return size < kStructureBlockSize ? size : kStructureBlockSize;
+}
 
 }  // namespace
 
@@ -28,7 +38,7 @@ WalkReader::WalkReader(const HitContext& hit)
     }
 }
 
-bool WalkReader::Load(std::uint64_t distance) {
+bool WalkReader::Load(std::uint64_t distance, std::size_t want) {
     if (loads_ > 0 && hit_.host != nullptr) PumpMessages(*hit_.host);
     const StopFlag& stop = hit_.stop != nullptr   ? *hit_.stop
                            : hit_.host != nullptr ? hit_.host->StopRequested()
@@ -52,8 +62,10 @@ bool WalkReader::Load(std::uint64_t distance) {
     // Trying second pieces reads at places a little before and after each other: from a
     // 32 KiB boundary, so that the block holds both.
     if (joinAt_ != 0) distance -= distance % (kStructureBlockSize / 2);
+    if (distance != blockStart_ + blockLength_) nextLoad_ = kFirstLoadSize;
     std::uint64_t rest = available_ - distance;
-    const std::size_t most = reads_ == 0 && joinAt_ == 0 ? kFirstLoadSize : kStructureBlockSize;
+    const std::size_t most = joinAt_ == 0 ? BlockFor(want, nextLoad_) : kStructureBlockSize;
+    if (joinAt_ == 0) nextLoad_ = most < kStructureBlockSize / 2 ? 2 * most : kStructureBlockSize;
     std::size_t count = rest < most ? static_cast<std::size_t>(rest) : most;
     std::uint8_t* block = hit_.walkBlock != nullptr ? hit_.walkBlock : hit_.buffers->structure;
     // A read that fails or comes up short leaves zeros, as everywhere else in a search.
@@ -63,7 +75,6 @@ bool WalkReader::Load(std::uint64_t distance) {
     blockStart_ = distance;
     blockLength_ = count;
     ++loads_;
-    ++reads_;
     return true;
 }
 
@@ -104,7 +115,7 @@ bool WalkReader::ReadSource(std::uint64_t distance, std::uint8_t* bytes, std::si
     while (count > 0) {
         std::uint64_t inBlock = distance - blockStart_;
         if (!(distance >= blockStart_ && inBlock < blockLength_)) {
-            if (!Load(distance)) return false;
+            if (!Load(distance, count)) return false;
             inBlock = distance - blockStart_;
         }
         std::uint64_t here = blockLength_ - inBlock;

@@ -138,7 +138,9 @@ class WalkReader {
     }
 
   private:
-    bool Load(std::uint64_t distance);
+    // Moves the block to distance, from the bytes held or a read of the source of at least
+    // want bytes where the block's growth allows.
+    bool Load(std::uint64_t distance, std::size_t want);
     // Copies count bytes at distance from the hit in the source, whatever the pieces.
     bool ReadSource(std::uint64_t distance, std::uint8_t* out, std::size_t count);
 
@@ -148,9 +150,10 @@ class WalkReader {
     std::uint64_t available_;
     std::uint64_t blockStart_ = 0;
     std::uint64_t blockLength_ = 0;
-    // Blocks moved to so far, and of those read from the source.
+    // Blocks moved to so far.
     int loads_ = 0;
-    int reads_ = 0;
+    // The size of the next block read from the source, as it grows.
+    std::size_t nextLoad_ = 4096;
     bool stopped_ = false;
     std::uint64_t joinAt_ = 0;
     std::uint64_t resumeAt_ = 0;
