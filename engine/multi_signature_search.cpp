@@ -1,7 +1,7 @@
 #include "engine/multi_signature_search.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "catalogue/compile_signature.h"
@@ -72,16 +72,14 @@ void MultiSignatureSearch::PrepareAsCopyOf(const MultiSignatureSearch& prepared)
     scratch_ = scratch;
     databases_ = prepared.databases_;
     ownsDatabases_ = false;
-    if (marks_ == nullptr) AllocateMarks();
+    if (marks_.empty()) AllocateMarks();
 #endif
 }
 
 void MultiSignatureSearch::AllocateMarks() {
-    marks_.reset(
-        static_cast<std::uint64_t*>(std::calloc(kinds_.size() * kWords, sizeof(std::uint64_t))));
-    if (marks_ == nullptr) throw std::bad_alloc();
-    firstWord_.assign(kinds_.size(), kWords);
-    endWord_.assign(kinds_.size(), 0);
+    static_assert(kWindowSize <= 65536, "a window's positions fit 16 bits");
+    marks_.assign(kinds_.size(), {});
+    nextMark_.assign(kinds_.size(), 0);
 }
 
 struct MultiSignatureSearch::Match {
@@ -392,12 +390,16 @@ void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_
 }
 
 void MultiSignatureSearch::ClearMarks() {
-    if (marks_ == nullptr) return;
-    for (std::size_t k = 0; k < kinds_.size(); ++k) {
-        std::uint64_t* marks = marks_.get() + k * kWords;
-        for (std::uint32_t w = firstWord_[k]; w < endWord_[k]; ++w) marks[w] = 0;
-        firstWord_[k] = kWords;
-        endWord_[k] = 0;
+    // A window of many hits of a kind (a run of its signature) leaves no large list behind.
+    constexpr std::size_t kMostKept = 4096;
+    for (std::size_t k = 0; k < marks_.size(); ++k) {
+        std::vector<std::uint16_t>& marks = marks_[k];
+        if (marks.capacity() > kMostKept) {
+            std::vector<std::uint16_t>().swap(marks);
+        } else {
+            marks.clear();
+        }
+        nextMark_[k] = 0;
     }
 }
 
@@ -442,11 +444,16 @@ void MultiSignatureSearch::Sweep() {
 }
 
 void MultiSignatureSearch::Mark(std::size_t k, std::uint32_t p) {
-    const std::uint32_t word = p / 64;
-    std::uint64_t* marks = marks_.get() + k * kWords;
-    marks[word] |= std::uint64_t{1} << (p % 64);
-    if (word < firstWord_[k]) firstWord_[k] = word;
-    if (word + 1 > endWord_[k]) endWord_[k] = word + 1;
+    std::vector<std::uint16_t>& marks = marks_[k];
+    const auto position = static_cast<std::uint16_t>(p);
+    // A kind's hits come in rising order from its one literal or group; any other order is
+    // kept sorted, each position once.
+    if (marks.empty() || marks.back() < position) {
+        marks.push_back(position);
+        return;
+    }
+    const auto at = std::lower_bound(marks.begin(), marks.end(), position);
+    if (*at != position) marks.insert(at, position);
 }
 
 std::uint32_t MultiSignatureSearch::NextHit(std::size_t k, std::uint32_t from) const {
@@ -457,15 +464,13 @@ std::uint32_t MultiSignatureSearch::NextHit(std::size_t k, std::uint32_t from) c
         }
         return p;
     }
-    const std::uint64_t* marks = marks_.get() + k * kWords;
-    // No word before the first marked one holds anything.
-    const std::uint32_t start = from / 64 > firstWord_[k] ? from / 64 : firstWord_[k];
-    for (std::uint32_t w = start; w < endWord_[k]; ++w) {
-        std::uint64_t bits = marks[w];
-        if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
-        if (bits != 0) return w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
-    }
-    return length_;
+    const std::vector<std::uint16_t>& marks = marks_[k];
+    std::uint32_t i = nextMark_[k];
+    // Asked again from before where the last answer lay: from the first hit.
+    if (i > 0 && marks[i - 1] >= from) i = 0;
+    while (i < marks.size() && marks[i] < from) ++i;
+    nextMark_[k] = i;
+    return i < marks.size() ? marks[i] : length_;
 }
 
 }  // namespace vantrelo

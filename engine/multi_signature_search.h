@@ -8,8 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "engine/signature_search.h"
@@ -63,8 +61,6 @@ class MultiSignatureSearch {
     std::uint32_t Refused(std::size_t k) const { return refused_.empty() ? 0 : refused_[k]; }
 
   private:
-    static constexpr std::uint32_t kWords = 1024;  // 65,536 positions a kind
-
     struct Match;
     void Release();
     void AllocateMarks();
@@ -87,14 +83,12 @@ class MultiSignatureSearch {
     // the kinds whose signature it stands for.
     std::vector<std::uint32_t> spans_;
     std::vector<std::vector<std::size_t>> literalKinds_;
-    // Per kind, one bit per window position, and the range of words that hold any. From
-    // calloc: the pages no hit has marked stay the system's shared zero pages.
-    struct FreeMarks {
-        void operator()(std::uint64_t* marks) const { std::free(marks); }
-    };
-    std::unique_ptr<std::uint64_t[], FreeMarks> marks_;
-    std::vector<std::uint32_t> firstWord_;
-    std::vector<std::uint32_t> endWord_;
+    // Per kind, where its hits lie in the window last searched, rising, and how far NextHit
+    // has come through them. A list, not a bit a position: a kind has a few hits a window,
+    // and a bitmap a kind (8 KiB, in every thread's search, each page kept once a hit had
+    // marked it) made the shipped catalogue's search 0.6 MiB larger for each thread.
+    std::vector<std::vector<std::uint16_t>> marks_;
+    mutable std::vector<std::uint32_t> nextMark_;
     // Which kinds the sweep finds (the others keep their own search), and whether the sweep
     // of the window last searched failed.
     std::vector<bool> swept_;
