@@ -59,7 +59,7 @@ PY
 drop=/proc/sys/vm/drop_caches
 for source in random-1g.bin mix-1g.bin "$used"; do
   echo
-  echo "## $(basename "$source") ($(stat -c %s "$source") bytes)"
+  echo "## $(basename "$source") ($(stat -L -c %s "$source") bytes)"
   cat "$source" > /dev/null
   beside_dd "page-cached, --all --dry-run" "$source" "$runs"
   if [ -w "$drop" ]; then

@@ -12,10 +12,11 @@ namespace {
 
 // The first block read from the source is small: most walks that get that far past the
 // window's bytes are near its edge, and many of those end within a few hundred bytes. A
-// block that goes on where the last one ended is twice as large, up to kStructureBlockSize;
-// one elsewhere (a walk that jumps to a table) small again; each at least as large as the
-// read asks for. So a walk that ends soon after a block starts reads little past its file,
-// and a long one moves in large blocks.
+// block that goes on from the last one (where it ended, or a skip ahead of less than the
+// next block would hold) is twice as large, up to kStructureBlockSize; one elsewhere (a walk
+// that jumps to a table) small again; each at least as large as the read asks for. So a
+// walk that ends soon after a block starts reads little past its file, and a long one moves
+// in large blocks.
 constexpr std::size_t kFirstLoadSize = 4096;
 
 std::size_t BlockFor(std::size_t want, std::size_t next) {
@@ -62,7 +63,8 @@ bool WalkReader::Load(std::uint64_t distance, std::size_t want) {
     // Trying second pieces reads at places a little before and after each other: from a
     // 32 KiB boundary, so that the block holds both.
     if (joinAt_ != 0) distance -= distance % (kStructureBlockSize / 2);
-    if (distance != blockStart_ + blockLength_) nextLoad_ = kFirstLoadSize;
+    const std::uint64_t end = blockStart_ + blockLength_;
+    if (distance < end || distance - end >= nextLoad_) nextLoad_ = kFirstLoadSize;
     std::uint64_t rest = available_ - distance;
     const std::size_t most = joinAt_ == 0 ? BlockFor(want, nextLoad_) : kStructureBlockSize;
     if (joinAt_ == 0) nextLoad_ = most < kStructureBlockSize / 2 ? 2 * most : kStructureBlockSize;

@@ -96,14 +96,15 @@ TEST_F(WalkReaderTest, TakesTheWindowsHeldAheadAndReadsOnlyTheRest) {
     }
     const ReadCount after = ReadsSoFar();
     EXPECT_GT(held.asked, 0);
-    // 140000 and 150000 lie in no held window: a small read each (the second does not go on
-    // where the first ended).
+    // 140000 and 150000 lie in no held window: a read each, a small one and then, 5,904
+    // bytes on from it, one twice as large.
     EXPECT_EQ(after.calls - before.calls, 2u);
-    EXPECT_EQ(after.bytes - before.bytes, 2u * 4096);
+    EXPECT_EQ(after.bytes - before.bytes, 4096u + 8192);
 }
 
-// Past the bytes held, a walk that reads on reads blocks that double from 4 KiB up to 64 KiB;
-// one that jumps elsewhere starts small again; a read larger than the next block is read whole.
+// Past the bytes held, a walk that reads on (or skips a little ahead) reads blocks that double
+// from 4 KiB up to 64 KiB; one that jumps elsewhere starts small again; a read larger than the
+// next block is read whole.
 TEST_F(WalkReaderTest, BlocksGrowAsAWalkReadsOnAndStartSmallWhereItJumps) {
     const Bytes source = Counting(12 * kStructureBlockSize);
     HitContext hit = HitAt(source, 0, "");
@@ -117,7 +118,7 @@ TEST_F(WalkReaderTest, BlocksGrowAsAWalkReadsOnAndStartSmallWhereItJumps) {
     const std::uint64_t far = 8 * kStructureBlockSize;
     const Step steps[] = {
         {0, 1, 4096},       {4096, 1, 8192},    {12288, 1, 16384},          {28672, 1, 32768},
-        {61440, 1, 65536},  {126976, 1, 65536}, {far, 1, 4096},             {far + 4096, 1, 8192},
+        {61440, 1, 65536},  {126976, 1, 65536}, {far, 1, 4096},             {far + 6000, 1, 8192},
         {far + 100000, 20000, 20480},           {far + 120480, 1, 40960},   {50, 16, 4096},
     };
     std::vector<std::uint8_t> got(20000);
