@@ -121,7 +121,8 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
 namespace {
 
 // Which literals are swept together (see PrepareSweep): short ones apart from longer ones
-// where both are many, and no set of more than 32.
+// where both are many, and no set of more than 32 with short ones among them, nor of more than
+// 64 longer ones.
 std::vector<std::vector<std::size_t>> SweepSets(const std::vector<std::string>& literals) {
     constexpr std::size_t kShort = 3;
     std::size_t shortOnes = 0;
@@ -138,9 +139,11 @@ std::vector<std::vector<std::size_t>> SweepSets(const std::vector<std::string>& 
         groups.resize(1);
         for (std::size_t i = 0; i < literals.size(); ++i) groups[0].push_back(i);
     }
-    // A set larger than 32 goes in halves.
+    // A larger set goes in halves.
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (groups[g].size() <= 32) continue;
+        bool anyShort = false;
+        for (std::size_t i : groups[g]) anyShort = anyShort || literals[i].size() <= kShort;
+        if (groups[g].size() <= (anyShort ? 32u : 64u)) continue;
         const auto half = static_cast<long>(groups[g].size() / 2);
         groups.emplace_back(groups[g].begin() + half, groups[g].end());
         groups[g].resize(static_cast<std::size_t>(half));
@@ -210,7 +213,10 @@ void MultiSignatureSearch::PrepareSweep() {
     // in two, each made up to 17. Short literals slow the sweep of the others on real data
     // (binaries hold pairs of bytes everywhere): the shipped catalogue's 48 swept in halves
     // took 0.24 s a GiB of real files, its 17 of two and three bytes apart from its 31
-    // longer ones 0.17 s (random bytes: 0.14 and 0.12 s).
+    // longer ones 0.17 s (random bytes: 0.14 and 0.12 s). Apart from the short ones the
+    // longer ones sweep as fast in one set past 32: 25 short and 47 longer literals took
+    // 0.064 s for 256 MiB of real files in two sweeps, 0.079 s with the 47 in halves (random
+    // bytes: 0.041 and 0.039 s).
     const std::vector<std::vector<std::size_t>> groups = SweepSets(literals);
     auto nextFiller = static_cast<unsigned int>(literals.size());
     std::vector<std::string> fillers;
