@@ -15,11 +15,17 @@ BUILD_DIR := build
 
 # Debian packages the build and the tests need (libxml2-utils: xmllint, which the tests
 # read the DFXML reports with; zlib: the PNG walk's proof of a file in two pieces; the
-# decoders of compressed streams, and the tools that make the tests' streams: bzip2,
-# xz-utils, zstd, lz4, python3-docx).
+# container libraries the sources read disk images with, and the tools the tests make
+# such images with: ewf-tools, afflib-tools, qemu-utils, xorriso; the decoders of
+# compressed streams and of compressed Flash movies, and the tools that make the tests'
+# streams: bzip2, xz-utils, zstd, lz4, python3-docx; libtsk: the disks' file systems, and
+# the file system and partition tools that make the tests' disk images; libjpeg-turbo:
+# whether a JPEG file decodes, and the proof of one in two pieces).
 PACKAGES := cmake ninja-build g++ pkg-config python3 libgtest-dev qt6-base-dev qt6-svg-dev \
   libcli11-dev nlohmann-json3-dev libpugixml-dev libssl-dev jq libvectorscan-dev libxml2-utils \
-  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev bzip2 xz-utils zstd lz4 python3-docx
+  zlib1g-dev libtsk-dev libewf-dev libvhdi-dev libqcow-dev ewf-tools afflib-tools qemu-utils \
+  xorriso libbz2-dev liblzma-dev libzstd-dev liblz4-dev bzip2 xz-utils zstd lz4 python3-docx \
+  e2fsprogs dosfstools exfatprogs mtools ntfs-3g fdisk gdisk libjpeg62-turbo-dev
 # And those the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # And those the Debian package needs: dpkg-shlibdeps and the hardening flags, file (CPack

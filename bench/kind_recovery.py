@@ -24,12 +24,15 @@ FAMILY = {'oga': 'ogg', 'jpeg': 'jpg', 'tiff': 'tif', 'aiff': 'aif', 'aifc': 'ai
           'm4v': 'mp4', '3g2': '3gp', 'mka': 'mkv', 'sqlite': 'db', 'sqlite3': 'db',
           'xls': 'doc', 'ppt': 'doc', 'msi': 'doc', 'msg': 'doc', 'so': 'elf', 'o': 'elf',
           'dll': 'exe', 'sys': 'exe', 'efi': 'exe', 'woff2': 'wof2',
-          'tgz': 'gz', 'svgz': 'gz', 'tbz2': 'bz2', 'txz': 'xz', 'tzst': 'zst'}
+          'tgz': 'gz', 'svgz': 'gz', 'tbz2': 'bz2', 'txz': 'xz', 'tzst': 'zst',
+          'vob': 'mpg', 'mpeg': 'mpg', 'mts': 'm2ts', 'heif': 'heic', 'jpx': 'jp2', 'j2c': 'j2k',
+          'jpc': 'j2k'}
 KINDS = {'bmp', 'jpg', 'png', 'gif', 'pcx', 'tga', 'tif', 'dds', 'wav', 'ogg', 'au', 'aif',
          'asf', 'voc', 'mid', 'mp3', 'xm', 'avi', 'smk', 'bik', 'webp', 'zip', 'pdf', 'mp4',
          'm4a', 'mov', '3gp', 'flac', 'mkv', 'webm', 'psd', 'psb', 'ico', 'cur', 'it', 'mod',
          's3m', 'db', '7z', 'doc', 'rar', 'elf', 'exe', 'ttf', 'otf', 'ttc', 'woff', 'wof2',
-         'cab', 'chm', 'icns', 'lnk', 'gz', 'bz2', 'xz', 'lzma', 'zst', 'lz4', 'zlib'}
+         'cab', 'chm', 'icns', 'lnk', 'gz', 'bz2', 'xz', 'lzma', 'zst', 'lz4', 'zlib',
+         'ts', 'm2ts', 'mpg', 'flv', 'swf', 'heic', 'avif', 'jp2', 'j2k'}
 
 
 def family(name):

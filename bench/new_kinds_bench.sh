@@ -83,29 +83,6 @@ print(f"{sys.argv[2]}: dd {dd:.3f} s, --all {search:.3f} s: {dd / search:.2f} of
 PY
   # The new kinds' files, the largest first: a stray giant would head the list.
   "$cli" --all --dry-run --report "$work/report.jsonl" --report-refused "$source" "$work/out" > /dev/null
-  python3 - "$work/report.jsonl" "$source" <<'PY'
-import collections, json, os, sys
-new = {"zip", "pdf", "mp4", "m4a", "mov", "3gp", "flac", "flai", "mkv", "webm"}
-hits = collections.Counter()
-files = []
-for line in open(sys.argv[1]):
-    r = json.loads(line)
-    if r.get("type") == "hit" and r["kind"] in new:
-        hits[r["kind"]] += 1
-        if r["written"]:
-            files.append((r["size"], r["kind"], r["offset"]))
-files.sort(reverse=True)
-listing = sys.argv[2] + ".files"
-lies = {}
-if os.path.exists(listing):
-    for row in open(listing):
-        offset, size, path = row.rstrip("\n").split("\t", 2)
-        lies[int(offset)] = (int(size), path)
-whole = sum(1 for size, _, offset in files if lies.get(offset, (None,))[0] == size)
-print(f"  hits of the new kinds: {dict(hits)}; files: {len(files)}"
-      + (f", {whole} of them a whole file of the mix" if lies else ""))
-for size, kind, offset in files[:3]:
-    where = lies.get(offset, (None, "inside another file"))[1] if lies else ""
-    print(f"  largest: {kind} at {offset}, {size} bytes {where}")
-PY
+  python3 "$here/largest_files.py" "$work/report.jsonl" "$source" \
+    zip,pdf,mp4,m4a,mov,3gp,flac,flai,mkv,webm
 done

@@ -3,14 +3,15 @@
 # shipped catalogue, rejoining and with --no-rejoin, beside dd in the same hyperfine run, on
 # two page-cached 1 GiB sources; the cost of a failed look-ahead and of a join, with the
 # places tried and the expected false matches (vantrelo-rejoin-bench); files in two pieces
-# written back, at 4 KiB and at 512 bytes (two_piece_recovery.py, three seeds each); and the
-# JPEG trial (vantrelo-jpeg-rejoin-trial).
+# written back, at 4 KiB and at 512 bytes (two_piece_recovery.py, three seeds each), with
+# what rejoining JPEG files cost; what telling whether each JPEG file decodes costs; and the
+# earlier JPEG trial (vantrelo-jpeg-rejoin-trial).
 #
 #   bench/rejoin_bench.sh [BUILD_DIR [RANDOM_SOURCE MIX_SOURCE [FILES_DIR]]]
 #
 # The sources default to /tmp/random-1g.bin and /tmp/mix-1g.bin (made by
 # bench/one_read_bench.sh: vantrelo-bench random, make_real_mix.py); FILES_DIR, the real
-# files, to /tmp/real_variants/files (bench/real_variants_corpus.sh). Needs hyperfine and
+# files, to /tmp/two_piece_corpus/files (bench/two_piece_corpus.sh). Needs hyperfine and
 # python3. RUNS (default 10) sets hyperfine's runs.
 set -euo pipefail
 
@@ -18,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 random=${2:-/tmp/random-1g.bin}
 mix=${3:-/tmp/mix-1g.bin}
-files=${4:-/tmp/real_variants/files}
+files=${4:-/tmp/two_piece_corpus/files}
 runs=${RUNS:-10}
 cli=$build/vantrelo-cli
 catalogue=$here/../Vantrelo.ini
@@ -47,7 +48,7 @@ done
 
 echo
 echo "## A failed look-ahead and a join (median of 5 walks; times in ms)"
-"$build/bench/vantrelo-rejoin-bench" "$here/../tests/fixtures/walkers/rejoin" "$work/walk.bin" 5
+"$build/bench/vantrelo-rejoin-bench" "$here/../tests/fixtures/walkers/rejoin" "$work/walk.bin" 5 "$files"
 
 echo
 echo "## Files in two pieces written back"

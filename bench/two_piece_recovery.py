@@ -7,13 +7,16 @@ wrongly.
 Lays an image the way a file system stores files in blocks of BLOCK bytes: real Ogg, PNG
 and JPEG files in two pieces (cut at a random block boundary of the file, the second piece
 1 to 64 blocks further on), and between and around them one-piece controls of every kind
-of DIR (default /tmp/real_variants/files, made by bench/real_variants_corpus.sh): whole
+of DIR (default /tmp/two_piece_corpus/files, made by bench/two_piece_corpus.sh from Debian
+packages' documentation and data; bench/real_variants_corpus.sh makes another): whole
 files, a truncated file of the same kind as a decoy, blocks of other files, zeros and
 random bytes in the gaps. Each file's last block is padded with zeros. Then carves it with
 --all, with rejoining and with --no-rejoin, and counts the originals written back byte for
 byte, by kind and by pieces, and every written file in two pieces that is no original (a
 wrong join), or the same bytes as another file written (a truncated copy of a file's
-start, joined to that file's second piece).
+start, joined to that file's second piece); and what rejoining cost: the two runs' times,
+and the difference for each JPEG file in two pieces (each of them, and each decoy, gets a
+look).
 """
 import argparse
 import hashlib
@@ -24,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 KINDS = ("ogg", "png", "jpg")
 
@@ -36,7 +40,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("cli")
     parser.add_argument("--block", type=int, default=4096)
-    parser.add_argument("--files", default="/tmp/real_variants/files")
+    parser.add_argument("--files", default="/tmp/two_piece_corpus/files")
     parser.add_argument("--per-kind", type=int, default=40)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep", help="keep the image and the outputs in this folder")
@@ -121,11 +125,14 @@ def main():
     print(f"# Two pieces in {block}-byte blocks: {len(image) >> 20} MiB, "
           f"{sum(1 for v in originals.values() if v[1] == 2)} files in two pieces, "
           f"{sum(1 for v in originals.values() if v[1] == 1)} in one (seed {args.seed})")
+    seconds = {}
     for label, extra in (("rejoining", []), ("--no-rejoin", ["--no-rejoin"])):
         out = os.path.join(work, "out")
         shutil.rmtree(out, ignore_errors=True)
         report = os.path.join(work, "report.jsonl")
+        started = time.monotonic()
         subprocess.run([args.cli, "--all", "-q", "--report", report] + extra + [path, out], check=True)
+        seconds[label] = time.monotonic() - started
         written = {}
         joined = []
         copies = {}
@@ -135,7 +142,7 @@ def main():
                 if hit.get("type") == "hit" and hit.get("written"):
                     written[hit["sha256"]] = hit
                     copies[hit["sha256"]] = copies.get(hit["sha256"], 0) + 1
-                    if "pieces" in hit:
+                    if hit.get("pieces"):
                         joined.append(hit)
         print(f"\n{label}:")
         print(f"  {'kind':5} {'pieces':6} {'files':>5} {'exact':>5} {'share':>6}")
@@ -147,7 +154,7 @@ def main():
                 exact = sum(1 for s in shas if s in written)
                 print(f"  {kind:5} {pieces:6} {len(shas):5} {exact:5} {exact / len(shas):6.0%}")
         for sha, (kind, pieces) in sorted(originals.items(), key=lambda item: where.get(item[0], (0,))):
-            if pieces == 2 and kind != "jpg" and sha in where and sha not in written and not extra:
+            if pieces == 2 and sha in where and sha not in written and not extra:
                 offset, cut, resume, size = where[sha]
                 print(f"    missed: {kind} at {offset}, {size} bytes, cut at {cut}, "
                       f"the rest {resume} bytes on")
@@ -155,8 +162,15 @@ def main():
         again = sum(1 for h in joined if copies[h["sha256"]] > 1)
         print(f"  joined: {len(joined)}, of them no original (wrong joins): {len(wrong)}; "
               f"the same bytes as another file written: {again}")
+        laid = {offset: (cut, resume, size) for offset, cut, resume, size in where.values()}
         for hit in wrong:
-            print(f"    WRONG JOIN {hit['kind']} at {hit['offset']}: {hit['pieces']}")
+            truth = laid.get(hit["offset"])
+            told = f", the file's own: cut at {truth[0]}, the rest {truth[1]} bytes on, {truth[2]} bytes" if truth else ""
+            print(f"    WRONG JOIN {hit['kind']} at {hit['offset']}: {hit['pieces']}{told}")
+    jpegs = sum(1 for kind, pieces in originals.values() if (kind, pieces) == ("jpg", 2))
+    extra = seconds["rejoining"] - seconds["--no-rejoin"]
+    print(f"\ntime: rejoining {seconds['rejoining']:.2f} s, --no-rejoin {seconds['--no-rejoin']:.2f} s; "
+          f"{1000 * extra / max(1, jpegs):.0f} ms more for each of the {jpegs} JPEG files in two pieces")
     if not args.keep:
         shutil.rmtree(work)
 

@@ -15,6 +15,49 @@ bool IsWildcardText(const char* text) {
     return text[0] == '\0' || std::strcmp(text, "--") == 0;
 }
 
+bool IsLetterOrDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The detected key's names into the pattern, lowered, each once. Letters and digits only:
+// a name also names a folder (--by-kind), so nothing in it may lead out of one.
+std::string CompileDetected(const FormatDefinition& entry, SignaturePattern& pattern) {
+    const std::string text = entry.detected;
+    if (text.find_first_not_of(" \t") == std::string::npos) return {};
+    const std::string refusal = std::string("The kind [") + entry.extension +
+                                "] has detected=" + text + ": it needs a structure, and ";
+    if (pattern.structure[0] == '\0') return refusal + "names of 1 to 8 letters or digits.";
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string name = text.substr(start, comma - start);
+        const std::size_t first = name.find_first_not_of(" \t");
+        const std::size_t last = name.find_last_not_of(" \t");
+        name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+        bool plain = !name.empty() && name.size() < kDetectedNameWidth;
+        for (char& c : name) {
+            plain = plain && IsLetterOrDigit(c);
+            c = LowerAscii(c);
+        }
+        if (!plain) {
+            return refusal + "names of 1 to 8 letters or digits, separated by commas ('" + name +
+                   "' is none).";
+        }
+        bool known = std::strcmp(name.c_str(), pattern.extension) == 0;
+        for (int k = 0; k < pattern.detectedCount; ++k) {
+            known = known || std::strcmp(name.c_str(), pattern.detected[k]) == 0;
+        }
+        if (!known) {
+            if (pattern.detectedCount == kMostDetected) {
+                return refusal + "at most " + std::to_string(kMostDetected) + " names.";
+            }
+            std::memcpy(pattern.detected[pattern.detectedCount++], name.c_str(), name.size() + 1);
+        }
+        start = comma + 1;
+    }
+    return {};
+}
+
 }  // namespace
 
 bool ParseSignatureByte(const char* text, std::uint8_t* byte) {
@@ -83,7 +126,7 @@ std::string CompileSignature(const FormatDefinition& entry, SignaturePattern& pa
     if (std::strpbrk(pattern.extension, kNotInAName) != nullptr) {
         return std::string("The extension '") + extension + "' can't be used in a file name.";
     }
-    return {};
+    return CompileDetected(entry, pattern);
 }
 
 }  // namespace vantrelo

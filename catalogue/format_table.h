@@ -16,6 +16,7 @@ inline constexpr std::size_t kSizeOffsetWidth = 3;
 inline constexpr std::size_t kStructureWidth = 16;
 inline constexpr std::size_t kInnerHitsWidth = 8;
 inline constexpr std::size_t kSignatureAtWidth = 8;
+inline constexpr std::size_t kDetectedWidth = 160;
 inline constexpr int kSignatureLength = 10;
 
 // How many sections the loader reads at most, and the table's room for them. A catalogue
@@ -39,6 +40,9 @@ struct FormatDefinition {
     // Optional: how far into its files the signature lies (a tracker module's tag), for a
     // kind with a structure walker; empty: at their first byte.
     char signatureat[kSignatureAtWidth];
+    // Optional: the extensions a file takes when its walker finds it to be one of them (a
+    // ZIP that holds a word-processing document: docx), comma separated; empty: the row's.
+    char detected[kDetectedWidth];
 };
 
 // Entry i describes list row i; the number in use is the list's row count.

@@ -138,6 +138,8 @@ void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
                 sizeof entry.fileextension, ValueForm::Text);
         ReadKey(profile, section, whole, "signatureat", entry.signatureat, sizeof entry.signatureat,
                 ValueForm::Text);
+        ReadKey(profile, section, whole, "detected", entry.detected, sizeof entry.detected,
+                ValueForm::Text);
         CopyIntoField(entry.extension, sizeof entry.extension, names[i]);
         delete[] names[i];
         names[i] = nullptr;

@@ -2,6 +2,7 @@
 // rule that sizes each hit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "catalogue/format_table.h"
@@ -10,6 +11,10 @@ namespace vantrelo {
 
 // The farthest a signature may lie into its files.
 inline constexpr std::uint32_t kMostSignatureAt = 65535;
+// How many extensions a row may name its files by what its walker finds, and how long each
+// may be (its NUL among them).
+inline constexpr int kMostDetected = 24;
+inline constexpr std::size_t kDetectedNameWidth = 9;
 
 struct SignaturePattern {
     std::uint8_t bytes[kSignatureLength] = {};
@@ -28,6 +33,10 @@ struct SignaturePattern {
     // How far into its files the signature lies: a match at P is a file that starts at
     // P - signatureAt (none where P is less).
     std::uint32_t signatureAt = 0;
+    // The extensions (lower case) a file takes when its walker finds it to be one of them;
+    // any other file takes extension.
+    char detected[kMostDetected][kDetectedNameWidth] = {};
+    int detectedCount = 0;
 };
 
 }  // namespace vantrelo

@@ -42,16 +42,30 @@ const char* const kUsageOptions =
     "  --graphics         search for the kinds of type Graphics\n"
     "  --audio            search for the kinds of type Audio\n"
     "  --video            search for the kinds of type Video\n"
+    "  --source-format F  read SOURCE as F: raw, split, ewf, aff, vmdk, vhd, vhdx, qcow2\n"
+    "                     or cd (default: as its content says); see Sources below\n"
     "  --offset N         search only the hits that start at byte N or later (K, M, G:\n"
     "                     KiB, MiB, GiB); files are sized as usual and may run past the range\n"
     "  --length N         search only the hits that start in the N bytes from --offset\n"
+    "  --unallocated      search only the blocks the file systems mark free, in every\n"
+    "                     partition of an MBR or GPT table (or at the start of SOURCE);\n"
+    "                     files, names and offsets as in a search of the whole image\n"
     "  --per-kind         read the source once per kind (default: one read for all kinds)\n"
     "  --threads N        threads that read and search ahead of the one read, 0 to 64\n"
     "                     (default: one fewer than the processors, at most 6; 0 for none)\n"
     "  --dry-run          find, size and name every hit but write nothing; prints a line\n"
-    "                     per hit: offset, kind, size, name (and a file's two pieces)\n"
-    "  --no-rejoin        write a file whose walk stops holding as it is, without looking\n"
-    "                     further on for its second piece\n"
+    "                     per hit: offset, kind, size, name (and a file's two pieces, or\n"
+    "                     that a JPEG file does not decode)\n"
+    "  --no-rejoin        write a file whose walk stops holding (or a JPEG file that does\n"
+    "                     not decode) as it is, without looking further on for its second\n"
+    "                     piece\n"
+    "  --by-kind          write each extension's files into a folder of its own inside\n"
+    "                     DESTINATION (jpg/File0001.jpg), made as needed\n"
+    "  --min-size N       leave out files smaller than N bytes (K, M, G: KiB, MiB, GiB);\n"
+    "                     the report counts them\n"
+    "  --max-size N       leave out files larger than N bytes\n"
+    "  --keep-dates       set each written file's modification time from the date it\n"
+    "                     stores (EXIF, ZIP, PDF, OLE, gzip, ...), where it stores one\n"
     "  --decompress       also search what the compressed streams found decode to (gzip,\n"
     "                     bzip2, xz, lzma, zstd, lz4, zlib) and the compressed members of\n"
     "                     ZIP files (jar, apk, docx, odt, epub, ...), and inside those\n"
@@ -63,17 +77,31 @@ const char* const kUsageOptions =
     "  --decompress-ratio N\n"
     "                     most times its own size a file decodes to (default 1000)\n"
     "  --report FILE      write a JSON Lines record of the search to FILE ('-' for standard\n"
-    "                     output): every file written, in the order of the source, and how\n"
-    "                     many hits of each kind gave no file, and why\n"
+    "                     output): every file written, in the order of the source, with what\n"
+    "                     it says of itself (format, picture size, length, name, date), and\n"
+    "                     how many hits of each kind gave no file, and why\n"
     "  --report-refused   list every hit that gave no file in the report too, one line each\n"
     "  --dfxml FILE       write the files found as DFXML, with their SHA-256, to FILE\n"
     "  -q, --quiet        print nothing on standard output at the end (errors still go to\n"
     "                     standard error)\n"
     "  -v, --verbose      print a line per file as it is written: offset, kind, size, name\n"
-    "  --list             print the catalogue's kinds: extension, type, name, sizing, and\n"
-    "                     the extension of the files written (the catalogue read: on stderr)\n"
+    "                     (and a file's two pieces, or that a JPEG file does not decode)\n"
+    "  --list             print the catalogue's kinds: extension, type, name, sizing, the\n"
+    "                     extension of the files written, and the others they may get by what\n"
+    "                     they hold (the catalogue read: on stderr)\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
+    "\n"
+    "Sources: a file or a block device is read as it is, unless it holds a disk image:\n"
+    "an E01 (give its first segment; the others are found beside it), AFF, VMDK (flat,\n"
+    "sparse, stream-optimized), VHD, VHDX or qcow2 is read as the disk it holds, the\n"
+    "first piece of a split image (.001, .000, .aa) with the pieces after it, and raw CD\n"
+    "sectors (a .bin, or its .cue) as their user data. Every offset is the disk's (or\n"
+    "the CD's user data's), not the container file's.\n"
+#ifdef _WIN32
+    "This build reads raw, split raw, CD, fixed VHD and flat VMDK images; the others\n"
+    "need the Linux build.\n"
+#endif
     "\n"
     "Exit status: 0 when the search finished, 1 when it failed, 2 for a wrong command\n"
     "line (a report path that names another path among them); when stopped, 128 + the\n"
@@ -131,11 +159,17 @@ struct ParsedValues {
     bool video = false;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    std::uint64_t minSize = 0;
+    std::uint64_t maxSize = 0;
     std::vector<std::string> paths;
+    std::string sourceFormat;
     CLI::Option* kindsOption = nullptr;
+    CLI::Option* sourceFormatOption = nullptr;
     CLI::Option* threadsOption = nullptr;
     CLI::Option* offsetOption = nullptr;
     CLI::Option* lengthOption = nullptr;
+    CLI::Option* minSizeOption = nullptr;
+    CLI::Option* maxSizeOption = nullptr;
     CLI::Option_group* selection = nullptr;
 };
 
@@ -271,12 +305,18 @@ void DefineOptions(CLI::App& app, CliOptions& options, ParsedValues& values) {
     values.offsetOption = app.add_option("--offset", values.offset)->transform(kByteCount);
     values.lengthOption =
         app.add_option("--length", values.length)->transform(kByteCount)->check(kNotZero);
+    values.sourceFormatOption = app.add_option("--source-format", values.sourceFormat);
+    app.add_flag("--unallocated", options.unallocated)->disable_flag_override();
     CLI::Option* perKind = app.add_flag("--per-kind", values.perKind)->disable_flag_override();
     values.threadsOption =
         app.add_option("--threads", options.readAheadThreads)->check(kThreadCount);
     values.threadsOption->excludes(perKind);
     app.add_flag("--dry-run", options.dryRun)->disable_flag_override();
     app.add_flag("--no-rejoin", options.noRejoin)->disable_flag_override();
+    app.add_flag("--by-kind", options.byKind)->disable_flag_override();
+    values.minSizeOption = app.add_option("--min-size", values.minSize)->transform(kByteCount);
+    values.maxSizeOption = app.add_option("--max-size", values.maxSize)->transform(kByteCount);
+    app.add_flag("--keep-dates", options.keepDates)->disable_flag_override();
     CLI::Option* decompress =
         app.add_flag("--decompress", options.decompress)->disable_flag_override();
     app.add_option("--decompress-depth", options.decompressDepth)
@@ -403,8 +443,19 @@ std::string TakeSearch(const ParsedValues& values, CliOptions& options) {
     std::string error = TakeSelection(values, options);
     if (!error.empty()) return error;
     options.mode = values.perKind ? SearchMode::PerKind : SearchMode::OneRead;
+    if (values.sourceFormatOption->count() > 0 &&
+        (!ParseSourceFormat(values.sourceFormat, options.sourceFormat) ||
+         options.sourceFormat == SourceFormat::Device)) {
+        return "--source-format: '" + values.sourceFormat + "' is none of " + SourceFormatNames();
+    }
     if (values.offsetOption->count() > 0) options.rangeOffset = values.offset;
     if (values.lengthOption->count() > 0) options.rangeLength = values.length;
+    if (values.minSizeOption->count() > 0) options.minSize = values.minSize;
+    if (values.maxSizeOption->count() > 0) options.maxSize = values.maxSize;
+    if (options.minSize && options.maxSize && *options.minSize > *options.maxSize) {
+        return "--min-size " + std::to_string(*options.minSize) + " is more than --max-size " +
+               std::to_string(*options.maxSize) + ": no file could be written";
+    }
     if (values.paths.size() > 2) return "too many arguments: give one SOURCE and one DESTINATION";
     if (values.paths.size() < 2) return "give a SOURCE file and a DESTINATION directory";
     if (values.paths[0].empty() || values.paths[1].empty()) {
@@ -419,6 +470,26 @@ std::string TakeSearch(const ParsedValues& values, CliOptions& options) {
     options.source = values.paths[0];
     options.destination = values.paths[1];
     return {};
+}
+
+// Why no row is kind: and the rows that name some of their files so, by what they hold
+// (a search for them writes their other files too).
+std::string NoSuchKind(const std::string& kind, const std::vector<CliRow>& rows) {
+    std::string givers;
+    for (std::size_t i = 0; i < rows.size() && i < static_cast<std::size_t>(kFormatTableCapacity);
+         ++i) {
+        for (const std::string& name : SplitCommas(FormatTable[i].detected)) {
+            if (EqualIgnoringAsciiCase(name, kind)) {
+                if (!givers.empty()) givers += ',';
+                givers += rows[i].extension;
+                break;
+            }
+        }
+    }
+    std::string why = "no kind '" + kind + "' in the catalogue (see --list)";
+    if (givers.empty()) return why;
+    return why + "; the files of " + givers + " are named '" + kind +
+           "' when they hold one: give --kinds " + givers;
 }
 
 }  // namespace
@@ -489,7 +560,7 @@ std::string SelectRows(const CliOptions& options, std::vector<CliRow>& rows) {
                     found = true;
                 }
             }
-            if (!found) return "no kind '" + kind + "' in the catalogue (see --list)";
+            if (!found) return NoSuchKind(kind, rows);
         }
     }
     for (const CliRow& row : rows) {

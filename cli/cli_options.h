@@ -8,6 +8,7 @@
 
 #include "cli/cli_host.h"
 #include "engine/search_request.h"
+#include "sources/source_format.h"
 
 namespace vantrelo {
 
@@ -21,6 +22,8 @@ struct CliOptions {
     std::vector<std::string> kinds;
     std::string source;
     std::string destination;
+    // How SOURCE is read: as its content says, or as --source-format forces.
+    SourceFormat sourceFormat = SourceFormat::Detect;
     SearchMode mode = SearchMode::OneRead;
     // Threads reading ahead of the one read; -1: as many as suit the machine.
     int readAheadThreads = -1;
@@ -33,6 +36,8 @@ struct CliOptions {
     // The bytes of the source whose hits are searched, when given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // Only the blocks the source's file systems mark free are searched (--unallocated).
+    bool unallocated = false;
     // Also searches inside compressed streams and ZIP members (--decompress), so deep, each
     // file decoding to at most so many bytes and so many times its size.
     bool decompress = false;
@@ -43,6 +48,13 @@ struct CliOptions {
     // The report lists every hit that gave no file too, not only their counts.
     bool reportRefused = false;
     std::string dfxmlPath;   // "-" for stdout; empty: none
+    // Each extension's files in a folder of its own (--by-kind).
+    bool byKind = false;
+    // Files outside this size range are left out (--min-size, --max-size).
+    std::optional<std::uint64_t> minSize;
+    std::optional<std::uint64_t> maxSize;
+    // Each written file's time set from the date it stores (--keep-dates).
+    bool keepDates = false;
 };
 
 // Fills options from argv. Returns an empty text, or what is wrong with the command line.

@@ -20,9 +20,11 @@ void ExplainFailure(const SearchResult& result, const std::string& source,
     const char* said = reason != nullptr ? reason : "unknown reason";
     switch (result.failedStep) {
         case FailedStep::OpenSource:
-            std::fprintf(stderr, "vantrelo-cli: cannot read '%s': %s\n",
-                         TerminalSafe(source).c_str(),
-                         result.errorNumber == EINVAL ? "not a file or a block device" : said);
+            std::fprintf(
+                stderr, "vantrelo-cli: cannot read '%s': %s\n", TerminalSafe(source).c_str(),
+                !result.sourceFailure.empty()
+                    ? TerminalSafe(result.sourceFailure).c_str()
+                    : (result.errorNumber == EINVAL ? "not a file or a block device" : said));
             break;
         case FailedStep::CreateOutput:
             std::fprintf(stderr, "vantrelo-cli: cannot create '%s': %s\n", path.c_str(), said);
@@ -49,6 +51,15 @@ void ExplainFailure(const SearchResult& result, const std::string& source,
                              "(header_0 to header_9 are all wildcards or missing)\n",
                              TerminalSafe(FormatTable[result.failedRow].extension).c_str(),
                              TerminalSafe(catalogue).c_str());
+            }
+            break;
+        case FailedStep::KindFolder:
+            if (const char* refusal = KindFolderRefusal(result.errorNumber); refusal != nullptr) {
+                std::fprintf(stderr, "vantrelo-cli: the folder '%s' can't be used: %s\n",
+                             path.c_str(), refusal);
+            } else {
+                std::fprintf(stderr, "vantrelo-cli: cannot create the folder '%s': %s\n",
+                             path.c_str(), said);
             }
             break;
         case FailedStep::None:

@@ -28,6 +28,7 @@
 #include "cli/path_clash.h"
 #include "cli/report_fan_out.h"
 #include "cli/search_report.h"
+#include "cli/source_layout.h"
 #include "cli/terminal_text.h"
 #include "core/ascii.h"
 #include "core/file_services.h"
@@ -38,6 +39,7 @@
 #include "engine/output_naming.h"
 #include "engine/search_request.h"
 #include "engine/size_resolution.h"
+#include "sources/opened_source.h"
 #ifdef VANTRELO_WITH_DFXML
 #include "cli/dfxml_report.h"
 #endif
@@ -79,6 +81,21 @@ std::string WrittenExtension(const FormatDefinition& entry) {
     std::string extension = entry.fileextension[0] != '\0' ? entry.fileextension : entry.extension;
     for (char& c : extension) c = LowerAscii(c);
     return extension;
+}
+
+// The other extensions a kind's files may get by what they hold, comma separated, as the
+// catalogue's detected key gives them (empty for none, or for a row that is invalid; the
+// names are letters and digits, safe on a terminal).
+std::string DetectedExtensions(const FormatDefinition& entry) {
+    SignaturePattern pattern;
+    if (!CompileSignature(entry, pattern).empty()) return {};
+    std::string names;
+    for (int k = 0; k < pattern.detectedCount; ++k) {
+        // Appended piece by piece: the cross compiler warns falsely of "," + a string.
+        if (k > 0) names += ',';
+        names += pattern.detected[k];
+    }
+    return names;
 }
 
 std::string CommandLine(int argc, char** argv) {
@@ -124,16 +141,21 @@ int ListKinds(CliHost& host, const std::string& catalogue) {
     for (std::size_t i = 0; i < host.rows().size(); ++i) {
         const CliRow& row = host.rows()[i];
         // Shared catalogues may hold control characters; keep them off the terminal.
-        std::printf("%s\t%s\t%s\t%s\t%s\n", TerminalSafe(row.extension).c_str(),
+        // A sixth column for the rows that name their files by what they hold.
+        const std::string detected = DetectedExtensions(FormatTable[i]);
+        std::printf("%s\t%s\t%s\t%s\t%s%s%s\n", TerminalSafe(row.extension).c_str(),
                     TerminalSafe(row.type).c_str(), TerminalSafe(row.name).c_str(),
                     TerminalSafe(SizingText(FormatTable[i])).c_str(),
-                    TerminalSafe(WrittenExtension(FormatTable[i])).c_str());
+                    TerminalSafe(WrittenExtension(FormatTable[i])).c_str(),
+                    detected.empty() ? "" : "\t", detected.c_str());
     }
     return 0;
 }
 
 // What the checks before the search found out.
 struct Preparation {
+    // The source, opened once for the whole search (a container's segments checked).
+    std::unique_ptr<OpenedSource> source;
     std::uint64_t sourceSize = 0;
     bool destinationIsDirectory = false;
 };
@@ -143,9 +165,10 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
                Preparation& prepared) {
     if (!StorePath(options.source, g_sourcePath, kSourcePathName)) return kExitUsage;
     if (!StorePath(options.destination, g_destinationPath, kDestinationPathName)) return kExitUsage;
-    if (PathUnitsLength(g_destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
+    const int most = MostDestinationUnits(SelectedRows(host), options.byKind);
+    if (PathUnitsLength(g_destinationPath) > static_cast<std::size_t>(most)) {
         std::fprintf(stderr, "vantrelo-cli: ");
-        std::fprintf(stderr, kPathTooLong, kDestinationPathName, kMaxDestinationUnits);
+        std::fprintf(stderr, kPathTooLong, kDestinationPathName, most);
         std::fputc('\n', stderr);
         return kExitUsage;
     }
@@ -157,18 +180,19 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
                      TerminalSafe(options.destination).c_str());
         return kExitUsage;
     }
-    FileHandle source = OpenExistingForReading(g_sourcePath);
-    if (!source.IsOpen()) {
+    SourceOpening opening = OpenSource(g_sourcePath, options.sourceFormat);
+    if (opening.source == nullptr) {
         SearchResult unread;
         unread.failedStep = FailedStep::OpenSource;
-        unread.errorNumber = LastFileError();
+        unread.errorNumber = opening.errorNumber;
+        unread.sourceFailure = opening.reason;
         host.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
                          MessageOwner::Dialog);
         ExplainFailure(unread, options.source, catalogue);
         return kExitFailure;
     }
-    prepared.sourceSize = GetFileSize64(source);
-    CloseFile(source);
+    prepared.source = std::move(opening.source);
+    prepared.sourceSize = prepared.source->Size();
     if (options.rangeOffset && *options.rangeOffset > 0 &&
         *options.rangeOffset >= prepared.sourceSize) {
         return UsageError("--offset " + std::to_string(*options.rangeOffset) +
@@ -178,20 +202,26 @@ int CheckPaths(const CliOptions& options, CliHost& host, const std::string& cata
     return kGoOn;
 }
 
-// Every file the search reads, which no report may be written over. A file a later source
-// reads beside SOURCE (another segment of an image, the data a cue sheet names) is one more
-// line here.
-std::vector<NamedPath> FilesRead(const CliOptions& options, const std::string& catalogue) {
+// Every file the search reads, which no report may be written over: SOURCE, the files its
+// container reads beside it (another segment of an image, the BIN files a cue sheet names)
+// and the catalogue.
+std::vector<NamedPath> FilesRead(const CliOptions& options, const std::string& catalogue,
+                                 const Preparation& prepared) {
     std::vector<NamedPath> read;
     read.push_back({"SOURCE", options.source});
+    const std::vector<std::u16string>& pieces = prepared.source->Facts().pieces;
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        read.push_back({"a file of SOURCE", PathBytes(pieces[i].c_str())});
+    }
     read.push_back({options.catalogue.empty() ? "the catalogue" : "--catalogue", catalogue});
     return read;
 }
 
 // A report whose path names a file the search reads, the destination or the other report
 // is refused before anything is opened for writing; kGoOn, or the exit status.
-int RefuseReportsOverOtherPaths(const CliOptions& options, const std::string& catalogue) {
-    std::vector<NamedPath> kept = FilesRead(options, catalogue);
+int RefuseReportsOverOtherPaths(const CliOptions& options, const std::string& catalogue,
+                                const Preparation& prepared) {
+    std::vector<NamedPath> kept = FilesRead(options, catalogue, prepared);
     kept.push_back({"DESTINATION", options.destination});
     std::vector<NamedPath> reports;
     if (!options.reportPath.empty() && options.reportPath != "-") {
@@ -282,15 +312,22 @@ bool CreateDestination(const CliOptions& options, const Preparation& prepared) {
     return true;
 }
 
-SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs) {
+SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutputs& outputs,
+                          const Preparation& prepared, DiskLayout* layout) {
     SearchRequest request;
     request.sourcePath = g_sourcePath;
+    request.source = prepared.source.get();
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(host);
     request.mode = options.mode;
     request.readAheadWorkers = options.readAheadThreads;
     request.dryRun = options.dryRun;
     request.rejoin = !options.noRejoin;
+    request.byKind = options.byKind;
+    request.minSize = options.minSize.value_or(0);
+    request.maxSize = options.maxSize.value_or(UINT64_MAX);
+    request.keepDates = options.keepDates;
+    request.gatherFacts = outputs.fanOut.WantsFacts();
     request.decompress = options.decompress;
     request.decompressDepth = options.decompressDepth;
     request.decompressLimit = options.decompressLimit;
@@ -301,15 +338,24 @@ SearchRequest MakeRequest(const CliOptions& options, CliHost& host, SearchOutput
     if (options.rangeLength) {
         request.rangeLength = std::min(*options.rangeLength, UINT64_MAX - request.rangeOffset);
     }
+    if (options.unallocated && layout != nullptr) request.ranges = layout->FreeSpace();
     return request;
 }
 
 SearchDescription Describe(int argc, char** argv, const CliOptions& options, CliHost& host,
                            const std::string& catalogue, const SearchRequest& request,
-                           std::uint64_t sourceSize) {
+                           const Preparation& prepared, DiskLayout* layout) {
     SearchDescription description;
     description.source = options.source;
-    description.sourceSize = sourceSize;
+    description.sourceSize = prepared.sourceSize;
+    const SourceFacts& facts = prepared.source->Facts();
+    description.sourceFormat = SourceFormatName(facts.format);
+    // The file given as it was given; the others as found beside it.
+    for (std::size_t i = 0; i < facts.pieces.size(); ++i) {
+        description.sourcePieces.push_back(i == 0 ? options.source
+                                                  : PathBytes(facts.pieces[i].c_str()));
+    }
+    description.sourceDetails = facts.details;
     description.catalogue = catalogue;
     description.destination = options.destination;
     description.rows = request.rows;
@@ -318,6 +364,12 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
     description.commandLine = CommandLine(argc, argv);
     description.rangeOffset = options.rangeOffset;
     description.rangeLength = options.rangeLength;
+    description.byKind = options.byKind;
+    description.minSize = options.minSize;
+    description.maxSize = options.maxSize;
+    description.keepDates = options.keepDates;
+    description.unallocated = options.unallocated;
+    description.layout = layout;
     description.decompress = options.decompress;
     description.decompressDepth = options.decompressDepth;
     description.decompressLimit = options.decompressLimit;
@@ -330,6 +382,9 @@ SearchDescription Describe(int argc, char** argv, const CliOptions& options, Cli
             kind.sizeField = !pattern.useBuiltInRule;
             kind.sizeOffset = pattern.sizeOffset;
             kind.structure = pattern.structure;
+            kind.names.push_back(pattern.extension);
+            for (int k = 0; k < pattern.detectedCount; ++k)
+                kind.names.push_back(pattern.detected[k]);
         }
         description.kinds.push_back(kind);
     }
@@ -376,6 +431,10 @@ int FinishSearch(const SearchResult& result, double elapsed, const CliOptions& o
         std::fprintf(outputs.summary, "%s\nFound: %d file(s).\n",
                      result.outcome == SearchOutcome::Stopped ? "Stopped." : "Operation finished.",
                      g_filesFound);
+        if (options.minSize || options.maxSize) {
+            std::fprintf(outputs.summary, "Left out: %d file(s) outside the size range.\n",
+                         result.filesLeftOut);
+        }
         std::fflush(outputs.summary);
     }
     if (StopExitStatus() != 0) return StopExitStatus();
@@ -387,19 +446,26 @@ int Search(int argc, char** argv, const CliOptions& options, CliHost& host,
            const std::string& catalogue) {
     std::string error = SelectRows(options, host.rows());
     if (!error.empty()) return UsageError(error);
+    // From here a stop request ends the search as Cancel does, with its records written:
+    // already while the source is opened, which for a container reads its tables (and maps
+    // a Mode 2 CD image's sectors), the search then stopping at its start.
+    InstallStopHandlers();
     Preparation prepared;
     if (int status = CheckPaths(options, host, catalogue, prepared); status != kGoOn) return status;
-    if (int status = RefuseReportsOverOtherPaths(options, catalogue); status != kGoOn) {
+    if (int status = RefuseReportsOverOtherPaths(options, catalogue, prepared); status != kGoOn) {
         return status;
     }
-    // From here a stop request ends the search as Cancel does, with its records written.
-    InstallStopHandlers();
+    // The file systems of the disk the source holds, read through its logical bytes.
+    SourceLayout layout;
+    if (!ReadSourceLayout(options, host, prepared.source->Handle(), layout)) {
+        return StopExitStatus() != 0 ? StopExitStatus() : kExitFailure;
+    }
     SearchOutputs outputs;
     if (!OpenOutputs(options, host, outputs)) return kExitFailure;
     if (!CreateDestination(options, prepared)) return kExitFailure;
-    const SearchRequest request = MakeRequest(options, host, outputs);
+    const SearchRequest request = MakeRequest(options, host, outputs, prepared, layout.layout.get());
     outputs.fanOut.Begin(
-        Describe(argc, argv, options, host, catalogue, request, prepared.sourceSize));
+        Describe(argc, argv, options, host, catalogue, request, prepared, layout.layout.get()));
     g_filesFound = 0;
     g_scanRunning = 1;
     const auto started = std::chrono::steady_clock::now();

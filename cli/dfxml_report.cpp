@@ -15,6 +15,7 @@
 
 #include "cli/xml_text.h"
 #include "core/version.h"
+#include "probes/jpeg_decode.h"
 
 namespace vantrelo {
 namespace {
@@ -68,9 +69,9 @@ struct ByteRun {
 };
 
 // A file with its bytes' place in the source, one run for each of its pieces.
-void AddFileObject(pugi::xml_node parent, const std::string& path,
-                   const std::vector<ByteRun>& runs, std::uint64_t bytes,
-                   const std::string& sha256, const std::string& error) {
+pugi::xml_node AddFileObject(pugi::xml_node parent, const std::string& path,
+                             const std::vector<ByteRun>& runs, std::uint64_t bytes,
+                             const std::string& sha256, const std::string& error) {
     pugi::xml_node file = parent.append_child("fileobject");
     AddText(file, "filename", path);
     if (!error.empty()) AddText(file, "error", error);
@@ -89,6 +90,53 @@ void AddFileObject(pugi::xml_node parent, const std::string& path,
         sum.append_attribute("type") = "sha256";
         sum.text().set(sha256.c_str());
     }
+    return file;
+}
+
+// Each file system as a volume, as fiwalk lists them: where it starts, its blocks, its kind.
+void AddVolumes(pugi::xml_node parent, const DiskLayout& layout) {
+    for (const FileSystemInfo& info : layout.FileSystems()) {
+        pugi::xml_node volume = parent.append_child("volume");
+        volume.append_attribute("offset") = static_cast<unsigned long long>(info.offset);
+        volume.append_child("partition_offset")
+            .text()
+            .set(static_cast<unsigned long long>(info.offset));
+        volume.append_child("block_size").text().set(info.blockSize);
+        AddText(volume, "ftype_str", info.type);
+        volume.append_child("block_count")
+            .text()
+            .set(static_cast<unsigned long long>(info.length / info.blockSize));
+        if (info.freeSpaceKnown) {
+            volume.append_child("vantrelo:free_bytes")
+                .text()
+                .set(static_cast<unsigned long long>(info.freeBytes));
+        }
+    }
+}
+
+// Where the file's first byte lay: allocated or free space, of which file system, and the
+// file that owns it.
+void AddPlacement(pugi::xml_node file, const DiskLayout& layout, std::uint64_t offset) {
+    const Placement placement = layout.PlacementOf(offset);
+    file.append_child("vantrelo:allocation").text().set(AllocationText(placement.allocation));
+    if (placement.fileSystem >= 0) {
+        const auto at = static_cast<std::size_t>(placement.fileSystem);
+        file.append_child("vantrelo:file_system_offset")
+            .text()
+            .set(static_cast<unsigned long long>(layout.FileSystems()[at].offset));
+    }
+    if (!placement.owner.empty()) AddText(file, "vantrelo:owner", placement.owner);
+}
+
+// Whether the file's data decodes, for a kind whose walk decodes it: the decoder's first
+// complaint, and the byte of the file it had read to, when it does not.
+void AddDecoding(pugi::xml_node file, const DecodeCheck& check) {
+    if (check.verdict == DecodeCheck::Verdict::NotChecked) return;
+    pugi::xml_node decodes = file.append_child("vantrelo:decodes");
+    decodes.text().set(check.verdict == DecodeCheck::Verdict::Clean ? "true" : "false");
+    if (check.verdict != DecodeCheck::Verdict::Faulty) return;
+    decodes.append_attribute("complaint") = DecodeComplaintText(check).c_str();
+    decodes.append_attribute("complaint_at") = static_cast<unsigned long long>(check.complaintAt);
 }
 
 }  // namespace
@@ -111,10 +159,26 @@ void DfxmlReport::Begin(const SearchDescription& search) {
     AddText(environment, "command_line", search.commandLine);
     AddText(environment, "start_time", UtcNow());
     pugi::xml_node source = head.append_child("source");
+    // Every file the bytes were read from (an E01's segments), the one given first.
     AddText(source, "image_filename", search.source);
+    for (std::size_t i = 1; i < search.sourcePieces.size(); ++i) {
+        AddText(source, "image_filename", search.sourcePieces[i]);
+    }
     source.append_child("image_size")
         .text()
         .set(static_cast<unsigned long long>(search.sourceSize));
+    AddText(source, "vantrelo:image_format", search.sourceFormat);
+    for (const auto& [key, value] : search.sourceDetails) {
+        // The hashes the container stores of the disk are the image's own hashes.
+        if (key == "md5" || key == "sha1") {
+            pugi::xml_node sum = AddText(source, "hashdigest", value);
+            sum.prepend_attribute("type") = key.c_str();
+            continue;
+        }
+        AddText(source, "vantrelo:detail", value).prepend_attribute("name") = key.c_str();
+    }
+    layout_ = search.layout;
+    if (layout_ != nullptr) AddVolumes(head, *layout_);
     for (pugi::xml_node node : head.children()) Write(output_, node);
 }
 
@@ -136,6 +200,8 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         }
         pugi::xml_node run = inside.append_child("vantrelo:at");
         run.append_attribute("offset") = static_cast<unsigned long long>(hit.offset);
+        if (layout_ != nullptr) AddPlacement(object, *layout_, SourceOffset(hit));
+        AddDecoding(object, hit.sizing.decoding);
         // In the source's order, after the file of the source that holds it.
         files_.Add(SourceOffset(hit), Printed(file.first_child()));
         return;
@@ -146,7 +212,10 @@ void DfxmlReport::OnHit(const HitRecord& hit, const std::string& sha256) {
     if (hit.bytesWritten > first) {
         runs.push_back({first, hit.offset + hit.sizing.resumeAt, hit.bytesWritten - first});
     }
-    AddFileObject(file, PathBytes(hit.outputPath), runs, hit.bytesWritten, sha256, {});
+    pugi::xml_node object =
+        AddFileObject(file, PathBytes(hit.outputPath), runs, hit.bytesWritten, sha256, {});
+    if (layout_ != nullptr) AddPlacement(object, *layout_, hit.offset);
+    AddDecoding(object, hit.sizing.decoding);
     files_.Add(hit.offset, Printed(file.first_child()));
 }
 

@@ -37,6 +37,8 @@ class DfxmlReport : public SearchReport {
     std::FILE* output_;
     SourceOrderedLines files_;
     RefusedCounts refused_;
+    // The source's file systems, when any was found: each file says where it lay.
+    const DiskLayout* layout_ = nullptr;
 };
 
 }  // namespace vantrelo

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "facts/file_facts.h"
+#include "probes/jpeg_decode.h"
+
 namespace vantrelo {
 namespace {
 
@@ -28,6 +31,19 @@ bool Inside(const HitView& view) {
 
 bool InTwoPieces(const HitView& view) {
     return view.hit.sizing.joinAt > 0;
+}
+
+// What the written file says of itself; null for a hit that gave none, or when not read.
+const FileFacts* FactsOf(const HitView& view) {
+    return view.hit.written ? view.hit.facts : nullptr;
+}
+
+// A length in seconds, to the millisecond.
+void AppendSeconds(std::string& line, double seconds) {
+    char digits[32];
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, 3);
+    line.append(digits, end);
 }
 
 // A hit's fields, each a function of what is known of it. Those of a written file are
@@ -89,6 +105,24 @@ const HitField kFields[] = {
          if (!InTwoPieces(v)) return AppendNull(line);
          AppendNumber(line, v.hit.sizing.joinsHeld > 0 ? v.hit.sizing.joinsHeld : 1);
      }},
+    // Whether the file's data decodes, for a kind whose walk decodes it (JPEG); when not, the
+    // decoder's first complaint and the byte of the file it had read to.
+    {"decodes",
+     [](std::string& line, const HitView& v) {
+         const DecodeCheck& check = v.hit.sizing.decoding;
+         if (check.verdict == DecodeCheck::Verdict::NotChecked) return AppendNull(line);
+         AppendFlag(line, check.verdict == DecodeCheck::Verdict::Clean);
+     }},
+    {"decoder_complaint",
+     [](std::string& line, const HitView& v) {
+         if (v.hit.sizing.decoding.verdict != DecodeCheck::Verdict::Faulty) return AppendNull(line);
+         AppendQuoted(line, DecodeComplaintText(v.hit.sizing.decoding));
+     }},
+    {"complaint_at",
+     [](std::string& line, const HitView& v) {
+         if (v.hit.sizing.decoding.verdict != DecodeCheck::Verdict::Faulty) return AppendNull(line);
+         AppendNumber(line, v.hit.sizing.decoding.complaintAt);
+     }},
     {"written", [](std::string& line, const HitView& v) { AppendFlag(line, v.hit.written); }},
     {"reason",
      [](std::string& line, const HitView& v) {
@@ -133,6 +167,83 @@ const HitField kFields[] = {
      [](std::string& line, const HitView& v) {
          if (!v.hit.written) return AppendNull(line);
          AppendFlag(line, v.hit.holdsUnreadBytes);
+     }},
+    // Where the file's first byte lay on a disk of file systems known here: allocated or free
+    // space, of which file system, and the file that owns it.
+    {"allocation",
+     [](std::string& line, const HitView& v) {
+         if (v.placement == nullptr) return AppendNull(line);
+         line += '"';
+         line += AllocationText(v.placement->allocation);
+         line += '"';
+     }},
+    {"file_system_offset",
+     [](std::string& line, const HitView& v) {
+         if (v.placement == nullptr || v.layout == nullptr || v.placement->fileSystem < 0) {
+             return AppendNull(line);
+         }
+         AppendNumber(line,
+                      v.layout->FileSystems()[static_cast<std::size_t>(v.placement->fileSystem)].offset);
+     }},
+    {"owner",
+     [](std::string& line, const HitView& v) {
+         if (v.placement == nullptr || v.placement->owner.empty()) return AppendNull(line);
+         AppendQuoted(line, v.placement->owner);
+     }},
+    // What the file is and says of itself: the format its walker found (else its kind's),
+    // the picture size, the length, its own name and its date where it stores them.
+    {"format",
+     [](std::string& line, const HitView& v) {
+         if (!v.hit.written) return AppendNull(line);
+         AppendQuoted(line,
+                      v.hit.sizing.detected != nullptr ? v.hit.sizing.detected : v.hit.extension);
+     }},
+    {"width",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || facts->width == 0) return AppendNull(line);
+         AppendNumber(line, facts->width);
+     }},
+    {"height",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || facts->height == 0) return AppendNull(line);
+         AppendNumber(line, facts->height);
+     }},
+    {"duration_seconds",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || facts->durationSeconds < 0) return AppendNull(line);
+         AppendSeconds(line, facts->durationSeconds);
+     }},
+    {"own_name",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || facts->ownName.empty()) return AppendNull(line);
+         AppendQuoted(line, facts->ownName);
+     }},
+    {"date",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || !facts->date.Known()) return AppendNull(line);
+         AppendQuoted(line, DateText(facts->date));
+     }},
+    {"date_from",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (facts == nullptr || !facts->date.Known() || facts->dateFrom == nullptr) {
+             return AppendNull(line);
+         }
+         AppendQuoted(line, facts->dateFrom);
+     }},
+    // With --keep-dates: whether the file's time was set from its date.
+    {"date_kept",
+     [](std::string& line, const HitView& v) {
+         const FileFacts* facts = FactsOf(v);
+         if (!v.keepDates || facts == nullptr || !facts->date.Known()) {
+             return AppendNull(line);
+         }
+         AppendFlag(line, v.hit.dateKept);
      }},
 };
 

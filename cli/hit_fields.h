@@ -15,6 +15,11 @@ struct HitView {
     const HitRecord& hit;
     const std::string& sha256;  // empty when not taken (a dry run, a hit that wrote nothing)
     const ReportKind* kind;     // null when the row is not known
+    bool keepDates = false;     // the search sets each file's time from its date
+    // Where a written file's first byte lay, and the file systems that says it of; null when
+    // the source holds no file system known here, or for a hit that wrote nothing.
+    const Placement* placement = nullptr;
+    const DiskLayout* layout = nullptr;
 };
 
 struct HitField {

@@ -1,6 +1,7 @@
 #include "cli/hit_listing.h"
 
 #include "cli/terminal_text.h"
+#include "probes/jpeg_decode.h"
 
 namespace vantrelo {
 
@@ -8,7 +9,7 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
     if (hits_ == Hits::Written && !hit.written) return;
     if (hit.sizing.reason == NoFileReason::StructureDoesNotHold) return;
     std::string what = hit.written
-                           ? FileNameOf(PathBytes(hit.outputPath))
+                           ? PathBytes(hit.outputName != nullptr ? hit.outputName : hit.outputPath)
                            : std::string("(no file: ") + NoFileReasonText(hit.sizing.reason) + ")";
     // A file cut short by a stop is listed with the bytes it holds.
     const long long size = hit.written ? static_cast<long long>(hit.bytesWritten)
@@ -25,6 +26,11 @@ void HitListing::OnHit(const HitRecord& hit, const std::string& /*sha256*/) {
                 std::to_string(hit.sizing.FirstPieceLength()) + " " +
                 std::to_string(hit.offset + hit.sizing.resumeAt) + "+" +
                 std::to_string(hit.sizing.SecondPieceLength());
+    }
+    // A file whose data does not decode: the decoder's first complaint, and where.
+    if (hit.written && hit.sizing.decoding.verdict == DecodeCheck::Verdict::Faulty) {
+        line += "\tdoes not decode: " + TerminalSafe(DecodeComplaintText(hit.sizing.decoding)) + " (byte " +
+                std::to_string(hit.sizing.decoding.complaintAt) + ")";
     }
     if (hits_ == Hits::Written) return Print(line);
     lines_.Add(SourceOffset(hit), std::move(line));

@@ -52,16 +52,45 @@ Line PartialFileOf(const std::optional<PartialFile>& partial) {
     return file;
 }
 
+// The source's file systems, each with where it lies, its kind and its free space; null
+// when it holds none known here.
+Line FileSystemsOf(const DiskLayout* layout) {
+    if (layout == nullptr) return nullptr;
+    Line systems = Line::array();
+    for (const FileSystemInfo& info : layout->FileSystems()) {
+        systems.push_back(
+            {{"offset", info.offset},
+             {"length", info.length},
+             {"type", info.type},
+             {"block_size", info.blockSize},
+             {"partition", info.partition.empty() ? Line(nullptr) : Line(info.partition)},
+             {"free_bytes", info.freeSpaceKnown ? Line(info.freeBytes) : Line(nullptr)}});
+    }
+    return systems;
+}
+
 }  // namespace
 
 void JsonReport::Begin(const SearchDescription& search) {
     search_ = search;
     Line kinds = Line::array();
-    for (int row : search.rows)
+    Line names = Line::array();
+    for (int row : search.rows) {
         kinds.push_back(search.kinds[static_cast<std::size_t>(row)].extension);
+        names.push_back(search.kinds[static_cast<std::size_t>(row)].names);
+    }
+    // What a container says of itself, in the order it says it; null for a file as it is.
+    Line details = Line(nullptr);
+    if (!search.sourceDetails.empty()) {
+        details = Line::object();
+        for (const auto& [key, value] : search.sourceDetails) details[key] = value;
+    }
     WriteLine(output_, {{"type", "search"},
                         {"source", search.source},
                         {"source_size", search.sourceSize},
+                        {"source_format", search.sourceFormat},
+                        {"source_pieces", search.sourcePieces},
+                        {"source_details", details},
                         {"catalogue", search.catalogue},
                         {"destination", search.destination},
                         {"kinds", kinds},
@@ -74,7 +103,14 @@ void JsonReport::Begin(const SearchDescription& search) {
                                            ? Line{{"depth", search.decompressDepth},
                                                   {"limit", search.decompressLimit},
                                                   {"ratio", search.decompressRatio}}
-                                           : Line(nullptr)}});
+                                           : Line(nullptr)},
+                        {"unallocated", search.unallocated},
+                        {"file_systems", FileSystemsOf(search.layout)},
+                        {"names", names},
+                        {"by_kind", search.byKind},
+                        {"min_size", OrNull(search.minSize)},
+                        {"max_size", OrNull(search.maxSize)},
+                        {"keep_dates", search.keepDates}});
 }
 
 void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
@@ -84,8 +120,14 @@ void JsonReport::OnHit(const HitRecord& hit, const std::string& sha256) {
         hit.row >= 0 && static_cast<std::size_t>(hit.row) < search_.kinds.size()
             ? &search_.kinds[static_cast<std::size_t>(hit.row)]
             : nullptr;
+    // Where a written file's first byte lay, when the source holds a file system known here
+    // (for a file in decoded data, that of the file of the source that holds it).
+    Placement placement;
+    const bool placed = search_.layout != nullptr && hit.written;
+    if (placed) placement = search_.layout->PlacementOf(SourceOffset(hit));
     std::string line;
-    AppendHitLine(line, HitView{hit, sha256, kind});
+    AppendHitLine(line, HitView{hit, sha256, kind, search_.keepDates && !search_.dryRun,
+                                placed ? &placement : nullptr, search_.layout});
     lines_.Add(SourceOffset(hit), std::move(line));
 }
 

@@ -28,6 +28,7 @@ class JsonReport : public SearchReport {
     // The hits a walk refuses come as counts unless each has a line.
     bool WantsEachRefusedHit() const override { return listRefused_; }
     void OnRefusedHits(const RefusedHits& refused) override { refused_.Add(refused); }
+    bool WantsFacts() const override { return true; }
     void OnDecoded(const DecodedRecord& decoded) override;
     bool End(const SearchEnd& end, std::string& why) override;
 

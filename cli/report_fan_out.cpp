@@ -20,6 +20,13 @@ bool ReportFanOut::WantsEachRefusedHit() const {
     return false;
 }
 
+bool ReportFanOut::WantsFacts() const {
+    for (const SearchReport* report : reports_) {
+        if (report->WantsFacts()) return true;
+    }
+    return false;
+}
+
 void ReportFanOut::OnRefusedHits(const RefusedHits& refused) {
     for (SearchReport* report : reports_) {
         if (!report->WantsEachRefusedHit()) report->OnRefusedHits(refused);

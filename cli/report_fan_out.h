@@ -21,6 +21,7 @@ class ReportFanOut : public SearchObserver {
     void Begin(const SearchDescription& search);
     void OnHit(const HitRecord& hit) override;
     bool WantsBytes() const override;
+    bool WantsFacts() const;
     void OnBytes(const std::uint8_t* data, std::size_t count) override;
     bool WantsEachRefusedHit() const override;
     void OnRefusedHits(const RefusedHits& refused) override;

@@ -28,6 +28,8 @@ const char* NoFileReasonText(NoFileReason reason) {
             return "structure did not hold";
         case NoFileReason::Stopped:
             return "stopped";
+        case NoFileReason::OutsideSizeRange:
+            return "outside the size range";
         case NoFileReason::StoredAsItIs:
             return "lies as it is in the data above";
         case NoFileReason::None:

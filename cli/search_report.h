@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/search_observer.h"
 #include "engine/search_request.h"
+#include "filesystems/disk_layout.h"
 
 namespace vantrelo {
 
@@ -18,11 +20,18 @@ struct ReportKind {
     bool sizeField = false;
     std::uint32_t sizeOffset = 0;
     std::string structure;  // empty when the kind has no structure walker
+    // The extensions its files may get: its own, then those it names by what they hold.
+    std::vector<std::string> names;
 };
 
 struct SearchDescription {
     std::string source;
     std::uint64_t sourceSize = 0;
+    // How it was read ("raw", "ewf", ...), the files its bytes came from (the one given
+    // first) and what its container says of itself, as (key, text).
+    std::string sourceFormat = "raw";
+    std::vector<std::string> sourcePieces;
+    std::vector<std::pair<std::string, std::string>> sourceDetails;
     std::string catalogue;
     std::string destination;
     // Indexed by row; only the selected rows are searched.
@@ -34,6 +43,16 @@ struct SearchDescription {
     // The byte range searched (--offset, --length), when one was given.
     std::optional<std::uint64_t> rangeOffset;
     std::optional<std::uint64_t> rangeLength;
+    // --by-kind, --min-size, --max-size and --keep-dates.
+    bool byKind = false;
+    std::optional<std::uint64_t> minSize;
+    std::optional<std::uint64_t> maxSize;
+    bool keepDates = false;
+    // Only the file systems' free blocks were searched (--unallocated).
+    bool unallocated = false;
+    // The source's file systems, when any was found: the reports say where each written file
+    // lay. Null otherwise.
+    const DiskLayout* layout = nullptr;
     // --decompress, with its depth and caps, when given.
     bool decompress = false;
     int decompressDepth = 0;
@@ -74,6 +93,8 @@ class SearchReport {
     // come as a count per kind, to OnRefusedHits, rather than one by one to OnHit.
     virtual bool WantsEachRefusedHit() const { return true; }
     virtual void OnRefusedHits(const RefusedHits& /*refused*/) {}
+    // True when OnHit should have what each written file says of itself (HitRecord::facts).
+    virtual bool WantsFacts() const { return false; }
     // For each file the search decoded to search inside (--decompress).
     virtual void OnDecoded(const DecodedRecord& /*decoded*/) {}
     // Writes the end of the report; false, with why, when it could not be written.

@@ -48,6 +48,9 @@ FileHandle OpenExistingForReading(const char16_t* path);
 // nameTaken set, following nothing; other failures leave nameTaken clear.
 FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken);
 
+// Whether an open handle reads a block device (a disk, a partition) rather than a file.
+bool IsBlockDevice(FileHandle file);
+
 // A file of no name for reading and writing, in directory (null: the system's temporary
 // directory), that the system removes once it is closed or the program ends, however it
 // ends: where decoded data that does not fit in memory is kept while it is searched.
@@ -98,6 +101,18 @@ void CloseFile(FileHandle& file);
 
 // The result is not needed by any caller.
 void DeleteFileAt(const char16_t* path);
+
+// What stands at a path, the link itself when it is one (nothing is followed or opened).
+enum class PathKind { Nothing, Folder, Link, Other };
+PathKind WhatStandsAt(const char16_t* path);
+
+// Makes a folder where nothing stands; false, with LastFileError (EEXIST when anything stands
+// there already), when it could not.
+bool CreateFolder(const char16_t* path);
+
+// Sets the file's modification (and access) time to seconds since 1970-01-01 UTC; a link
+// standing there is not followed. False when it could not be set.
+bool SetFileTimeAt(const char16_t* path, std::int64_t seconds);
 
 // Total free bytes of the file system that holds path (not only those the caller may use).
 // False when it cannot be told.

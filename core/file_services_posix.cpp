@@ -84,6 +84,12 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     return FileHandle{fd};
 }
 
+bool IsBlockDevice(FileHandle file) {
+    struct stat info {};
+    return file.source == nullptr && file.fd >= 0 && fstat(file.fd, &info) == 0 &&
+           S_ISBLK(info.st_mode);
+}
+
 FileHandle CreateTemporaryFile(const char16_t* directory) {
     char bytes[kNativePathBytes];
     if (directory == nullptr) {
@@ -231,6 +237,36 @@ void CloseFile(FileHandle& file) {
 void DeleteFileAt(const char16_t* path) {
     char bytes[kNativePathBytes];
     if (NativePath(path, bytes)) unlink(bytes);
+}
+
+PathKind WhatStandsAt(const char16_t* path) {
+    char bytes[kNativePathBytes];
+    struct stat info {};
+    if (!NativePath(path, bytes) || lstat(bytes, &info) != 0) return PathKind::Nothing;
+    if (S_ISLNK(info.st_mode)) return PathKind::Link;
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
+bool CreateFolder(const char16_t* path) {
+    char bytes[kNativePathBytes];
+    if (!NativePath(path, bytes)) {
+        Failed(ENAMETOOLONG);
+        return false;
+    }
+    if (mkdir(bytes, 0777) == 0) return true;
+    Failed(errno);
+    return false;
+}
+
+bool SetFileTimeAt(const char16_t* path, std::int64_t seconds) {
+    char bytes[kNativePathBytes];
+    if (!NativePath(path, bytes)) return false;
+    struct timespec times[2] = {};
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    if (utimensat(AT_FDCWD, bytes, times, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    Failed(errno);
+    return false;
 }
 
 bool QueryFreeSpace(const char16_t* path, std::uint64_t* freeBytes) {

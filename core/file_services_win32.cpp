@@ -143,6 +143,11 @@ FileHandle CreateNewForWriting(const char16_t* path, bool& nameTaken) {
     return Kept(handle);
 }
 
+bool IsBlockDevice(FileHandle) {
+    // Only files are opened here: a drive's path is refused when it is opened.
+    return false;
+}
+
 FileHandle CreateTemporaryFile(const char16_t* directory) {
     wchar_t folder[MAX_PATH + 1];
     if (directory == nullptr) {
@@ -275,6 +280,41 @@ void CloseFile(FileHandle& file) {
 
 void DeleteFileAt(const char16_t* path) {
     DeleteFileW(Wide(path));
+}
+
+PathKind WhatStandsAt(const char16_t* path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return GetLastError() == ERROR_SHARING_VIOLATION ? PathKind::Other : PathKind::Nothing;
+    }
+    // A junction or a symbolic link is a reparse point: the folder it names lies elsewhere.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::Link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::Other;
+}
+
+bool CreateFolder(const char16_t* path) {
+    if (CreateDirectoryW(Wide(path), nullptr)) return true;
+    const DWORD error = GetLastError();
+    Failed(error == ERROR_ALREADY_EXISTS ? EEXIST : ErrorNumber(error));
+    return false;
+}
+
+bool SetFileTimeAt(const char16_t* path, std::int64_t seconds) {
+    // FILETIME counts 100-nanosecond steps from 1601-01-01.
+    constexpr std::int64_t kFrom1601 = 11644473600LL;
+    if (seconds < -kFrom1601) return false;
+    const auto steps = static_cast<std::uint64_t>(seconds + kFrom1601) * 10000000ULL;
+    FILETIME time{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+    HANDLE handle = CreateFileW(Wide(path), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        FailedWithLastError();
+        return false;
+    }
+    const bool set = SetFileTime(handle, nullptr, &time, &time) != 0;
+    if (!set) FailedWithLastError();
+    CloseHandle(handle);
+    return set;
 }
 
 bool QueryFreeSpace(const char16_t* path, std::uint64_t* freeBytes) {

@@ -10,6 +10,8 @@ inline constexpr const char* kInvalidFormatDefinition = "Invalid format definiti
 inline constexpr const char* kCouldNotReadSource = "Couldn't read file to scan.";
 inline constexpr const char* kNotEnoughFreeSpace = "Not enough disk free space.";
 inline constexpr const char* kWriteError = "Write error.";
+// A printf format of the extension whose folder (files in folders by kind) is refused.
+inline constexpr const char* kKindFolderFailed = "Couldn't make the folder for the %s files.";
 
 // A path that does not fit its buffer, or, for the destination, leaves no room for the
 // output names: a printf format of which path (kSourcePathName or kDestinationPathName) and

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
+#include "dialog/free_space.h"
 #include "dialog/path_entry.h"
 #include "dialog/run_control.h"
 
@@ -19,6 +20,7 @@ void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
     g_scanRunning = 0;
     face.SetStatusText(kStatusReady);
     face.ResetProgress();
+    face.SetControlEnabled(IDC_FREE_SPACE_ONLY, FreeSpaceOffered());
     face.SetChecked(IDC_DECOMPRESS, SearchInsideCompressedAtStart());
     LoadFormatDefinitions(face, cataloguePath);
     // Said until the first search ends; a catalogue that did not load ended the window.

@@ -17,6 +17,9 @@ inline constexpr const char* kSelectOneFormat = "Select minimum one file format 
 inline constexpr const char* kOperationFinished = "Operation finished.\nFound: %d file(s).";
 // The completion message after Cancel, with the files written before the stop.
 inline constexpr const char* kOperationStopped = "Stopped.\nFound: %d file(s).";
+// The check box that puts each extension's files into a folder of its own.
+inline constexpr const char* kByKindLabel =
+    "Sort the files into folders by &kind (jpg/File0001.jpg)";
 // The completion message's second button, where a face offers one.
 inline constexpr const char* kOpenDestination = "&Open destination";
 
@@ -25,6 +28,24 @@ inline constexpr const char* kDestinationChooserTitle = "Select destination dire
 // Shown as "All files (*.*)"; the pattern in the last parentheses is what is matched, and
 // "*" also matches names without a dot, which "*.*" would hide.
 inline constexpr const char* kAllFilesFilter = "All files (*.*) (*)";
+
+// The source chooser's further choices after all files: the images the sources read,
+// by the names they are given (blank-separated patterns). This build's own: the Windows
+// build reads no container that needs a library.
+struct ChooserFilter {
+    const char* name;
+    const char* patterns;
+};
+inline constexpr ChooserFilter kImageFilters[] = {
+#ifdef _WIN32
+    {"Disk images", "*.001 *.000 *.aa *.vhd *.vmdk *.img *.dd *.raw *.iso"},
+#else
+    {"Disk images",
+     "*.E01 *.e01 *.Ex01 *.aff *.vmdk *.vhd *.vhdx *.qcow2 *.qcow *.001 *.000 *.aa *.img *.dd "
+     "*.raw *.iso *.IMG *.ISO"},
+#endif
+    {"CD images", "*.bin *.cue *.BIN *.CUE"},
+};
 
 // Why a path, chosen, typed or dropped, is not taken.
 inline constexpr const char* kSourceMissing = "The file to scan does not exist.";
@@ -46,6 +67,10 @@ inline constexpr const char* kDestinationOnDisc =
     "The destination directory is on a CD or DVD, which cannot be written to. Choose a "
     "directory on another disk.";
 
+// The check box beside the source, and why a source's free space cannot be searched (the
+// reason follows, as the file systems' reading gives it).
+inline constexpr const char* kFreeSpaceOnly = "&Free space only";
+inline constexpr const char* kNoFreeSpaceToSearch = "The source's free space cannot be searched: ";
 // Below the engine's message after a failed search, as the command line says it: printf
 // formats of the paths, the system's reason and the bytes a partial file holds.
 inline constexpr const char* kCannotReadSource = "Cannot read '%s': %s.";
@@ -59,6 +84,9 @@ inline constexpr const char* kNoFixedSignatureByte =
     "The kind [%s] has no fixed signature byte (header_0 to header_9 are all wildcards or "
     "missing).";
 inline constexpr const char* kUnknownReason = "unknown reason";
+// A kind's folder (files in folders by kind): refused for what stands there, or not made.
+inline constexpr const char* kKindFolderRefused = "The folder '%s' can't be used: %s.";
+inline constexpr const char* kCannotCreateFolder = "Cannot create the folder '%s': %s.";
 
 // The link label, and what it says when the README it opens is not there (a printf format
 // of where it belongs).

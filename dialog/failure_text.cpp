@@ -34,8 +34,11 @@ std::string FailureDetail(const SearchResult& result, const PathUnits& source,
     const std::string file = Shown(result.failedPath);
     switch (result.failedStep) {
         case FailedStep::OpenSource:
+            // A container that cannot be read says why in its own words.
             return FormatText(kCannotReadSource, Shown(source).c_str(),
-                              result.errorNumber == EINVAL ? kNotAFileOrBlockDevice : said);
+                              !result.sourceFailure.empty() ? result.sourceFailure.c_str()
+                              : result.errorNumber == EINVAL ? kNotAFileOrBlockDevice
+                                                             : said);
         case FailedStep::CreateOutput:
             return FormatText(kCannotCreateOutput, file.c_str(), said);
         case FailedStep::WriteOutput:
@@ -50,6 +53,11 @@ std::string FailureDetail(const SearchResult& result, const PathUnits& source,
                 return FormatText(kNoFixedSignatureByte, FormatTable[result.failedRow].extension);
             }
             return {};
+        case FailedStep::KindFolder:
+            if (const char* refusal = KindFolderRefusal(result.errorNumber); refusal != nullptr) {
+                return FormatText(kKindFolderRefused, file.c_str(), refusal);
+            }
+            return FormatText(kCannotCreateFolder, file.c_str(), said);
         case FailedStep::None:
             return {};
     }

@@ -7,6 +7,7 @@
 #include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
 #include "dialog/failure_text.h"
+#include "dialog/free_space.h"
 #include "dialog/path_entry.h"
 #include "dialog/search_window.h"
 #include "engine/search_request.h"
@@ -19,16 +20,19 @@ bool searchInsideCompressed = false;
 
 const int kLockedControls[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
                                IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
-                               IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START};
+                               IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START,
+                               IDC_BY_KIND};
 
 // What the window asks for: the two paths (the buffers themselves, which the locked window
-// keeps as they are) and the selected kinds, all in one read.
+// keeps as they are), the selected kinds, all in one read, and whether each kind's files go
+// into a folder of its own.
 SearchRequest RequestFromWindow(DialogFace& face) {
     SearchRequest request;
     request.sourcePath = g_sourcePath;
     request.destinationPath = g_destinationPath;
     request.rows = SelectedRows(face);
     request.mode = SearchMode::OneRead;
+    request.byKind = face.IsChecked(IDC_BY_KIND);
     request.decompress = face.IsChecked(IDC_DECOMPRESS);
     return request;
 }
@@ -66,6 +70,7 @@ void LockForSearch(DialogFace& face) {
     g_filesFound = 0;
     SetSearchControlsEnabled(face, false);
     face.SetPathsEditable(false);
+    face.SetControlEnabled(IDC_FREE_SPACE_ONLY, false);
     // Cancel takes the place of the box for the search inside compressed data, which the
     // running search has already read.
     face.SetControlShown(IDC_DECOMPRESS, false);
@@ -82,6 +87,7 @@ void UnlockAfterSearch(DialogFace& face) {
     face.ResetProgress();
     g_scanRunning = 0;
     SetSearchControlsEnabled(face, true);
+    face.SetControlEnabled(IDC_FREE_SPACE_ONLY, FreeSpaceOffered());
     face.SetPathsEditable(true);
     const int focused = face.FocusedControl();
     if (focused != IDC_SOURCE_PATH && focused != IDC_DESTINATION_PATH) face.SetFocusTo(IDC_START);
@@ -111,7 +117,16 @@ void StartSearching(DialogFace& face) {
     }
     LockForSearch(face);
     SearchWindow window(face);
-    const SearchResult result = RunSearch(window, RequestFromWindow(face));
+    SearchRequest request = RequestFromWindow(face);
+    // Free space only: the source's file systems are read first, with Cancel at hand.
+    SearchResult result;
+    std::unique_ptr<OpenedSource> opened;
+    if (face.IsChecked(IDC_FREE_SPACE_ONLY) && FreeSpaceOffered()) {
+        request.ranges.emplace();
+        ReadFreeSpaceToSearch(face, window, *request.ranges, result, opened);
+        request.source = opened.get();
+    }
+    if (result.outcome == SearchOutcome::Finished) result = RunSearch(window, request);
     ReportSearch(face, window, result);
     UnlockAfterSearch(face);
 }

@@ -8,6 +8,7 @@ const int kTemplateAnchors[kTemplateControlCount] = {
     kGrowsRight,               // IDC_DESTINATION_PATH
     kMovesRight,               // IDC_BROWSE_SOURCE
     kMovesRight,               // IDC_BROWSE_DESTINATION
+    kStays,                    // IDC_BY_KIND
     kMovesDown,                // IDC_START
     kMovesRight | kMovesDown,  // IDC_WEB_LINK
     kGrowsRight | kMovesDown,  // frame "Status"
@@ -25,6 +26,7 @@ const int kTemplateAnchors[kTemplateControlCount] = {
     kMovesRight,               // IDC_VIDEO_ONLY
     kMovesDown,                // IDC_CANCEL_SEARCH
     kMovesDown,                // IDC_DECOMPRESS
+    kStays,                    // IDC_FREE_SPACE_ONLY
 };
 
 ControlPlace FollowWindow(const ControlPlace& place, int anchors, int extraWidth, int extraHeight) {

@@ -15,8 +15,8 @@ enum Anchor : int {
     kMovesDown = 8,
 };
 
-// The template's 21 controls, in template order (also the order the faces create them in).
-inline constexpr int kTemplateControlCount = 22;
+// The template's 24 controls, in template order (also the order the faces create them in).
+inline constexpr int kTemplateControlCount = 24;
 extern const int kTemplateAnchors[kTemplateControlCount];
 
 // A rectangle in pixels.

@@ -1,12 +1,19 @@
 #include "engine/hit_processing.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include "core/file_services.h"
 #include "core/globals.h"
+#include "core/messages.h"
 #include "core/path_text.h"
 #include "engine/inside_search.h"
 #include "engine/output_naming.h"
 #include "engine/pending_looks.h"
+#include "facts/file_facts.h"
+#include "probes/walk_reader.h"
 
 namespace vantrelo {
 namespace {
@@ -26,24 +33,70 @@ void Tell(SearchContext& context, const HitRecord& record) {
     if (context.observer != nullptr) context.observer->OnHit(record);
 }
 
+// Which of the kind's names a file takes: the one its walker found when the row lists it
+// (detected=), else the row's own (0).
+int NameIndex(const SignaturePattern& pattern, const HitSizing& sizing) {
+    if (sizing.detected == nullptr) return 0;
+    for (int k = 0; k < pattern.detectedCount; ++k) {
+        if (std::strcmp(pattern.detected[k], sizing.detected) == 0) return k + 1;
+    }
+    return 0;
+}
+
+const char* NameOf(const SignaturePattern& pattern, int index) {
+    return index == 0 ? pattern.extension : pattern.detected[index - 1];
+}
+
+// What the file of size bytes at the hit says of itself, read through the walk's block
+// (nothing else uses it between hits) from both its pieces.
+FileFacts FactsOf(const HitContext& hit, const HitSizing& sizing, std::uint64_t size,
+                  const char* extension) {
+    HitContext file = hit;
+    file.window = nullptr;
+    file.windowHeld = 0;
+    WalkReader reader(file);
+    if (sizing.joinAt > 0) reader.Join(sizing.joinAt, sizing.resumeAt);
+    return ReadFileFacts(reader, size, extension);
+}
+
+// Sets the written file's time from its date; true when it was set.
+bool KeepDate(const char16_t* outputPath, const FileFacts& facts) {
+    std::int64_t seconds = 0;
+    return DateSeconds(facts.date, seconds) && SetFileTimeAt(outputPath, seconds);
+}
+
 // Names the hit at offset, then writes it (or, in a dry run, counts what it would write).
 // The name is chosen afresh when another program takes it before the file is created.
 int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSizing& sizing,
                  SearchContext& context) {
     HitContext& hit = kind.hit;
     hit.hitOffset = offset;
-    int& fileCounter = kind.fileCounter;
+    const int nameIndex = NameIndex(kind.pattern, sizing);
+    const char* extension = NameOf(kind.pattern, nameIndex);
+    int& fileCounter = kind.fileCounters[nameIndex];
     ++fileCounter;
     ++g_filesFound;
-    std::set<int>* given = context.dryRun ? &context.namesGiven[kind.pattern.extension] : nullptr;
-    char16_t outputPath[kPathUnits];
-    ChooseOutputPath(context.destinationPath, fileCounter, kind.pattern.extension, outputPath,
-                     given);
     HitRecord record = RecordOf(kind, offset, sizing, context);
+    if (context.byKind && sizing.size <= 0) {
+        // No file: its number is given back, and no folder is made for it.
+        --fileCounter;
+        --g_filesFound;
+        Tell(context, record);
+        return 0;
+    }
+    if (context.byKind && !context.dryRun &&
+        PrepareKindFolder(dialog, context, extension, true) != 0) {
+        context.failedRow = kind.row;
+        context.failedOffset = offset;
+        return 1;
+    }
+    std::set<int>* given = context.dryRun ? &context.namesGiven[extension] : nullptr;
+    char16_t outputPath[kPathUnits];
+    const std::size_t nameAt = ChooseOutputPath(context.destinationPath, fileCounter, extension,
+                                                outputPath, given, context.byKind);
     if (context.dryRun) {
         if (sizing.size > 0) {
             record.written = true;
-            record.outputPath = outputPath;
             record.bytesWritten = static_cast<std::uint64_t>(sizing.size);
             given->insert(fileCounter);
         } else {
@@ -60,8 +113,8 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
         while ((result = ExtractHit(dialog, hit, outputPath, sizing.size, fileCounter,
                                     *context.copy, &copied, bytesTo, pieces)) == kNameTaken) {
             ++fileCounter;
-            ChooseOutputPath(context.destinationPath, fileCounter, kind.pattern.extension,
-                             outputPath);
+            ChooseOutputPath(context.destinationPath, fileCounter, extension, outputPath, nullptr,
+                             context.byKind);
         }
         if (result != 0) {
             context.failedStep =
@@ -74,11 +127,14 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
             return 1;
         }
         record.written = sizing.size > 0;
-        record.outputPath = record.written ? outputPath : nullptr;
         record.bytesWritten = copied.bytesWritten;
         record.cutByStop = copied.cutByStop;
     }
+    FileFacts facts;
     if (record.written) {
+        record.outputPath = outputPath;
+        record.outputName = outputPath + nameAt;
+        record.nameExtension = extension;
         const std::uint64_t first = std::min(record.bytesWritten, sizing.FirstPieceLength());
         // Decoded data holds what its file held: the source's unread bytes are that file's.
         record.holdsUnreadBytes =
@@ -89,6 +145,11 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
                                    : context.insideUnread;
         ++context.filesWritten;
         context.bytesWritten += record.bytesWritten;
+        if ((context.gatherFacts || context.keepDates) && !record.cutByStop) {
+            facts = FactsOf(hit, sizing, record.bytesWritten, kind.pattern.extension);
+            if (context.gatherFacts) record.facts = &facts;
+            if (context.keepDates && !context.dryRun) record.dateKept = KeepDate(outputPath, facts);
+        }
     }
     Tell(context, record);
     if (record.written && !record.cutByStop && context.request != nullptr &&
@@ -118,12 +179,21 @@ int Settle(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSizing& 
     }
     if (sizing.size > 0) {
         // Whether written now or once the read is over, it is this kind's latest file: its
-        // pieces, not the blocks between them.
+        // pieces, not the blocks between them. A file left out by its size is one too: the
+        // hits inside it are no files of their own.
         kind.writtenEnd = offset + sizing.FirstPieceLength();
         if (kind.files != nullptr) {
             kind.files->Add(offset, kind.writtenEnd);
             const std::uint64_t second = offset + sizing.resumeAt;
             kind.files->Add(second, second + sizing.SecondPieceLength());
+        }
+        const auto size = static_cast<std::uint64_t>(sizing.size);
+        if (size < context.minSize || size > context.maxSize) {
+            HitSizing leftOut = sizing;
+            leftOut.reason = NoFileReason::OutsideSizeRange;
+            ++context.filesLeftOut;
+            Tell(context, RecordOf(kind, offset, leftOut, context));
+            return 0;
         }
     }
     if (sizing.size > 0 && LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
@@ -170,7 +240,69 @@ bool Inside(const KindScan& kind, std::uint64_t offset) {
     return false;
 }
 
+// Folder names Windows keeps for its devices, whatever follows a dot.
+bool IsDeviceName(const char* name) {
+#ifdef _WIN32
+    static const char* const kDevices[] = {"con", "prn", "aux", "nul"};
+    char lower[8] = {};
+    std::size_t n = 0;
+    for (; name[n] != '\0' && name[n] != '.' && n < sizeof lower - 1; ++n) {
+        lower[n] = name[n] >= 'A' && name[n] <= 'Z' ? static_cast<char>(name[n] + 32) : name[n];
+    }
+    for (const char* device : kDevices) {
+        if (std::strcmp(lower, device) == 0) return true;
+    }
+    return n == 4 && (std::strncmp(lower, "com", 3) == 0 || std::strncmp(lower, "lpt", 3) == 0) &&
+           lower[3] >= '0' && lower[3] <= '9';
+#else
+    (void)name;
+    return false;
+#endif
+}
+
 }  // namespace
+
+int PrepareKindFolder(Host& dialog, SearchContext& context, const char* extension, bool create) {
+    if (context.folders.count(extension) != 0) return 0;
+    char16_t folder[kPathUnits];
+    FormKindFolderPath(context.destinationPath, extension, folder);
+    int error = 0;
+    const std::size_t length = std::strlen(extension);
+    if (std::strcmp(extension, ".") == 0 || std::strcmp(extension, "..") == 0 ||
+        IsDeviceName(extension) ||
+        (length > 0 && (extension[length - 1] == '.' || extension[length - 1] == ' '))) {
+        error = EINVAL;
+    } else {
+        switch (WhatStandsAt(folder)) {
+            case PathKind::Folder:
+                context.folders.insert(extension);
+                return 0;
+            case PathKind::Link:
+                error = ELOOP;
+                break;
+            case PathKind::Other:
+                error = ENOTDIR;
+                break;
+            case PathKind::Nothing:
+                if (!create) return 0;
+                if (CreateFolder(folder) ||
+                    (LastFileError() == EEXIST && WhatStandsAt(folder) == PathKind::Folder)) {
+                    context.folders.insert(extension);
+                    return 0;
+                }
+                error = LastFileError() == EEXIST ? ENOTDIR : LastFileError();
+                break;
+        }
+    }
+    char message[96];
+    std::snprintf(message, sizeof message, kKindFolderFailed, extension);
+    dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+    dialog.StopRequested() = 1;
+    context.failedStep = FailedStep::KindFolder;
+    context.errorNumber = error;
+    context.failedPath.assign(folder, PathUnitsLength(folder));
+    return 1;
+}
 
 int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
                SearchContext& context, std::unique_ptr<DeferredLook> look) {
@@ -188,6 +320,11 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
     HitContext& hit = kind.hit;
     hit.hitIndex = hitIndex;
     hit.hitOffset = offset;
+    // A file that starts before its signature starts in the range searched, or is none.
+    if (kind.pattern.signatureAt > 0 && context.startsIn != nullptr &&
+        !context.startsIn->Holds(offset)) {
+        return 0;
+    }
     PendingLooks* looks = context.looks;
     // Behind a hit of its extension that waits for its look, or waiting for its own: what
     // it is depends on that look. Its size does not: it is taken now, while its bytes are at

@@ -28,6 +28,12 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
 void TellStopped(const KindScan& kind, std::uint64_t offset, HitSizing sizing,
                  SearchContext& context);
 
+// Makes sure the folder for extension's files (SearchContext::byKind) is a folder of its
+// own in the destination: made when nothing stands there and create is set, refused when a
+// link or anything but a folder does, or when the name can be no folder's (failure reported,
+// FailedStep::KindFolder). 0: it is, or may be made; 1: the search must stop.
+int PrepareKindFolder(Host& dialog, SearchContext& context, const char* extension, bool create);
+
 // Names and writes the hits held until the read was over, kind by kind in row order, each
 // kind's in offset order. After a stop the rest are told as stopped. 0 or 1 as above.
 int WriteHeldHits(Host& dialog, std::vector<KindScan>& kinds, SearchContext& context);

@@ -192,7 +192,10 @@ int SearchStore(Host& dialog, DecodedStore& store, const std::vector<StoredSpan>
     context.stored = outerStored;
     context.storedBase = outerBase;
     std::swap(written, context.written);
-    for (std::size_t k = 0; k < outer.size(); ++k) outer[k].fileCounter = inner[k].fileCounter;
+    for (std::size_t k = 0; k < outer.size(); ++k) {
+        std::copy(std::begin(inner[k].fileCounters), std::end(inner[k].fileCounters),
+                  std::begin(outer[k].fileCounters));
+    }
     return result;
 }
 

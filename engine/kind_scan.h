@@ -18,6 +18,7 @@
 #include "engine/search_request.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
+#include "engine/window_plan.h"
 #include "engine/written_ranges.h"
 
 namespace vantrelo {
@@ -37,7 +38,9 @@ struct KindScan {
     StructureWalker walker = nullptr;
     SignatureSearch search;
     ProbeBuffers* probes = nullptr;
-    int fileCounter = 0;
+    // The numbering of each extension the kind's files may get: [0] its own, then those of
+    // pattern.detected in their order.
+    int fileCounters[1 + kMostDetected] = {};
     // One past the last byte of the file this kind's previous hit wrote.
     std::uint64_t writtenEnd = 0;
     // Where this kind's files go when a row of its extension passes over inner hits, and the
@@ -88,14 +91,27 @@ struct SearchContext {
     int streamsCut = 0;
     bool dryRun = false;
     const char16_t* destinationPath = nullptr;
+    bool byKind = false;
+    std::uint64_t minSize = 0;
+    std::uint64_t maxSize = UINT64_MAX;
+    bool gatherFacts = false;
+    bool keepDates = false;
+    // The kinds' folders made or found so far (byKind), by extension.
+    std::set<std::string> folders;
     CopyBlock* copy = nullptr;
     int filesWritten = 0;
     std::uint64_t bytesWritten = 0;
+    int filesLeftOut = 0;
+    // When the search covers ranges of its own (a disk's free space): they, in which every
+    // hit's file must start, also one whose signature lies further into it.
+    const WindowPlan* startsIn = nullptr;
     // Every kind's reads of the source write their failures here.
     ReadErrorLog readErrors;
     FailedStep failedStep = FailedStep::None;
     int failedRow = -1;
     int errorNumber = 0;
+    // Why the source's container could not be opened, when it was the container.
+    std::string sourceFailure;
     std::u16string failedPath;
     std::uint64_t failedOffset = 0;
     FilePieces failedPieces;

@@ -1,6 +1,7 @@
 #include "engine/output_naming.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/file_services.h"
 #include "core/path_text.h"
@@ -21,38 +22,75 @@ bool IsSeparator(char16_t unit) {
 }
 #endif
 
-void FormOutputPath(const char16_t* destinationPath, int fileCounter, const char* extension,
-                    char16_t* outputPath) {
-    char name[kMaxOutputNameLength + 1];
-    std::snprintf(name, sizeof name, "File%04d.%s", fileCounter, extension);
-    std::size_t used = 0;
-    for (; destinationPath[used] != 0 && used < kMaxDestinationUnits; ++used) {
-        outputPath[used] = destinationPath[used];
-    }
-    if (used == 0 || !IsSeparator(outputPath[used - 1])) outputPath[used++] = kSeparator;
-    for (const char* c = name; *c != '\0' && used < kPathUnits - 1; ++c) {
-        // Bytes from 0x80 up keep their value as escaped units, so they reach the file name.
+// "File" and the ten digits of the largest count.
+constexpr std::size_t kNumberedStem = 4 + 10;
+
+// Adds text's bytes to the path at used; bytes from 0x80 up keep their value as escaped
+// units, so that they reach the file name.
+void Append(const char* text, char16_t* path, std::size_t& used) {
+    for (const char* c = text; *c != '\0' && used < kPathUnits - 1; ++c) {
         auto byte = static_cast<unsigned char>(*c);
-        outputPath[used++] =
+        path[used++] =
             byte < 0x80 ? static_cast<char16_t>(byte) : static_cast<char16_t>(0xDC00 + byte);
     }
+}
+
+// The destination and one separator; gives the units used.
+std::size_t AppendDestination(const char16_t* destinationPath, char16_t* path) {
+    std::size_t used = 0;
+    for (; destinationPath[used] != 0 && used < kPathUnits - 1; ++used) {
+        path[used] = destinationPath[used];
+    }
+    if ((used == 0 || !IsSeparator(path[used - 1])) && used < kPathUnits - 1) {
+        path[used++] = kSeparator;
+    }
+    return used;
+}
+
+std::size_t FormOutputPath(const char16_t* destinationPath, int fileCounter, const char* extension,
+                           bool inFolder, char16_t* outputPath) {
+    char name[64];
+    std::snprintf(name, sizeof name, "File%04d.%s", fileCounter, extension);
+    std::size_t used = AppendDestination(destinationPath, outputPath);
+    const std::size_t inside = used;
+    if (inFolder) {
+        Append(extension, outputPath, used);
+        if (used < kPathUnits - 1) outputPath[used++] = kSeparator;
+    }
+    Append(name, outputPath, used);
     outputPath[used] = 0;
+    return inside;
 }
 
 }  // namespace
 
-void ChooseOutputPath(const char16_t* destinationPath, int& fileCounter, const char* extension,
-                      char16_t* outputPath, const std::set<int>* alsoTaken) {
+int MaxDestinationUnits(std::size_t extensionLength, bool inFolder) {
+    const std::size_t name = kNumberedStem + 1 + extensionLength;
+    const std::size_t room = name + (inFolder ? extensionLength + 1 : 0);
+    return kPathUnits - 1 - 1 - static_cast<int>(room);
+}
+
+std::size_t ChooseOutputPath(const char16_t* destinationPath, int& fileCounter,
+                             const char* extension, char16_t* outputPath,
+                             const std::set<int>* alsoTaken, bool inFolder) {
     for (;;) {
         if (alsoTaken != nullptr && alsoTaken->count(fileCounter) != 0) {
             ++fileCounter;
             continue;
         }
-        FormOutputPath(destinationPath, fileCounter, extension, outputPath);
+        const std::size_t inside =
+            FormOutputPath(destinationPath, fileCounter, extension, inFolder, outputPath);
         // Whatever stands at a name takes it; nothing there is opened (a pipe, a device).
-        if (!NameIsTaken(outputPath)) return;
+        if (!NameIsTaken(outputPath)) return inside;
         ++fileCounter;
     }
+}
+
+void FormKindFolderPath(const char16_t* destinationPath, const char* extension,
+                        char16_t* folderPath) {
+    std::size_t used = AppendDestination(destinationPath, folderPath);
+    Append(extension, folderPath, used);
+    folderPath[used] = 0;
 }
 
 }  // namespace vantrelo

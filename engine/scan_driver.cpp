@@ -2,6 +2,8 @@
 // sized and written (RunSearch, engine/search_request.h).
 #include "engine/search_request.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -151,15 +153,12 @@ void PumpWhileWaiting(void* dialog) {
     PumpMessages(*static_cast<Host*>(dialog));
 }
 
-// The stretch of the source a request searches: hits that start in it, windows laid from
-// its start.
+// The stretches of the source a request searches: hits that start in them, windows laid
+// from each one's start.
 WindowPlan PlanWindows(const SearchRequest& request, std::uint64_t sourceSize) {
-    WindowPlan plan;
-    plan.sourceSize = sourceSize;
-    plan.first = request.rangeOffset < sourceSize ? request.rangeOffset : sourceSize;
-    const std::uint64_t room = sourceSize - plan.first;
-    plan.end = plan.first + (request.rangeLength < room ? request.rangeLength : room);
-    return plan;
+    return WindowPlan(sourceSize,
+                      StretchesToSearch(sourceSize, request.rangeOffset, request.rangeLength,
+                                        request.ranges ? &*request.ranges : nullptr));
 }
 
 // The hits the threads reading ahead listed for kind k (sized ahead where the kind is), each
@@ -272,14 +271,14 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
         if (ownProbes.back() == nullptr) throw std::bad_alloc();
         kind.probes = ownProbes.back().get();
     }
-    kind.fileCounter = 0;
+    for (int& counter : kind.fileCounters) counter = 0;
     kind.writtenEnd = 0;
     kind.heldHits.clear();
     kind.refusedUntold = 0;
     HitContext& hit = kind.hit;
     hit = HitContext{};
     hit.source = source;
-    hit.sourceSize = plan.sourceSize;
+    hit.sourceSize = plan.SourceSize();
     hit.window = buffers.window.data;
     hit.extension = kind.pattern.extension;
     hit.useBuiltInRule = kind.pattern.useBuiltInRule;
@@ -331,7 +330,7 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
                                  const std::uint8_t*& data, Host& dialog, SearchContext& context) {
     if (readAhead == nullptr) {
         window.held =
-            ReadScanWindow(source, plan.sourceSize, window.start, window.length, window.data);
+            ReadScanWindow(source, plan.SourceSize(), window.start, window.length, window.data);
         data = window.data;
         return nullptr;
     }
@@ -374,8 +373,6 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
                    SearchContext& context, int workers, bool inner) {
     context.copy = &buffers.copy;
     ScanWindow& window = buffers.window;
-    window.start = plan.first;
-    window.length = kWindowSize;
     std::vector<OwnProbeBuffers> ownProbes;
     std::vector<const SignatureSearch*> searches;
     std::vector<AheadKind> ahead;
@@ -418,7 +415,7 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
         }
     };
     // Where the windows taken so far end.
-    std::uint64_t read = plan.first;
+    std::uint64_t read = plan.Start();
     const auto finish = [&](int result) {
         if (result == 0 && looks.Finish(dialog, context) != 0) result = 1;
         // The hits that waited for looks are told: the source is done as far as it is read,
@@ -434,21 +431,20 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
     };
 
     const int kindCount = static_cast<int>(kinds.size());
-    const std::uint64_t stretch = plan.end - plan.first;
-    for (;;) {
-        const std::uint64_t done = window.start - plan.first;
+    const std::uint64_t bytes = plan.Bytes();
+    for (std::uint64_t index = 0;; ++index) {
+        const PlannedWindow planned = plan.WindowAt(index);
         if (!inner) {
-            dialog.SetProgress(ProgressPercent(done, stretch));
-            dialog.SetReadProgress(done, stretch, kindCount);
+            dialog.SetProgress(ProgressPercent(planned.bytesBefore, bytes));
+            dialog.SetReadProgress(planned.bytesBefore, bytes, kindCount);
         }
         PumpMessages(dialog);
-        if (window.start + window.length > plan.end) {
-            window.length = static_cast<std::uint32_t>(plan.end - window.start);
-        }
+        window.start = planned.start;
+        window.length = planned.length;
         const std::uint8_t* data = nullptr;
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
-        if (held) held->MoveTo((window.start - plan.first) / kWindowSize);
+        if (held) held->MoveTo(index);
         if (plan.IsSearched(window.start, window.length) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
@@ -457,9 +453,8 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
         if (looks.Advance(dialog, context, read) != 0) return finish(1);
         doneTo(looks.DoneBefore(read));
         if (dialog.StopRequested() == 1) return finish(0);
-        window.start += window.length;
-        if (window.start >= plan.end) {
-            if (!inner) dialog.SetReadProgress(stretch, stretch, kindCount);
+        if (index + 1 == plan.WindowCount()) {
+            if (!inner) dialog.SetReadProgress(bytes, bytes, kindCount);
             return finish(0);
         }
     }
@@ -469,26 +464,36 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
 int ScanKinds(Host& dialog, std::vector<KindScan>& kinds, const SearchRequest& request,
               SearchContext& context, int workers) {
     ShowWhatIsSearched(dialog, kinds);
-    FileHandle source = OpenExistingForReading(request.sourcePath);
-    if (!source.IsOpen()) {
-        context.failedStep = FailedStep::OpenSource;
-        context.failedRow = kinds[0].row;
-        context.errorNumber = LastFileError();
-        dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
-                           MessageOwner::Dialog);
-        return 1;
+    std::unique_ptr<OpenedSource> ownSource;
+    const OpenedSource* opened = request.source;
+    if (opened == nullptr) {
+        SourceOpening opening = OpenSource(request.sourcePath, request.sourceFormat);
+        if (opening.source == nullptr) {
+            context.failedStep = FailedStep::OpenSource;
+            context.failedRow = kinds[0].row;
+            context.errorNumber = opening.errorNumber;
+            context.sourceFailure = opening.reason;
+            dialog.ShowMessage(kCouldNotReadSource, kTitleProgram, MessageIcon::Error,
+                               MessageOwner::Dialog);
+            return 1;
+        }
+        ownSource = std::move(opening.source);
+        opened = ownSource.get();
     }
+    // The source's own handle, closed with it; every read through it logs its failures.
+    FileHandle source = opened->Handle();
     source.readErrors = &context.readErrors;
-    const WindowPlan plan = PlanWindows(request, GetFileSize64(source));
+    const WindowPlan plan = PlanWindows(request, opened->Size());
     int result = 0;
-    if (plan.end > plan.first) {
+    if (plan.WindowCount() > 0) {
         context.kinds = &kinds;
         context.workers = workers;
+        context.startsIn = request.ranges ? &plan : nullptr;
         result = ScanOpenSource(dialog, kinds, source, plan, ClearedScanBuffers(), request, context,
                                 workers, false);
+        context.startsIn = nullptr;
         context.prepared = nullptr;
     }
-    CloseFile(source);
     return result;
 }
 
@@ -521,9 +526,25 @@ int SearchPerKind(Host& dialog, const SearchRequest& request, SearchContext& con
     return 0;
 }
 
-// All kinds in one read. A row whose extension an earlier row already has is held: its
-// files are named and written after the read, so that their names pass over the earlier
-// row's files as they would after that row's pass. The rows before an invalid one are
+// Every extension a row's files may get: its own, then those its walker may find.
+std::vector<const char*> NamesOf(const SignaturePattern& pattern) {
+    std::vector<const char*> names{pattern.extension};
+    for (int k = 0; k < pattern.detectedCount; ++k) names.push_back(pattern.detected[k]);
+    return names;
+}
+
+bool ShareAName(const SignaturePattern& a, const SignaturePattern& b) {
+    for (const char* one : NamesOf(a)) {
+        for (const char* other : NamesOf(b)) {
+            if (std::strcmp(one, other) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// All kinds in one read. A row that may give an extension an earlier row may give too is
+// held: its files are named and written after the read, so that their names pass over the
+// earlier row's files as they would after that row's pass. The rows before an invalid one are
 // searched, then it ends the search.
 int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& context) {
     std::vector<KindScan> kinds;
@@ -537,8 +558,7 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
             break;
         }
         for (const KindScan& earlier : kinds) {
-            kind.held =
-                kind.held || std::strcmp(earlier.pattern.extension, kind.pattern.extension) == 0;
+            kind.held = kind.held || ShareAName(earlier.pattern, kind.pattern);
         }
         kinds.push_back(std::move(kind));
     }
@@ -552,14 +572,57 @@ int SearchInOneRead(Host& dialog, const SearchRequest& request, SearchContext& c
     return 0;
 }
 
+// Every extension the rows' files may get.
+std::set<std::string> NamesOfRows(const std::vector<int>& rows) {
+    std::set<std::string> names;
+    for (int row : rows) {
+        SignaturePattern pattern;
+        if (row >= 0 && row < kFormatTableCapacity &&
+            CompileSignature(FormatTable[row], pattern).empty()) {
+            for (const char* name : NamesOf(pattern)) names.insert(name);
+        }
+    }
+    return names;
+}
+
+// Before anything is read or written: every folder the rows' files may go to is a folder,
+// or nothing stands at its name yet.
+bool FoldersMayBeMade(Host& dialog, const std::set<std::string>& names, SearchContext& context) {
+    for (const std::string& name : names) {
+        if (PrepareKindFolder(dialog, context, name.c_str(), false) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+int MostDestinationUnits(const std::vector<int>& rows, bool byKind) {
+    std::size_t longest = 4;
+    for (const std::string& name : NamesOfRows(rows)) longest = std::max(longest, name.size());
+    return MaxDestinationUnits(longest, byKind);
+}
+
+const char* KindFolderRefusal(int errorNumber) {
+    switch (errorNumber) {
+        case ELOOP:
+            return "a link stands at its name, and files are never written through one; move it "
+                   "away or choose another destination";
+        case ENOTDIR:
+            return "something that is no folder stands at its name; move it away or choose "
+                   "another destination";
+        case EINVAL:
+            return "its extension can't name a folder";
+        default:
+            return nullptr;
+    }
+}
 
 int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source,
                      SearchContext& context) {
-    WindowPlan plan;
-    plan.sourceSize = GetFileSize64(source);
-    plan.end = plan.sourceSize;
-    if (plan.end == 0) return 0;
+    const std::uint64_t size = GetFileSize64(source);
+    if (size == 0) return 0;
+    // The decoded data whole: the request's ranges are the source's.
+    const WindowPlan plan(size, {{0, size}});
     // Buffers of its own for each level: the search that found the file is in the middle of
     // its window. Kept from stream to stream, and cleared as a kind's scan clears its own.
     static std::vector<std::unique_ptr<ScanBuffers>> levels;
@@ -571,15 +634,18 @@ int ScanInsideSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle sour
     std::memset(&buffers.probes, 0, sizeof buffers.probes);
     CopyBlock* outerCopy = context.copy;
     std::vector<KindScan>* outerKinds = context.kinds;
+    const WindowPlan* outerStarts = context.startsIn;
     context.kinds = &kinds;
+    context.startsIn = nullptr;
     // Threads read ahead only in much decoded data: starting them costs more than a few
     // windows take.
     constexpr std::uint64_t kReadAheadFrom = 4u << 20;
-    const int workers = plan.sourceSize >= kReadAheadFrom ? context.workers : 0;
+    const int workers = size >= kReadAheadFrom ? context.workers : 0;
     const int result = ScanOpenSource(dialog, kinds, source, plan, buffers, *context.request,
                                       context, workers, true);
     context.kinds = outerKinds;
     context.copy = outerCopy;
+    context.startsIn = outerStarts;
     return result;
 }
 
@@ -603,6 +669,11 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     context.request = &request;
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;
+    context.byKind = request.byKind;
+    context.minSize = request.minSize;
+    context.maxSize = request.maxSize;
+    context.gatherFacts = request.gatherFacts;
+    context.keepDates = request.keepDates;
     // The files of each row whose extension a row passing over inner hits has.
     std::set<std::string> skipping;
     std::map<int, std::string> extensionOf;
@@ -614,15 +685,19 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
             if (pattern.skipInnerHits) skipping.insert(pattern.extension);
         }
     }
+    const std::set<std::string> names = NamesOfRows(request.rows);
+    const int mostDestinationUnits = MostDestinationUnits(request.rows, request.byKind);
     for (const auto& [row, extension] : extensionOf) {
         if (skipping.count(extension) != 0) context.written[row].extension = extension;
     }
     int failed = 0;
-    if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(kMaxDestinationUnits)) {
+    if (PathUnitsLength(request.destinationPath) > static_cast<std::size_t>(mostDestinationUnits)) {
         char message[128];
         std::snprintf(message, sizeof message, kPathTooLong, kDestinationPathName,
-                      kMaxDestinationUnits);
+                      mostDestinationUnits);
         dialog.ShowMessage(message, kTitleError, MessageIcon::Error, MessageOwner::Dialog);
+        failed = 1;
+    } else if (request.byKind && !FoldersMayBeMade(dialog, names, context)) {
         failed = 1;
     } else if (request.mode == SearchMode::OneRead) {
         failed = SearchInOneRead(dialog, request, context);
@@ -630,6 +705,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         failed = SearchPerKind(dialog, request, context);
     }
     result.filesWritten = context.filesWritten;
+    result.filesLeftOut = context.filesLeftOut;
     result.bytesWritten = context.bytesWritten;
     result.readErrors = context.readErrors.Ranges();
     result.streamsCut = context.streamsCut;
@@ -639,6 +715,7 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
         result.failedStep = context.failedStep;
         result.failedRow = context.failedRow;
         result.errorNumber = context.errorNumber;
+        result.sourceFailure = context.sourceFailure;
         result.failedPath = context.failedPath;
         result.failedOffset = context.failedOffset;
         result.failedJoinAt = context.failedPieces.joinAt;

@@ -10,6 +10,7 @@
 
 namespace vantrelo {
 
+struct FileFacts;
 // One level of decoded data that a hit lies in (with --decompress): the file whose decoded
 // bytes hold it, by its offset in the level above (the source, for the first) and its kind,
 // and the member of an archive when the level is one member's data.
@@ -51,13 +52,22 @@ struct HitRecord {
     // True when the hit gave a file (or would have, in a dry run); otherwise sizing.reason
     // says why it gave none.
     bool written = false;
-    // The file's name; null when the hit gave no file.
+    // The file's name; null when the hit gave no file. outputName: the same path from the
+    // destination's inside on ("jpg/File0001.jpg" in folders by kind).
     const char16_t* outputPath = nullptr;
+    const char16_t* outputName = nullptr;
+    // The extension the file was named with: the row's, or the one its walker found.
+    const char* nameExtension = nullptr;
     std::uint64_t bytesWritten = 0;
     // The copy ended early because the search was asked to stop.
     bool cutByStop = false;
     // Some of the file's bytes could not be read from the source and were written as zeros.
     bool holdsUnreadBytes = false;
+    // What the file says of itself, when the search gathers it (SearchRequest::gatherFacts);
+    // null otherwise. It lives until OnHit returns.
+    const FileFacts* facts = nullptr;
+    // The file's modification time was set from its date (SearchRequest::keepDates).
+    bool dateKept = false;
     // Where the hit lies when it lies in decoded data: offset is then its offset there. Null
     // or empty: in the source.
     const InsidePath* inside = nullptr;

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/host.h"
 #include "core/read_errors.h"
 #include "engine/search_observer.h"
+#include "sources/opened_source.h"
 
 namespace vantrelo {
 
@@ -15,6 +17,11 @@ enum class SearchMode { OneRead, PerKind };
 
 struct SearchRequest {
     const char16_t* sourcePath = nullptr;
+    // The source as a front end opened it already, read from any thread; null: the search
+    // opens sourcePath itself, as its content says or as sourceFormat forces. Either way
+    // every offset is one of the logical bytes (the disk a container holds).
+    const OpenedSource* source = nullptr;
+    SourceFormat sourceFormat = SourceFormat::Detect;
     const char16_t* destinationPath = nullptr;
     // The selected rows of the format list, in row order.
     std::vector<int> rows;
@@ -32,9 +39,27 @@ struct SearchRequest {
     // may run past the range.
     std::uint64_t rangeOffset = 0;
     std::uint64_t rangeLength = UINT64_MAX;
+    // When set, only the hits that start in these ranges of the source (a disk's free
+    // space) are searched, in any order, with windows laid over each of them and not over the
+    // bytes between; with the range above, those in both. Sizes are as usual.
+    std::optional<std::vector<ByteRange>> ranges;
     // A walk that stops holding at a block boundary looks further on for the rest of the
     // file, and writes it from both pieces where the format proves the join.
     bool rejoin = true;
+    // Each extension's files go into a folder of that name inside the destination, made when
+    // its first file comes; a link or anything but a folder standing there refuses the search
+    // before it starts.
+    bool byKind = false;
+    // Files smaller than minSize or larger than maxSize bytes are left out: told to the
+    // observer (NoFileReason::OutsideSizeRange), not written, and given no name.
+    std::uint64_t minSize = 0;
+    std::uint64_t maxSize = UINT64_MAX;
+    // What each file says of itself is read from its bytes once they are known, for the
+    // observer (HitRecord::facts).
+    bool gatherFacts = false;
+    // Each written file's modification time is set from the date it stores, where it stores
+    // one.
+    bool keepDates = false;
     // Also searches what the compressed streams found decode to, and the compressed members
     // of ZIP files, and so on inside them, to decompressDepth levels of decoding. Each file
     // in the source decodes, with all that lies inside it, to at most decompressLimit bytes
@@ -48,7 +73,10 @@ struct SearchRequest {
 enum class SearchOutcome { Finished, Stopped, Failed };
 
 // Which step a failed search failed at, for a front end's own words on it.
-enum class FailedStep { None, Definition, OpenSource, CreateOutput, WriteOutput };
+// KindFolder: a kind's folder (byKind) could not be made, or what stands at its name is no
+// folder (errorNumber ELOOP: a link; ENOTDIR: something else; EINVAL: a name no folder may
+// have).
+enum class FailedStep { None, Definition, OpenSource, CreateOutput, WriteOutput, KindFolder };
 
 struct SearchResult {
     SearchOutcome outcome = SearchOutcome::Finished;
@@ -56,6 +84,8 @@ struct SearchResult {
     std::string message;
     int filesWritten = 0;
     std::uint64_t bytesWritten = 0;
+    // Files left out for their size (SearchRequest::minSize, maxSize).
+    int filesLeftOut = 0;
     // The source's byte ranges that could not be read (read as zeros), in offset order.
     std::vector<ByteRange> readErrors;
     // After a failure: where, the row it failed on, the operating system's error number
@@ -63,6 +93,9 @@ struct SearchResult {
     FailedStep failedStep = FailedStep::None;
     int failedRow = -1;
     int errorNumber = 0;
+    // When the source was a container that could not be opened: why, in words that follow
+    // "cannot read 'PATH': " (the operating system's number is then 0 or what it said).
+    std::string sourceFailure;
     std::u16string failedPath;
     // The source offset of the hit whose file failed (a write that failed part-way leaves
     // the file's first bytes there); meaningful when failedPath is set.
@@ -74,6 +107,14 @@ struct SearchResult {
     // With decompress: how many files were decoded only up to the cap.
     int streamsCut = 0;
 };
+
+// Why a kind's folder was refused (FailedStep::KindFolder), in words, for the front ends'
+// messages; null where the system's own reason says it (strerror).
+const char* KindFolderRefusal(int errorNumber);
+
+// The longest destination path the rows' names leave room for (with byKind, in their
+// folders): kMaxDestinationUnits for names of four characters.
+int MostDestinationUnits(const std::vector<int>& rows, bool byKind);
 
 // The rows the list has selected, in row order.
 std::vector<int> SelectedRows(Host& dialog);

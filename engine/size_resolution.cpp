@@ -113,6 +113,8 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker, LookOptions* lo
             sizing.size = static_cast<std::int64_t>(size);
             sizing.cutAtSourceEnd = walked.status == WalkStatus::CutAtEnd;
             sizing.structureNote = walked.note;
+            sizing.detected = walked.extension;
+            sizing.decoding = walked.decoding;
             sizing.unfinished = walked.more;
             if (joined) {
                 sizing.joinAt = walked.joinAt;

@@ -22,6 +22,8 @@ enum class NoFileReason {
     OverLimit,
     StructureDoesNotHold,
     Stopped,
+    // Left out by the size range asked for (SearchRequest::minSize, maxSize).
+    OutsideSizeRange,
     // Found in decoded data where its stream stored it as it is: the same file was found in
     // the bytes that hold the stream (with --decompress).
     StoredAsItIs,
@@ -44,8 +46,13 @@ struct HitSizing {
     // the look for one tried.
     std::uint32_t joinsHeld = 0;
     std::uint32_t joinsTried = 0;
+    // The extension the file's own contents name, as its walker found it (a static text:
+    // "docx" for a ZIP that holds a word-processing document); null when it found none.
+    const char* detected = nullptr;
     // Sized ahead of the scan from the first of several streams: the scan sizes it again.
     bool unfinished = false;
+    // Whether the file's data decodes, for kinds whose walk decodes it (JPEG).
+    DecodeCheck decoding{};
 
     // The bytes of the first piece, and of the second (0 for a file in one piece).
     std::uint64_t FirstPieceLength() const {

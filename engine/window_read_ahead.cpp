@@ -156,8 +156,8 @@ const SearchedWindow& WindowReadAhead::Next(void (*whileWaiting)(void*), void* c
 const std::uint8_t* WindowReadAhead::Held::At(std::uint64_t offset, std::uint64_t& count) const {
     count = 0;
     const WindowPlan& plan = ahead_.plan_;
-    if (offset < plan.first || offset >= plan.end) return nullptr;
-    const std::uint64_t index = (offset - plan.first) / kWindowSize;
+    std::uint64_t index = 0;
+    if (!plan.WindowOf(offset, index)) return nullptr;
     if (index + 1 < index_) return nullptr;
     const Slot& slot = *ahead_.slots_[static_cast<std::size_t>(index % ahead_.slots_.size())];
     // A window some of whose bytes could not be read is read again, so that the failure is
@@ -206,14 +206,14 @@ void WindowReadAhead::Work(int worker) {
 
 void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     SearchedWindow& window = slot.window;
-    window.start = plan_.first + index * kWindowSize;
-    window.length =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowSize, plan_.end - window.start));
+    const PlannedWindow planned = plan_.WindowAt(index);
+    window.start = planned.start;
+    window.length = planned.length;
     window.readErrors = ReadErrorLog{};
     FileHandle reader = source_;
     reader.readErrors = &window.readErrors;
     window.held =
-        ReadScanWindow(reader, plan_.sourceSize, window.start, window.length, window.data);
+        ReadScanWindow(reader, plan_.SourceSize(), window.start, window.length, window.data);
 
     window.hits.clear();
     window.sized.clear();
@@ -292,7 +292,7 @@ HitContext WindowReadAhead::AheadHit(SearchedWindow& window, Worker& worker) con
     hit.source = source_;
     // A walk's failed reads belong to its window, and reach the search's log with it.
     hit.source.readErrors = &window.readErrors;
-    hit.sourceSize = plan_.sourceSize;
+    hit.sourceSize = plan_.SourceSize();
     hit.windowStart = window.start;
     hit.window = window.data;
     hit.windowLength = window.length;

@@ -21,30 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/format_table.h"
 #include "core/file_services.h"
 #include "core/read_errors.h"
 #include "core/scan_window.h"
 #include "engine/multi_signature_search.h"
 #include "engine/size_resolution.h"
 #include "probes/rejoin.h"
+#include "engine/window_plan.h"
 
 namespace vantrelo {
-
-// Where a search's windows lie: from first, one after the other, up to end; the look-ahead
-// past a window reads on to the source's end.
-struct WindowPlan {
-    std::uint64_t first = 0;
-    std::uint64_t end = 0;
-    std::uint64_t sourceSize = 0;
-    std::uint64_t WindowCount() const { return (end - first + kWindowSize - 1) / kWindowSize; }
-    // Every window is searched, a range's short last one against the source's bytes past
-    // it, except a last window of the source itself shorter than a signature.
-    bool IsSearched(std::uint64_t start, std::uint32_t length) const {
-        return length >= static_cast<std::uint32_t>(kSignatureLength) ||
-               start + length < sourceSize;
-    }
-};
 
 // What the workers need to size a kind's hits: its walker (null: the scan sizes them, in
 // its own order) and its lower-cased extension.

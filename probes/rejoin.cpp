@@ -109,7 +109,7 @@ bool JoinLook::TryLane(WalkReader& reader, JoinProof& proof, Lane& lane, std::ui
         }
         // Past the widest gap, or past the source's end for every cut, nothing is left.
         const std::uint64_t nearest = joins_[lane.first] + gap;
-        if (reader.Stopped() || gap > widestGap_ || nearest >= source_) {
+        if (reader.Stopped() || proof.GivenUp() || gap > widestGap_ || nearest >= source_) {
             lane.done = true;
             break;
         }
@@ -126,7 +126,7 @@ bool JoinLook::TryLane(WalkReader& reader, JoinProof& proof, Lane& lane, std::ui
 // The pairs of one gap and a lane's cuts, each that fits its blocks tried in turn.
 void JoinLook::TryGap(WalkReader& reader, JoinProof& proof, const Lane& lane, std::uint64_t gap) {
     Gap at{gap};
-    for (std::size_t j = lane.first; j < lane.end && !reader.Stopped(); ++j) {
+    for (std::size_t j = lane.first; j < lane.end && !reader.Stopped() && !proof.GivenUp(); ++j) {
         if (joinBlocks_[j] < lane.step) continue;
         const std::uint64_t resume = joins_[j] + gap;
         if (resume >= source_) break;
@@ -179,6 +179,12 @@ bool JoinLook::Repeats(WalkReader& reader, const Lane& lane, std::size_t j, Gap&
     return gap.repeated >= joins_[j];
 }
 
+bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t resume) {
+    const bool same = RepeatedStart(reader, resume - joinAt, joinAt) >= joinAt;
+    reader.Join(joinAt, resume);
+    return same;
+}
+
 JoinFound JoinLook::Found(const JoinProof& proof) const {
     JoinFound found = found_;
     found.checked = proof.checked;
@@ -194,10 +200,12 @@ JoinFound FindJoin(WalkReader& reader, std::uint64_t keepFrom, std::uint64_t ear
     }
     JoinLook look;
     if (!look.Start(reader, keepFrom, earliest, latest, sharedFrom, proof.SharedAt())) return {};
-    if (options != nullptr && options->mayDefer && options->deferred == nullptr) {
+    std::unique_ptr<JoinProof> own =
+        options != nullptr && options->mayDefer && options->deferred == nullptr ? proof.Clone() : nullptr;
+    if (own != nullptr) {
         auto deferred = std::make_unique<DeferredLook>();
         deferred->look = look;
-        deferred->proof = proof.Clone();
+        deferred->proof = std::move(own);
         deferred->keptFrom = reader.KeptFrom();
         deferred->kept.assign(reader.KeptBytes(), reader.KeptBytes() + reader.KeptLength());
         options->deferred = std::move(deferred);

@@ -65,8 +65,12 @@ class JoinProof {
     virtual void SharedGap(WalkReader& /*reader*/, const std::uint64_t* /*cuts*/,
                            std::size_t /*count*/, std::uint64_t /*gap*/) {}
     // A proof of its own, with everything it knows of the walk, for a look that goes on
-    // after the walk has returned.
-    virtual std::unique_ptr<JoinProof> Clone() const = 0;
+    // after the walk has returned; none where the look must be made at once (a proof bound
+    // in time to its walk).
+    virtual std::unique_ptr<JoinProof> Clone() const { return nullptr; }
+    // True once the proof will try no more (its time for the file is up): the look ends
+    // with what it has found.
+    virtual bool GivenUp() const { return false; }
     // How many of the pairs tried got past the format's quick tests to a checksum.
     std::uint32_t checked = 0;
 };
@@ -156,6 +160,12 @@ struct LookOptions {
 // Goes on with a look left to the search, through reader (the walk's own hit, as one
 // piece), up to distance until; true once it has tried every gap.
 bool GoOnLooking(DeferredLook& deferred, WalkReader& reader, std::uint64_t until);
+
+// True when the joinAt bytes before resume are the file's first piece again: the second
+// piece is then the rest of another file that begins as this one does (the same writer's
+// headers), which is carved from its own start; this file goes on elsewhere. The reader is
+// joined at joinAt and resume, and left so.
+bool RepeatsTheStart(WalkReader& reader, std::uint64_t joinAt, std::uint64_t resume);
 
 // Tries the cuts at block boundaries in [earliest, latest] (distances from the hit; a
 // unit's bytes from keepFrom on are kept at hand while it tries), each with the blocks

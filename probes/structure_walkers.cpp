@@ -29,6 +29,9 @@ const NamedWalker kWalkers[] = {
     {"cab", WalkCab},   {"chm", WalkChm},   {"icns", WalkIcns}, {"lnk", WalkLnk},
     {"gzip", WalkGzip}, {"zlib", WalkZlib}, {"bzip2", WalkBzip2}, {"xz", WalkXz},
     {"lzma", WalkLzma}, {"zstd", WalkZstd}, {"lz4", WalkLz4},
+    {"mpegts", WalkMpegTs}, {"mpegps", WalkMpegPs}, {"flv", WalkFlv}, {"swf", WalkSwf},
+    {"heif", WalkHeif}, {"heic", WalkHeic}, {"avif", WalkAvif}, {"qt", WalkQuickTime},
+    {"jp2", WalkJp2},   {"j2k", WalkJ2k},
 };
 
 }  // namespace

@@ -70,6 +70,16 @@ WalkResult WalkXz(WalkReader& reader);
 WalkResult WalkLzma(WalkReader& reader);
 WalkResult WalkZstd(WalkReader& reader);
 WalkResult WalkLz4(WalkReader& reader);
+WalkResult WalkMpegTs(WalkReader& reader);     // 188-byte packets, or 192 with their times
+WalkResult WalkMpegPs(WalkReader& reader);     // MPEG-1 and MPEG-2 program streams
+WalkResult WalkFlv(WalkReader& reader);
+WalkResult WalkSwf(WalkReader& reader);        // plain, zlib and LZMA
+WalkResult WalkHeif(WalkReader& reader);       // ISO media of the HEIF and AVIF brands
+WalkResult WalkHeic(WalkReader& reader);       // those of them that are no AVIF
+WalkResult WalkAvif(WalkReader& reader);
+WalkResult WalkQuickTime(WalkReader& reader);  // a QuickTime movie without a file type box
+WalkResult WalkJp2(WalkReader& reader);        // JPEG 2000 files of boxes: jp2, jpx
+WalkResult WalkJ2k(WalkReader& reader);        // a bare JPEG 2000 codestream
 // From the file's first byte, though the tags these modules are known by lie inside them.
 WalkResult WalkS3m(WalkReader& reader);
 WalkResult WalkMod(WalkReader& reader);

@@ -9,8 +9,28 @@
 // A box of size 0 runs to the end of the file; the file's end is then known only from its
 // movie box, which must come before it: its chunk offsets and sample sizes tell where the
 // last sample ends, and that is the end.
+//
+// HEIF and AVIF pictures (heic, heix, mif1, msf1, avif, avis, ...) are walked by the heif
+// walk: the same boxes, with a meta box in place of the movie box (its own boxes fill it and
+// hold a picture handler), or a movie box for a sequence; the heic and avif walks take one
+// type each (a picture of the general brands mif1 and msf1 is an AVIF when its compatible
+// brands name one), so that their rows, which share the mp4 row's signature, never write
+// the same file. Each walk names the type its brands
+// give: mp4, m4v, m4a, mov, 3gp, 3g2, heic or avif.
+//
+// QuickTime movies older than the file type box begin with their movie box, their media
+// data, or a wide, free or skip box (the qt walk). The first box must be plausible for the
+// tag it has (wide of 8 bytes, free and skip of at most 64 KiB) and the movie box must hold;
+// since these tags lie inside every ISO media file and in plain text, each track's first and
+// last sample must also lie in media data boxes the walk passed, with offsets counted from
+// the hit: a box inside another file counts its offsets from that file's start.
+//
+// Left out: compressed movie boxes (cmov) and reference movies without media of their own,
+// movies without ftyp whose first box is another (pnot, a preview), and HEIF files whose
+// meta box comes after a media data box of size 0.
 #include <cstring>
 
+#include "probes/box_type.h"
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 
@@ -18,15 +38,14 @@ namespace vantrelo {
 namespace {
 
 // The kinds by brand; Other for formats on the same boxes that are no movie or sound.
-enum class Kind { Any, Mp4, M4a, Mov, ThreeGp, Other };
+enum class Kind { Any, Mp4, M4a, Mov, ThreeGp, Heif, Other };
+
+constexpr std::uint64_t kMaxLeadingPadding = 65536;
 
 constexpr std::uint32_t kMaxFileTypeBox = 1024;
 
 constexpr std::uint32_t Type(const char (&text)[5]) {
-    return (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[3]));
+    return BoxType(text);
 }
 
 // The boxes that stand at the top level of a file, beside the file type box.
@@ -81,30 +100,55 @@ bool IsMovieChild(std::uint32_t type) {
     }
 }
 
-bool IsBrandText(const std::uint8_t* brand) {
-    for (int k = 0; k < 4; ++k) {
-        const std::uint8_t c = brand[k];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-              c == ' ')) {
-            return false;
-        }
+bool IsBrand(const std::uint8_t* brand, const char* text) {
+    return std::memcmp(brand, text, 4) == 0;
+}
+
+bool IsHeifBrand(const std::uint8_t* brand) {
+    for (const char* heif :
+         {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif", "avis"}) {
+        if (IsBrand(brand, heif)) return true;
     }
-    return brand[0] != ' ';
+    return false;
+}
+
+bool IsAvifBrand(const std::uint8_t* brand) {
+    return IsBrand(brand, "avif") || IsBrand(brand, "avis");
 }
 
 Kind BrandKind(const std::uint8_t* brand) {
-    auto is = [&](const char* text) { return std::memcmp(brand, text, 4) == 0; };
+    auto is = [&](const char* text) { return IsBrand(brand, text); };
     if (is("M4A ") || is("M4B ") || is("M4P ") || is("F4A ") || is("F4B ")) return Kind::M4a;
     if (is("qt  ")) return Kind::Mov;
     if (brand[0] == '3' && brand[1] == 'g') return Kind::ThreeGp;
-    // Pictures and other formats on the same boxes.
-    const char* const others[] = {"heic", "heix", "heim", "heis", "hevc", "hevx",
-                                  "mif1", "msf1", "avif", "avis", "avci", "jp2 ",
-                                  "jpx ", "jpm ", "mjp2", "crx ", "jxl "};
+    if (IsHeifBrand(brand)) return Kind::Heif;
+    // Other formats on the same boxes.
+    const char* const others[] = {"avci", "jp2 ", "jpx ", "jpm ", "mjp2", "crx ", "jxl "};
     for (const char* other : others) {
         if (is(other)) return Kind::Other;
     }
     return Kind::Mp4;
+}
+
+// The type a file's major brand names within its kind.
+const char* KindExtension(Kind kind, const std::uint8_t* brand) {
+    const auto is = [&](const char* text) { return std::memcmp(brand, text, 4) == 0; };
+    switch (kind) {
+        case Kind::M4a:
+            if (is("M4B ")) return "m4b";
+            if (is("M4P ")) return "m4p";
+            return is("F4A ") ? "f4a" : is("F4B ") ? "f4b" : "m4a";
+        case Kind::Mov:
+            return "mov";
+        case Kind::ThreeGp:
+            return brand[2] == '2' ? "3g2" : "3gp";
+        case Kind::Heif:
+            return IsAvifBrand(brand) ? "avif" : "heic";
+        default:
+            if (brand[0] == 'M' && brand[1] == '4' && brand[2] == 'V') return "m4v";
+            if (is("F4V ") || is("f4v ")) return "f4v";
+            return is("F4P ") ? "f4p" : "mp4";
+    }
 }
 
 struct Box {
@@ -150,7 +194,118 @@ bool MovieHolds(WalkReader& reader, std::uint64_t at, std::uint64_t size) {
 // tell it.
 std::uint64_t MediaEnd(WalkReader& reader, std::uint64_t at, std::uint64_t size);
 
-WalkResult WalkBoxes(WalkReader& reader, Kind wanted) {
+// The media data boxes a walk passed: where their data lies.
+struct MediaBoxes {
+    static constexpr int kMost = 8;
+    std::uint64_t from[kMost] = {};
+    std::uint64_t to[kMost] = {};
+    int count = 0;
+
+    bool Holds(std::uint64_t at) const {
+        for (int k = 0; k < count; ++k) {
+            if (at >= from[k] && at < to[k]) return true;
+        }
+        return false;
+    }
+};
+
+// Whether each track of the movie box's data [from, to) has its first and last sample in
+// the media data boxes, and at least one has samples.
+bool MediaInside(WalkReader& reader, std::uint64_t from, std::uint64_t to,
+                 const MediaBoxes& media);
+
+// Whether the meta box at distance at, of size size, is a picture's: a full box whose own
+// boxes fill it, one of them a handler of pictures.
+bool MetaHolds(WalkReader& reader, std::uint64_t at, std::uint64_t size) {
+    const std::uint64_t end = at + size;
+    bool pictures = false;
+    for (std::uint64_t child = at + 12; child < end;) {
+        Box box;
+        std::uint8_t type[4];
+        if (!ReadBox(reader, child, box) || box.size < box.header || box.size > end - child ||
+            !reader.Read(child + 4, type, 4) || !IsBrandText(type)) {
+            return false;
+        }
+        if (box.type == Type("hdlr")) {
+            std::uint8_t handler[4];
+            if (!reader.Read(child + box.header + 8, handler, 4)) return false;
+            pictures = std::memcmp(handler, "pict", 4) == 0;
+        }
+        child += box.size;
+    }
+    return pictures;
+}
+
+// The top-level boxes from at on, for a file of kind; noFileType: a QuickTime movie without
+// a file type box, whose samples must lie in its own media data.
+WalkResult WalkTopLevel(WalkReader& reader, std::uint64_t at, Kind kind, const char* extension,
+                        bool noFileType) {
+    const bool pictures = kind == Kind::Heif;
+    bool movie = false;
+    bool meta = false;
+    std::uint64_t movieAt = 0;
+    std::uint64_t movieSize = 0;
+    MediaBoxes media;
+    for (;;) {
+        Box box;
+        if (at == reader.Available()) break;
+        if (!ReadBox(reader, at, box)) {
+            // Fewer than a box header's bytes are left: the file ends here, or was cut.
+            if (reader.Stopped()) return WalkDoesNotHold();
+            if (movie || (pictures && meta)) break;
+            return noFileType ? WalkDoesNotHold() : reader.RanOut();
+        }
+        if (!IsTopLevel(box.type)) break;
+        if (box.size == 0) {
+            // To the end of the file: as far as the movie box before it says.
+            if (!movie || noFileType) return WalkDoesNotHold();
+            const std::uint64_t end = MediaEnd(reader, 0, at);
+            if (reader.Stopped() || end <= at + box.header) return WalkDoesNotHold();
+            WalkResult result = reader.EndsAt(end);
+            result.note = "a box of size 0, to its last sample";
+            result.extension = extension;
+            return result;
+        }
+        if (box.size < box.header) {
+            if (movie || (pictures && meta)) break;
+            return WalkDoesNotHold();
+        }
+        if (box.size > reader.Available() - at) {
+            // Cut by the end of the source, unless it is another file's bytes.
+            if (noFileType) return movie ? reader.RanOut() : WalkDoesNotHold();
+            return movie || meta || box.type == Type("mdat") || box.type == Type("moov")
+                       ? reader.RanOut()
+                       : WalkDoesNotHold();
+        }
+        if (box.type == Type("moov")) {
+            if (movie || !MovieHolds(reader, at, box.size)) {
+                if (reader.Stopped()) return WalkDoesNotHold();
+                if (!movie) return WalkDoesNotHold();
+                break;
+            }
+            movie = true;
+            movieAt = at;
+            movieSize = box.size;
+        } else if (pictures && box.type == Type("meta") && !meta) {
+            if (!MetaHolds(reader, at, box.size)) return WalkDoesNotHold();
+            meta = true;
+        } else if (box.type == Type("mdat") && media.count < MediaBoxes::kMost) {
+            media.from[media.count] = at + box.header;
+            media.to[media.count++] = at + box.size;
+        }
+        at += box.size;
+    }
+    if (reader.Stopped() || !(movie || (pictures && meta))) return WalkDoesNotHold();
+    if (noFileType && !MediaInside(reader, movieAt + 8, movieAt + movieSize, media)) {
+        return WalkDoesNotHold();
+    }
+    WalkResult result = WalkHolds(at);
+    result.extension = extension;
+    return result;
+}
+
+// only: the one type a picture walk takes (heic or avif), or nullptr for any of its kind.
+WalkResult WalkBoxes(WalkReader& reader, Kind wanted, const char* only = nullptr) {
     // The file type box: its size, its type at byte 4, the major brand and the minor
     // version, then compatible brands four bytes each.
     std::uint8_t h[16];
@@ -162,51 +317,38 @@ WalkResult WalkBoxes(WalkReader& reader, Kind wanted) {
     }
     const Kind kind = BrandKind(h + 8);
     if (wanted != Kind::Any && kind != wanted) return WalkDoesNotHold();
+    bool avif = IsAvifBrand(h + 8);
     for (std::uint64_t brand = 16; brand < typeSize; brand += 4) {
         std::uint8_t compatible[4];
         if (!reader.Read(brand, compatible, 4)) return WalkDoesNotHold();
         if (!IsBrandText(compatible) && LoadBe32(compatible) != 0) return WalkDoesNotHold();
+        avif = avif || IsAvifBrand(compatible);
     }
+    // A picture of the general brands (mif1, msf1) is an AVIF when its brands name one.
+    const char* extension = kind == Kind::Heif && avif ? "avif" : KindExtension(kind, h + 8);
+    if (only != nullptr && std::strcmp(extension, only) != 0) return WalkDoesNotHold();
+    return WalkTopLevel(reader, typeSize, kind, extension, false);
+}
 
-    bool movie = false;
-    std::uint64_t at = typeSize;
-    for (;;) {
-        Box box;
-        if (at == reader.Available()) break;
-        if (!ReadBox(reader, at, box)) {
-            // Fewer than a box header's bytes are left: the file ends here, or was cut.
-            if (reader.Stopped()) return WalkDoesNotHold();
-            return movie ? WalkHolds(at) : reader.RanOut();
-        }
-        if (!IsTopLevel(box.type)) break;
-        if (box.size == 0) {
-            // To the end of the file: as far as the movie box before it says.
-            if (!movie) return WalkDoesNotHold();
-            const std::uint64_t end = MediaEnd(reader, 0, at);
-            if (reader.Stopped() || end <= at + box.header) return WalkDoesNotHold();
-            WalkResult result = reader.EndsAt(end);
-            result.note = "a box of size 0, to its last sample";
-            return result;
-        }
-        if (box.size < box.header) return movie ? WalkHolds(at) : WalkDoesNotHold();
-        if (box.size > reader.Available() - at) {
-            // Cut by the end of the source, unless it is another file's bytes.
-            return movie || box.type == Type("mdat") || box.type == Type("moov")
-                       ? reader.RanOut()
-                       : WalkDoesNotHold();
-        }
-        if (box.type == Type("moov")) {
-            if (movie || !MovieHolds(reader, at, box.size)) {
-                if (reader.Stopped()) return WalkDoesNotHold();
-                if (!movie) return WalkDoesNotHold();
-                break;
-            }
-            movie = true;
-        }
-        at += box.size;
+// A QuickTime movie without a file type box, from its first box.
+WalkResult WalkOldQuickTime(WalkReader& reader) {
+    Box box;
+    if (!ReadBox(reader, 0, box) || box.size < box.header) return WalkDoesNotHold();
+    switch (box.type) {
+        case Type("wide"):
+            if (box.size != 8) return WalkDoesNotHold();
+            break;
+        case Type("free"):
+        case Type("skip"):
+            if (box.size > kMaxLeadingPadding) return WalkDoesNotHold();
+            break;
+        case Type("mdat"):
+        case Type("moov"):
+            break;
+        default:
+            return WalkDoesNotHold();
     }
-    if (reader.Stopped() || !movie) return WalkDoesNotHold();
-    return WalkHolds(at);
+    return WalkTopLevel(reader, 0, Kind::Mov, "mov", true);
 }
 
 // The boxes of a track's sample table that MediaEnd reads.
@@ -292,31 +434,76 @@ std::uint64_t TrackEnd(WalkReader& reader, std::uint64_t table, std::uint64_t ta
     return last + bytes;
 }
 
+// The sample table of the track whose data is [track, trackEnd); 0 when it has none.
+std::uint64_t SampleTable(WalkReader& reader, std::uint64_t track, std::uint64_t trackEnd,
+                          std::uint64_t& tableEnd) {
+    std::uint64_t mediaEnd = 0;
+    std::uint64_t infoEnd = 0;
+    const std::uint64_t media = FindChild(reader, track, trackEnd, Type("mdia"), mediaEnd);
+    const std::uint64_t info =
+        media != 0 ? FindChild(reader, media, mediaEnd, Type("minf"), infoEnd) : 0;
+    return info != 0 ? FindChild(reader, info, infoEnd, Type("stbl"), tableEnd) : 0;
+}
+
+// The first chunk's offset in the sample table at [table, tableEnd); kNoEnd when it has no
+// chunk offsets.
+std::uint64_t TrackStart(WalkReader& reader, std::uint64_t table, std::uint64_t tableEnd) {
+    std::uint64_t end = 0;
+    std::uint64_t offsets = FindChild(reader, table, tableEnd, Type("stco"), end);
+    std::uint32_t high = 0;
+    std::uint32_t low = 0;
+    if (offsets != 0) return reader.U32Be(offsets + 8, low) ? low : kNoEnd;
+    offsets = FindChild(reader, table, tableEnd, Type("co64"), end);
+    if (offsets == 0 || !reader.U32Be(offsets + 8, high) || !reader.U32Be(offsets + 12, low)) {
+        return kNoEnd;
+    }
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+// Each track of the movie box's data [from, to): each(table, tableEnd, last) with its
+// sample table and where its last sample ends (0: no samples); false when a table does not
+// tell, or each says so.
+template <typename Each>
+bool EachTrack(WalkReader& reader, std::uint64_t from, std::uint64_t to, Each each) {
+    for (std::uint64_t track = from; track + 8 <= to;) {
+        std::uint64_t trackEnd = 0;
+        track = FindChild(reader, track, to, Type("trak"), trackEnd);
+        if (track == 0) break;
+        std::uint64_t tableEnd = 0;
+        const std::uint64_t table = SampleTable(reader, track, trackEnd, tableEnd);
+        if (table == 0) return false;
+        const std::uint64_t last = TrackEnd(reader, table, tableEnd);
+        if (last == kNoEnd || !each(table, tableEnd, last)) return false;
+        track = trackEnd;
+    }
+    return true;
+}
+
 std::uint64_t MediaEnd(WalkReader& reader, std::uint64_t from, std::uint64_t to) {
     // The movie box among the top-level boxes before the box of size 0.
     std::uint64_t movieEnd = 0;
     const std::uint64_t movie = FindChild(reader, from, to, Type("moov"), movieEnd);
     if (movie == 0) return 0;
     std::uint64_t end = 0;
-    for (std::uint64_t track = movie; track + 8 <= movieEnd;) {
-        std::uint64_t trackEnd = 0;
-        track = FindChild(reader, track, movieEnd, Type("trak"), trackEnd);
-        if (track == 0) break;
-        std::uint64_t mediaEnd = 0;
-        std::uint64_t infoEnd = 0;
-        std::uint64_t tableEnd = 0;
-        const std::uint64_t media = FindChild(reader, track, trackEnd, Type("mdia"), mediaEnd);
-        const std::uint64_t info =
-            media != 0 ? FindChild(reader, media, mediaEnd, Type("minf"), infoEnd) : 0;
-        const std::uint64_t table =
-            info != 0 ? FindChild(reader, info, infoEnd, Type("stbl"), tableEnd) : 0;
-        if (table == 0) return 0;
-        const std::uint64_t last = TrackEnd(reader, table, tableEnd);
-        if (last == kNoEnd) return 0;
-        if (last > end) end = last;
-        track = trackEnd;
-    }
-    return end;
+    const bool told = EachTrack(reader, movie, movieEnd,
+                                [&](std::uint64_t, std::uint64_t, std::uint64_t last) {
+                                    if (last > end) end = last;
+                                    return true;
+                                });
+    return told ? end : 0;
+}
+
+bool MediaInside(WalkReader& reader, std::uint64_t from, std::uint64_t to,
+                 const MediaBoxes& media) {
+    bool samples = false;
+    const bool inside = EachTrack(
+        reader, from, to, [&](std::uint64_t table, std::uint64_t tableEnd, std::uint64_t last) {
+            if (last == 0) return true;
+            const std::uint64_t first = TrackStart(reader, table, tableEnd);
+            samples = true;
+            return first != kNoEnd && media.Holds(first) && media.Holds(last - 1);
+        });
+    return inside && samples;
 }
 
 }  // namespace
@@ -335,6 +522,18 @@ WalkResult WalkMov(WalkReader& reader) {
 }
 WalkResult Walk3gp(WalkReader& reader) {
     return WalkBoxes(reader, Kind::ThreeGp);
+}
+WalkResult WalkHeif(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::Heif);
+}
+WalkResult WalkHeic(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::Heif, "heic");
+}
+WalkResult WalkAvif(WalkReader& reader) {
+    return WalkBoxes(reader, Kind::Heif, "avif");
+}
+WalkResult WalkQuickTime(WalkReader& reader) {
+    return WalkOldQuickTime(reader);
 }
 
 }  // namespace vantrelo

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "probes/jpeg_decode.h"
+#include "probes/jpeg_rejoin.h"
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
@@ -111,9 +113,8 @@ void ReadMultiPicture(WalkReader& reader, std::uint64_t tiff, std::uint64_t segm
     }
 }
 
-}  // namespace
-
-WalkResult WalkJpeg(WalkReader& reader) {
+// The segments from the SOI to the EOI after the last scan.
+WalkResult FollowSegments(WalkReader& reader) {
     std::uint8_t soi[2];
     if (!reader.Read(0, soi, 2)) return WalkDoesNotHold();
     if (soi[0] != 0xFF || soi[1] != 0xD8) return WalkDoesNotHold();
@@ -198,6 +199,43 @@ WalkResult WalkJpeg(WalkReader& reader) {
         }
         at = next;
     }
+}
+
+}  // namespace
+
+WalkResult WalkJpeg(WalkReader& reader) {
+    WalkResult walked = FollowSegments(reader);
+    if (reader.Stopped()) return walked;
+    const bool file = walked.status != WalkStatus::DoesNotHold;
+    if (file) {
+        walked.decoding = DecodeJpeg(reader, walked.size);
+        if (walked.decoding.verdict != DecodeCheck::Verdict::Faulty) return walked;
+    }
+    // A file that does not decode, or whose segments stop holding, may go on in a second
+    // piece: where its first piece stops being its own, and the file starts on a block
+    // boundary, as a file system's files do.
+    if (!reader.MayRejoin() || !CanDecodeJpeg() || reader.Hit().hitOffset % kJoinBlockSizes[0] != 0) {
+        return walked;
+    }
+    jpeg::JpegReading reading;
+    jpeg::ReadFromStart(reader, file ? walked.size : reader.SourceAvailable(), reading);
+    // A stray SOI in other data gets no look: the first piece must hold a frame header or
+    // a segment that real writers put.
+    if (reading.fault.fault == jpeg::Fault::None || (reading.sawFrame && !reading.decodable) ||
+        !(reading.sawFrame || reading.sawWritersSegment) || reader.Stopped()) {
+        return walked;
+    }
+    const JoinFound join = jpeg::LookForSecondPiece(reader, reading, FollowSegments);
+    const WalkResult unjoined = Told(walked, join);
+    if (join.held == 0 || reader.Stopped()) return unjoined;
+    reader.Join(join.joinAt, join.resumeAt);
+    WalkResult joined = FollowSegments(reader);
+    if (joined.status != WalkStatus::Holds) {  // not so: the proof walked it to its end
+        reader.Unjoin();
+        return unjoined;
+    }
+    joined.decoding = DecodeJpeg(reader, joined.size);
+    return Told(joined, join);
 }
 
 }  // namespace vantrelo

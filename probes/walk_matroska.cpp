@@ -6,7 +6,8 @@
 // on element by element while they are top-level elements, an unknown-size cluster block
 // by block while they are a cluster's elements, and the file ends before the first bytes
 // that are neither. The mkv and webm walks take one document type each, so that the rows
-// that share the signature never write the same file.
+// that share the signature never write the same file. A Matroska file whose tracks element
+// names tracks and none of them video is named mka.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -19,6 +20,10 @@ enum class DocType { Any, Matroska, Webm };
 constexpr std::uint32_t kEbml = 0x1A45DFA3;
 constexpr std::uint32_t kSegment = 0x18538067;
 constexpr std::uint32_t kCluster = 0x1F43B675;
+constexpr std::uint32_t kTracks = 0x1654AE6B;
+constexpr std::uint32_t kTrackEntry = 0xAE;
+constexpr std::uint32_t kTrackType = 0x83;
+constexpr std::uint8_t kVideoTrack = 1;
 constexpr std::uint32_t kDocType = 0x4282;
 constexpr std::uint32_t kEbmlVersion = 0x4286;
 constexpr std::uint32_t kEbmlReadVersion = 0x42F7;
@@ -35,7 +40,7 @@ bool IsTopLevel(std::uint32_t id) {
     switch (id) {
         case 0x114D9B74:  // seek head
         case 0x1549A966:  // info
-        case 0x1654AE6B:  // tracks
+        case kTracks:
         case kCluster:
         case 0x1C53BB6B:  // cues
         case 0x1043A770:  // chapters
@@ -159,6 +164,38 @@ struct Walked {
     std::uint64_t end = 0;  // one past the last element that held
 };
 
+// What the tracks element says of the file's tracks.
+struct Tracks {
+    int count = 0;
+    bool video = false;
+};
+
+// The type of each track entry in the tracks element's data [at, end).
+void ReadTracks(WalkReader& reader, std::uint64_t at, std::uint64_t end, Tracks& tracks) {
+    while (at < end) {
+        Element entry;
+        if (ReadElement(reader, at, entry) != Read::Element || entry.unknown ||
+            entry.size > end - at - entry.header) {
+            return;
+        }
+        const std::uint64_t data = at + entry.header;
+        if (entry.id == kTrackEntry) {
+            ++tracks.count;
+            for (std::uint64_t field = data; field < data + entry.size;) {
+                Element e;
+                if (ReadElement(reader, field, e) != Read::Element || e.unknown) break;
+                std::uint8_t type = 0;
+                if (e.id == kTrackType && e.size == 1 && reader.Byte(field + e.header, type) &&
+                    type == kVideoTrack) {
+                    tracks.video = true;
+                }
+                field += e.header + e.size;
+            }
+        }
+        at = data + entry.size;
+    }
+}
+
 // The blocks of an unknown-size cluster from at: Holds with the end of the last one.
 Walked WalkOpenCluster(WalkReader& reader, std::uint64_t at) {
     for (;;) {
@@ -176,7 +213,8 @@ Walked WalkOpenCluster(WalkReader& reader, std::uint64_t at) {
 // The segment's top-level elements from first: to end when it is known (they must fill
 // it, and the first must be one Matroska names), otherwise while they are top-level
 // elements.
-Walked WalkSegment(WalkReader& reader, std::uint64_t first, std::uint64_t end, bool known) {
+Walked WalkSegment(WalkReader& reader, std::uint64_t first, std::uint64_t end, bool known,
+                   Tracks& tracks) {
     bool any = false;
     std::uint64_t at = first;
     while (!known || at < end) {
@@ -206,6 +244,7 @@ Walked WalkSegment(WalkReader& reader, std::uint64_t first, std::uint64_t end, b
         }
         if (known && (data > end || e.size > end - data)) return {};
         if (e.size > reader.Available() - data) return {WalkStatus::CutAtEnd, at};
+        if (e.id == kTracks) ReadTracks(reader, data, data + e.size, tracks);
         at = data + e.size;
     }
     return {WalkStatus::Holds, at};
@@ -232,10 +271,18 @@ WalkResult WalkEbml(WalkReader& reader, DocType wanted) {
     if (read == Read::RanOut) return reader.RanOut();
     if (read != Read::Element || segment.id != kSegment) return WalkDoesNotHold();
     const std::uint64_t data = at + segment.header;
-    const Walked walked = WalkSegment(reader, data, data + segment.size, !segment.unknown);
+    Tracks tracks;
+    const Walked walked =
+        WalkSegment(reader, data, data + segment.size, !segment.unknown, tracks);
     if (walked.status == WalkStatus::DoesNotHold) return WalkDoesNotHold();
     if (walked.status == WalkStatus::CutAtEnd) return reader.RanOut();
-    return reader.EndsAt(walked.end);
+    WalkResult result = reader.EndsAt(walked.end);
+    if (result.status != WalkStatus::DoesNotHold) {
+        result.extension = std::strcmp(type, "webm") == 0          ? "webm"
+                           : tracks.count > 0 && !tracks.video ? "mka"
+                                                               : "mkv";
+    }
+    return result;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 // stripped), the debug data the debug directory places outside the sections, and the
 // certificate table (an Authenticode signature, appended after the sections).
 //
-// The file's type, for its name: "efi" for an EFI image (its subsystem), "sys" for a native
-// driver, "dll" for a library (its characteristics), "exe" for the rest.
+// The file's type, for its name: the one its export directory names the module by (its
+// own file name as linked), else "efi" for an EFI image (its subsystem), "sys" for a native
+// driver or a library that imports the kernel, "dll" for another library (its
+// characteristics), "exe" for the rest.
 //
 // Left out: an MZ program without a PE header (DOS programs: nothing in them gives their
 // end beside a size that covers only what DOS loads) gives no file; bytes after the last
@@ -31,6 +33,8 @@ constexpr std::uint32_t kMaxSections = 96;
 constexpr std::uint32_t kPe32 = 0x10B;
 constexpr std::uint32_t kPe32Plus = 0x20B;
 constexpr std::uint32_t kDllFlag = 0x2000;
+constexpr std::uint32_t kExportDirectory = 0;
+constexpr std::uint32_t kImportDirectory = 1;
 constexpr std::uint32_t kCertificateDirectory = 4;
 constexpr std::uint32_t kDebugDirectory = 6;
 constexpr std::uint32_t kDebugEntry = 28;
@@ -82,6 +86,67 @@ bool PlausibleName(const std::uint8_t* name) {
         if (name[k] != 0) return false;
     }
     return true;
+}
+
+// Where the address rva lies in the file, by the section table at table; 0 when no
+// section's raw data holds it.
+std::uint64_t FileOffsetOf(WalkReader& reader, std::uint64_t table, std::uint32_t sections,
+                           std::uint32_t rva) {
+    for (std::uint32_t k = 0; k < sections; ++k) {
+        std::uint8_t s[kSectionHeader];
+        if (!reader.Read(table + k * kSectionHeader, s, sizeof s)) return 0;
+        const std::uint32_t virtualAddress = LoadLe32(s + 12);
+        const std::uint32_t rawSize = LoadLe32(s + 16);
+        if (rva >= virtualAddress && rva - virtualAddress < rawSize) {
+            return std::uint64_t{LoadLe32(s + 20)} + (rva - virtualAddress);
+        }
+    }
+    return 0;
+}
+
+// Whether the import directory at rva names the kernel (ntoskrnl.exe): a driver built as a
+// library for another subsystem, as Wine builds some of its own.
+bool ImportsTheKernel(WalkReader& reader, std::uint64_t table, std::uint32_t sections,
+                      std::uint32_t rva) {
+    const std::uint64_t imports = rva != 0 ? FileOffsetOf(reader, table, sections, rva) : 0;
+    if (imports == 0) return false;
+    constexpr std::uint32_t kMostImports = 64;
+    for (std::uint32_t k = 0; k < kMostImports; ++k) {
+        std::uint8_t d[20];
+        if (!reader.Read(imports + 20ull * k, d, sizeof d)) return false;
+        const std::uint32_t nameRva = LoadLe32(d + 12);
+        if (nameRva == 0) return false;
+        const std::uint64_t name = FileOffsetOf(reader, table, sections, nameRva);
+        char text[13] = {};
+        if (name == 0 || !reader.Read(name, text, sizeof text)) continue;
+        for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        if (std::memcmp(text, "ntoskrnl.exe", sizeof text) == 0) return true;
+    }
+    return false;
+}
+
+// The type the export directory at rva names the module by (its own file name, as linked:
+// "cng.sys", "KERNEL32.dll"), when that is one of the types here; null otherwise.
+const char* ExportedType(WalkReader& reader, std::uint64_t table, std::uint32_t sections,
+                         std::uint32_t rva) {
+    const std::uint64_t exports = rva != 0 ? FileOffsetOf(reader, table, sections, rva) : 0;
+    std::uint32_t nameRva = 0;
+    if (exports == 0 || !reader.U32Le(exports + 12, nameRva) || nameRva == 0) return nullptr;
+    const std::uint64_t name = FileOffsetOf(reader, table, sections, nameRva);
+    char text[64] = {};
+    if (name == 0 || !reader.Read(name, text, sizeof text - 1)) return nullptr;
+    const char* dot = std::strrchr(text, '.');
+    if (dot == nullptr) return nullptr;
+    char type[5] = {};
+    for (std::size_t k = 0; k < 4 && dot[1 + k] != '\0'; ++k) {
+        const char c = dot[1 + k];
+        type[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    if (dot[1] == '\0' || std::strlen(dot + 1) > 3) return nullptr;
+    for (const char* known : {"exe", "dll", "sys", "efi"}) {
+        if (std::strcmp(type, known) == 0) return known;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -185,12 +250,20 @@ WalkResult WalkPe(WalkReader& reader) {
     if (end > kMaxFile) return WalkDoesNotHold();
 
     WalkResult result = reader.EndsAt(end);
-    if (subsystem >= 10 && subsystem <= 13) {
+    std::uint32_t exportAddress = 0;
+    std::uint32_t exportSize = 0;
+    directory(kExportDirectory, exportAddress, exportSize);
+    if (const char* named = ExportedType(reader, table, sections, exportAddress)) {
+        result.extension = named;
+    } else if (subsystem >= 10 && subsystem <= 13) {
         result.extension = "efi";
     } else if (subsystem == 1) {
         result.extension = "sys";
     } else if ((characteristics & kDllFlag) != 0) {
-        result.extension = "dll";
+        std::uint32_t importAddress = 0;
+        std::uint32_t importSize = 0;
+        directory(kImportDirectory, importAddress, importSize);
+        result.extension = ImportsTheKernel(reader, table, sections, importAddress) ? "sys" : "dll";
     } else {
         result.extension = "exe";
     }

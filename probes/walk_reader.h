@@ -23,14 +23,30 @@ enum class WalkStatus {
     DoesNotHold,  // not a file of this format: no file
 };
 
+// What decoding a file's data found, for kinds whose walk decodes it (JPEG): a file is
+// written whether or not it decodes, and the reports say which.
+struct DecodeCheck {
+    enum class Verdict : std::uint8_t {
+        NotChecked,  // not decoded: a kind that is not, or a build or process that cannot
+        Clean,       // decoded to the end of its picture without a complaint
+        Faulty,      // the decoder complained: its first complaint and where
+    };
+    Verdict verdict = Verdict::NotChecked;
+    // The decoder's message and its two numbers (its own codes; the text is made for the
+    // reports), and the byte of the file it had read to.
+    int complaint = 0;
+    int parameters[2] = {};
+    std::uint64_t complaintAt = 0;
+};
+
 struct WalkResult {
     WalkStatus status = WalkStatus::DoesNotHold;
     std::uint64_t size = 0;
     // Which of a walker's rules gave the size, where it has more than one (a static text).
     const char* note = nullptr;
     // The extension the file's own contents name (lower case: "docx" for a ZIP that holds a
-    // word-processing document), or nullptr for the row's own. Files are named from the row
-    // for now; this is what a walk found, for the naming to use.
+    // word-processing document), or nullptr for none found. A row whose catalogue section
+    // lists it (detected=) names the file by it; the reports always tell it.
     const char* extension = nullptr;
     // A file in two pieces: its first joinAt bytes lie at the hit, the rest from resumeAt
     // bytes after the hit on; size is the whole file's length. 0: one piece.
@@ -44,6 +60,7 @@ struct WalkResult {
     // Walked ahead of the scan (HitContext::ahead): another stream follows the one walked,
     // so the file may be longer than size.
     bool more = false;
+    DecodeCheck decoding{};
 };
 
 inline WalkResult WalkHolds(std::uint64_t size) {
@@ -75,6 +92,7 @@ class WalkReader {
     }
     void Unjoin() { joinAt_ = resumeAt_ = 0; }
     std::uint64_t JoinAt() const { return joinAt_; }
+    std::uint64_t ResumeAt() const { return resumeAt_; }
     // True when the walk may look for a second piece: the search asks for it and none is
     // joined yet.
     bool MayRejoin() const { return hit_.rejoin && joinAt_ == 0; }

@@ -9,8 +9,8 @@
 //
 // An entry written to a pipe has no sizes in its header (flag bit 3); its data ends at the
 // first data descriptor whose compressed size is the distance walked, found by its
-// signature or by the next header behind it. The walk also reads the first entries' names
-// to tell which format the archive is, for the name of the file.
+// signature or by the next header behind it. The walk also reads the entries' names to tell
+// which format the archive is, for the name of the file.
 #include <cstring>
 
 #include "probes/structure_walkers.h"
@@ -130,13 +130,21 @@ bool ReadZip64Extra(WalkReader& reader, std::uint64_t extra, std::uint32_t extra
     return !(wantUncompressed || wantCompressed || wantOffset);
 }
 
-// What the first entries' names say the archive is.
+// What the entries' names say the archive is: the media type a stored entry "mimetype"
+// names (OpenDocument, EPUB; first by the standards, anywhere once a packer sorted the
+// entries), or the names that mark the others wherever they lie (LibreOffice writes an
+// Office Open XML file's [Content_Types].xml last, Word first).
 struct Family {
     bool first = true;
-    bool openXml = false;  // the first entry is [Content_Types].xml
     bool metaInf = false;  // the first entry lies in META-INF/
-    const char* extension = nullptr;
-    const char* found = nullptr;  // decided by a later entry
+    const char* mediaType = nullptr;
+    bool contentTypes = false;         // [Content_Types].xml
+    const char* officePart = nullptr;  // the first of word/, xl/, ppt/, visio/
+    bool container = false;            // META-INF/container.xml: an EPUB's
+    bool android = false;              // AndroidManifest.xml, classes.dex
+    bool mozilla = false;              // a Mozilla add-on's signature, install or chrome manifest
+    bool webManifest = false;          // manifest.json, which a language pack has beside chrome/
+    bool chrome = false;
 };
 
 bool StartsWith(const std::uint8_t* name, std::size_t length, const char* text) {
@@ -144,46 +152,73 @@ bool StartsWith(const std::uint8_t* name, std::size_t length, const char* text) 
     return length >= n && std::memcmp(name, text, n) == 0;
 }
 
+bool Is(const std::uint8_t* name, std::size_t length, const char* text) {
+    return length == std::strlen(text) && std::memcmp(name, text, length) == 0;
+}
+
+// The media type a stored "mimetype" entry of count bytes at data names (a line end after
+// it allowed), or null.
+const char* MediaType(WalkReader& reader, std::uint64_t data, std::size_t count) {
+    std::uint8_t type[96];
+    if (count >= sizeof type || !reader.Read(data, type, count)) return nullptr;
+    while (count > 0 && (type[count - 1] == '\n' || type[count - 1] == '\r')) --count;
+    const std::pair<const char*, const char*> types[] = {
+        {"application/epub+zip", "epub"},
+        {"application/vnd.oasis.opendocument.text", "odt"},
+        {"application/vnd.oasis.opendocument.spreadsheet", "ods"},
+        {"application/vnd.oasis.opendocument.presentation", "odp"},
+        {"application/vnd.oasis.opendocument.graphics", "odg"},
+        {"application/vnd.oasis.opendocument.text-template", "ott"},
+        {"application/vnd.oasis.opendocument.spreadsheet-template", "ots"},
+        {"application/vnd.oasis.opendocument.presentation-template", "otp"},
+        {"application/vnd.oasis.opendocument.graphics-template", "otg"},
+        {"application/vnd.oasis.opendocument.formula", "odf"},
+        {"application/vnd.oasis.opendocument.chart", "odc"},
+        {"application/vnd.oasis.opendocument.base", "odb"},
+    };
+    for (const auto& [text, extension] : types) {
+        if (Is(type, count, text)) return extension;
+    }
+    return nullptr;
+}
+
+// name holds the entry name's first bytes (at most 64), length is the whole name's.
 void NoteEntry(WalkReader& reader, Family& family, const std::uint8_t* name, std::size_t length,
                std::uint32_t method, std::uint64_t data, std::uint64_t compressed) {
     if (family.first) {
         family.first = false;
-        if (length == 8 && std::memcmp(name, "mimetype", 8) == 0 && method == 0 &&
-            compressed < 96) {
-            // OpenDocument and EPUB: a stored first entry names the media type.
-            std::uint8_t type[96];
-            const auto count = static_cast<std::size_t>(compressed);
-            if (!reader.Read(data, type, count)) return;
-            const std::pair<const char*, const char*> types[] = {
-                {"application/epub+zip", "epub"},
-                {"application/vnd.oasis.opendocument.text", "odt"},
-                {"application/vnd.oasis.opendocument.spreadsheet", "ods"},
-                {"application/vnd.oasis.opendocument.presentation", "odp"},
-                {"application/vnd.oasis.opendocument.graphics", "odg"},
-            };
-            for (const auto& [text, extension] : types) {
-                if (count == std::strlen(text) && std::memcmp(type, text, count) == 0) {
-                    family.extension = extension;
-                }
-            }
-            return;
-        }
-        family.openXml = length == 19 && std::memcmp(name, "[Content_Types].xml", 19) == 0;
         family.metaInf = StartsWith(name, length, "META-INF/");
     }
-    if (family.found != nullptr) return;
-    if (length == 19 && std::memcmp(name, "AndroidManifest.xml", 19) == 0) {
-        family.found = "apk";
-    } else if (family.openXml) {
-        if (StartsWith(name, length, "word/")) family.found = "docx";
-        if (StartsWith(name, length, "xl/")) family.found = "xlsx";
-        if (StartsWith(name, length, "ppt/")) family.found = "pptx";
+    if (Is(name, length, "mimetype") && method == 0 && family.mediaType == nullptr) {
+        family.mediaType = MediaType(reader, data, static_cast<std::size_t>(compressed));
+        return;
+    }
+    if (Is(name, length, "[Content_Types].xml")) family.contentTypes = true;
+    if (Is(name, length, "META-INF/container.xml")) family.container = true;
+    // An Android package's manifest, or its compiled code where a tool left the manifest out.
+    if (Is(name, length, "AndroidManifest.xml") || Is(name, length, "classes.dex")) {
+        family.android = true;
+    }
+    if (Is(name, length, "META-INF/mozilla.rsa") || Is(name, length, "META-INF/cose.sig") ||
+        Is(name, length, "install.rdf") || Is(name, length, "chrome.manifest")) {
+        family.mozilla = true;
+    }
+    if (Is(name, length, "manifest.json")) family.webManifest = true;
+    if (StartsWith(name, length, "chrome/")) family.chrome = true;
+    if (family.officePart == nullptr) {
+        if (StartsWith(name, length, "word/")) family.officePart = "docx";
+        if (StartsWith(name, length, "xl/")) family.officePart = "xlsx";
+        if (StartsWith(name, length, "ppt/")) family.officePart = "pptx";
+        if (StartsWith(name, length, "visio/")) family.officePart = "vsdx";
     }
 }
 
 const char* FamilyExtension(const Family& family) {
-    if (family.extension != nullptr) return family.extension;
-    if (family.found != nullptr) return family.found;
+    if (family.mediaType != nullptr) return family.mediaType;
+    if (family.container) return "epub";
+    if (family.android) return "apk";
+    if (family.contentTypes && family.officePart != nullptr) return family.officePart;
+    if (family.mozilla || (family.webManifest && family.chrome)) return "xpi";
     return family.metaInf ? "jar" : nullptr;
 }
 

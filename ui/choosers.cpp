@@ -16,7 +16,12 @@ void SetUpSourceChooser(QFileDialog& chooser, const QString& current) {
     chooser.setOption(QFileDialog::DontResolveSymlinks);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setNameFilter(QString::fromLatin1(kAllFilesFilter));
+    QStringList filters{QString::fromLatin1(kAllFilesFilter)};
+    for (const ChooserFilter& images : kImageFilters) {
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(images.name),
+                                                 QString::fromLatin1(images.patterns));
+    }
+    chooser.setNameFilters(filters);
     // The working directory is the program's own, which no user wants.
     if (!current.isEmpty()) {
         chooser.selectFile(current);

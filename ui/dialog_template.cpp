@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include "dialog/dialog_texts.h"
+
 namespace vantrelo {
 
 // Template order is also the tab order of the controls that are tab stops.
@@ -35,6 +37,13 @@ const DialogControl kDialogControls[kDialogControlCount] = {
      true,
      true,
      {308, 52, 70, 14}},
+    {IDC_BY_KIND,
+     "IDC_BY_KIND",
+     ControlKind::CheckBox,
+     kByKindLabel,
+     true,
+     true,
+     {39, 68, 260, 10}},
     {IDC_START,
      "IDC_START",
      ControlKind::PushButton,
@@ -113,6 +122,14 @@ const DialogControl kDialogControls[kDialogControlCount] = {
      true,
      true,
      {101, 238, 160, 10}},
+    // Beside the source, between its line and the destination's.
+    {IDC_FREE_SPACE_ONLY,
+     "IDC_FREE_SPACE_ONLY",
+     ControlKind::CheckBox,
+     kFreeSpaceOnly,
+     true,
+     true,
+     {39, 39, 200, 10}},
 };
 
 BaseUnits DialogBaseUnits(const QFont& font) {

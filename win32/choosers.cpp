@@ -68,12 +68,20 @@ std::optional<std::wstring> RunSourceChooser(HWND owner, const std::wstring& cur
     wchar_t chosen[kPathUnits] = {};
     std::wcsncpy(chosen, current.c_str(), kPathUnits - 1);
     std::wstring title = WideFromUtf8(kSourceChooserTitle);
-    // "*.*" matches every name on Windows, those without a dot too.
-    static const wchar_t kFilter[] = L"All files (*.*)\0*.*\0";
+    // "*.*" matches every name on Windows, those without a dot too; then the images this
+    // build reads, each as "name (patterns)", a NUL, the patterns with ';' between, a NUL.
+    std::wstring filter(L"All files (*.*)\0*.*\0", 18);
+    for (const ChooserFilter& images : kImageFilters) {
+        std::wstring patterns = WideFromUtf8(images.patterns);
+        std::wstring shown = patterns;
+        for (wchar_t& c : patterns) c = c == L' ' ? L';' : c;
+        filter += WideFromUtf8(images.name) + L" (" + shown + L")" + L'\0' + patterns + L'\0';
+    }
+    filter += L'\0';
     OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = owner;
-    request.lpstrFilter = kFilter;
+    request.lpstrFilter = filter.c_str();
     request.nFilterIndex = 1;
     request.lpstrFile = chosen;
     request.nMaxFile = kPathUnits;

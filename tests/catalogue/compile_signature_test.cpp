@@ -123,6 +123,47 @@ TEST(CompileSignatureTest, SignatureAtGivesTheDistanceIntoTheFileForAWalkedKind)
     }
 }
 
+TEST(CompileSignatureTest, DetectedNamesTheExtensionsAWalkedKindsFilesMayTake) {
+    struct Case {
+        const char* text;
+        const char* structure;
+        const char* names;  // as read, comma separated; null: refused
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"  ", "zip", ""},
+        {"docx", "zip", "docx"},
+        {" DOCX , Odt,epub ", "zip", "docx,odt,epub"},
+        {"docx,docx,zip", "zip", "docx"},  // each once, the row's own not again
+        {"woff2,12345678", "font", "woff2,12345678"},
+        {"docx", "", nullptr},          // only a walker finds what a file is
+        {"docx,,odt", "zip", nullptr},  // an empty name
+        {"do/cx", "zip", nullptr},      // a separator: it names a folder too
+        {"..", "zip", nullptr},
+        {"d.cx", "zip", nullptr},
+        {"123456789", "zip", nullptr},                                          // nine characters
+        {"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y", "zip", nullptr},  // 25 names
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with structure '" + c.structure + "'");
+        FormatDefinition entry = Entry("ZIP", {"50", "4B", "03", "04"}, "--");
+        CopyIntoField(entry.detected, sizeof entry.detected, c.text);
+        CopyIntoField(entry.structure, sizeof entry.structure, c.structure);
+        SignaturePattern pattern;
+        const std::string refusal = CompileSignature(entry, pattern);
+        EXPECT_EQ(refusal.empty(), c.names != nullptr) << refusal;
+        if (c.names == nullptr) {
+            EXPECT_EQ(refusal.rfind("The kind [ZIP] has detected=", 0), 0u) << refusal;
+            continue;
+        }
+        std::string names;
+        for (int k = 0; k < pattern.detectedCount; ++k) {
+            names += (k > 0 ? "," : "") + std::string(pattern.detected[k]);
+        }
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 TEST(CompileSignatureTest, TenWildcardsAreRefused) {
     for (auto headers : {std::initializer_list<const char*>{},
                          {"--", "--", "--", "--", "--", "--", "--", "--", "--", "--"}}) {

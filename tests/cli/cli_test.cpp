@@ -18,6 +18,7 @@
 #include "cli/sha256.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "filesystems/disk_layout.h"
 #include "support/environment.h"
 #include "support/native_path.h"
 #include "support/run_program.h"
@@ -437,6 +438,23 @@ TEST_F(RangeTest, ARangeFindsOnlyTheHitsThatStartInItNumberedAsAlone) {
         }
         EXPECT_EQ(ListNames(destination), names);
     }
+}
+
+// --unallocated where it cannot be met: a source of no file system known here, or a build
+// that reads none (Windows, where Debian has no libtsk). Exit 1 with the reason, nothing
+// created: not the destination, not the report.
+TEST_F(CliTest, FreeSpaceOnlyThatCannotBeMetIsRefusedAndCreatesNothing) {
+    const ProgramResult run =
+        Cli({"--unallocated", "--all", "--report", (dir / "r.jsonl").string(),
+             (kFixtures / "sample.tar").string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_NE(run.err.find(CanReadFileSystems() ? "no file system known here"
+                                                : "--unallocated needs the Linux build"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.jsonl"));
 }
 
 TEST_F(CliTest, NoArgumentsAtAllPrintTheUsage) {

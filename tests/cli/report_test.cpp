@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/report_check.h"
+#include "probes/jpeg_decode.h"
 #include "support/native_path.h"
 #include "support/run_program.h"
 #include "support/search_fixture.h"
@@ -546,6 +547,107 @@ TEST(TwoPieceReportTest, TheReportsAndTheDryRunGiveBothPieces) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0]["written"], false);
     EXPECT_EQ(hits[0]["pieces"], nullptr);
+}
+
+}  // namespace
+}  // namespace vantrelo::testing
+
+namespace vantrelo::testing {
+namespace {
+
+// Whether each JPEG written decodes: the report's hit line, the DFXML and -v say so, with
+// the decoder's first complaint and the byte it had read to for one that does not (a file
+// that reads through a gap of zeros, without rejoining; a file cut at the source's end);
+// rejoined, the first decodes.
+TEST(JpegDecodingReportTest, TheReportsSayWhichJpegFilesDoNotDecode) {
+    if (!CanDecodeJpeg()) GTEST_SKIP() << "this build decodes no JPEG";
+    const std::filesystem::path rejoin = std::filesystem::path(VANTRELO_FIXTURES) / "walkers" / "rejoin";
+    const Bytes whole = ReadBytes(rejoin / "restart.jpg");
+    const Bytes gapped = ReadBytes(rejoin / "baseline.jpg");
+    const Bytes cut = ReadBytes(rejoin / "progressive.jpg");
+    auto pad = [](Bytes& bytes) { bytes.resize((bytes.size() + 4095) / 4096 * 4096, 0); };
+    Bytes bytes(4096, 0x11);
+    const std::size_t wholeAt = bytes.size();
+    bytes.insert(bytes.end(), whole.begin(), whole.end());
+    pad(bytes);
+    const std::size_t gappedAt = bytes.size();
+    const std::size_t split = 28672;
+    bytes.insert(bytes.end(), gapped.begin(), gapped.begin() + split);
+    bytes.resize(bytes.size() + 7 * 4096, 0);
+    bytes.insert(bytes.end(), gapped.begin() + split, gapped.end());
+    pad(bytes);
+    const std::size_t cutAt = bytes.size();
+    bytes.insert(bytes.end(), cut.begin(), cut.begin() + static_cast<long>(cut.size() / 2));
+    TempDir dir;
+    const std::filesystem::path source = dir / "source.bin";
+    WriteBytes(source, bytes);
+    const std::filesystem::path out = dir / "out";
+    const std::filesystem::path report = dir / "report.jsonl";
+    const std::filesystem::path xml = dir / "report.xml";
+    auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--catalogue", VANTRELO_SHIPPED_CATALOGUE, "--kinds", "jpg", "--report",
+                                   report.string()});
+#ifdef VANTRELO_WITH_DFXML
+        args.insert(args.end(), {"--dfxml", xml.string()});
+#endif
+        args.push_back(source.string());
+        args.push_back(out.string());
+        return RunProgram(VANTRELO_CLI, args);
+    };
+    auto hits = [&] {
+        std::map<std::size_t, json> byOffset;
+        for (const json& line : ReadJsonLines(ReadText(report))) {
+            if (line["type"] == "hit" && line["written"] == true) byOffset[line["offset"]] = line;
+        }
+        return byOffset;
+    };
+
+    ProgramResult alone = cli({"--no-rejoin", "-v"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    std::map<std::size_t, json> found = hits();
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[wholeAt]["decodes"], true);
+    EXPECT_TRUE(found[wholeAt]["decoder_complaint"].is_null());
+    const json& through = found[gappedAt];
+    EXPECT_EQ(through["size"], gapped.size() + 7 * 4096);
+    EXPECT_EQ(through["decodes"], false);
+    EXPECT_NE(through["decoder_complaint"].get<std::string>().find("JPEG"), std::string::npos);
+    EXPECT_GE(through["complaint_at"].get<std::size_t>(), split);
+    EXPECT_LE(through["complaint_at"].get<std::size_t>(), through["size"].get<std::size_t>());
+    const json& truncated = found[cutAt];
+    EXPECT_EQ(truncated["cut_at_source_end"], true);
+    EXPECT_EQ(truncated["decodes"], false);
+    EXPECT_EQ(truncated["decoder_complaint"], "Premature end of JPEG file");
+    const std::string listed = "\tdoes not decode: " + truncated["decoder_complaint"].get<std::string>() + " (byte " +
+                               std::to_string(truncated["complaint_at"].get<std::size_t>()) + ")";
+    EXPECT_NE(alone.out.find(std::to_string(cutAt) + "\tjpg\t" + std::to_string(cut.size() / 2) +
+                             "\tFile0003.jpg" + listed + "\n"),
+              std::string::npos)
+        << alone.out;
+    EXPECT_EQ(alone.out.find(std::to_string(wholeAt) + "\tjpg\t" + std::to_string(whole.size()) +
+                             "\tFile0001.jpg\n"),
+              0u)
+        << alone.out;
+#ifdef VANTRELO_WITH_DFXML
+    pugi::xml_document document;
+    ParseDfxml(xml, document);
+    std::vector<std::string> verdicts;
+    for (pugi::xml_node file : document.child("dfxml").children("fileobject")) {
+        pugi::xml_node decodes = file.child("vantrelo:decodes");
+        verdicts.push_back(std::string(decodes.text().get()) + "|" + decodes.attribute("complaint").value());
+    }
+    EXPECT_EQ(verdicts, (std::vector<std::string>{
+                            "true|", "false|" + through["decoder_complaint"].get<std::string>(),
+                            "false|Premature end of JPEG file"}));
+#endif
+
+    std::filesystem::remove_all(out);
+    ProgramResult joined = cli({});
+    ASSERT_EQ(joined.exitCode, 0) << joined.err;
+    found = hits();
+    EXPECT_EQ(found[gappedAt]["decodes"], true);
+    EXPECT_FALSE(found[gappedAt]["pieces"].is_null());
+    EXPECT_EQ(ReadBytes(out / "File0002.jpg"), gapped);
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ class FakeFace : public DialogFace {
     std::vector<int> endedWith;
     int pumps = 0;
     std::map<int, bool> enabled;
-    std::map<int, bool> shown;
     std::map<int, bool> checked;
+    std::map<int, bool> shown;
     int focus = 0;
     std::map<int, PathUnits> paths;
     std::map<int, std::string> prompts;

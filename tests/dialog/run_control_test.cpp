@@ -10,6 +10,7 @@
 #include "dialog/dialog_texts.h"
 #include "dialog/documentation.h"
 #include "dialog/path_rules.h"
+#include "dialog/free_space.h"
 #include "dialog/run_control.h"
 #include "tests/dialog/dialog_fixture.h"
 #ifndef _WIN32
@@ -27,11 +28,11 @@ std::string Stopped(int count) {
     return "Stopped.\nFound: " + std::to_string(count) + " file(s).";
 }
 
-// The nine controls a search disables, named here so that one dropped from the product's
+// The ten controls a search disables, named here so that one dropped from the product's
 // list fails the test.
-const int kSearchLocks[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
-                            IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
-                            IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START};
+const int kSearchLocks[] = {
+    IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,  IDC_SELECT_NONE, IDC_GRAPHICS_ONLY,
+    IDC_AUDIO_ONLY,    IDC_VIDEO_ONLY,         IDC_FORMAT_LIST, IDC_START,       IDC_BY_KIND};
 
 // What holds while a search and its report last (locked) or once the window is idle.
 void ExpectLocked(const FakeFace& face, bool locked) {
@@ -40,6 +41,8 @@ void ExpectLocked(const FakeFace& face, bool locked) {
                    IDC_CANCEL_SEARCH}) {
         EXPECT_TRUE(face.Enabled(id)) << id;
     }
+    // Free space only is chosen before a search, where the build reads file systems.
+    EXPECT_EQ(face.Enabled(IDC_FREE_SPACE_ONLY), !locked && FreeSpaceOffered());
     EXPECT_EQ(face.Shown(IDC_CANCEL_SEARCH), locked);
     // Cancel stands where the box for the search inside compressed data stands.
     EXPECT_EQ(face.Shown(IDC_DECOMPRESS), !locked);
@@ -260,6 +263,35 @@ TEST_F(RunControlTest, AFailingSearchSaysWhatFailed) {
     EXPECT_EQ(face.messages[0].owner, MessageOwner::Dialog);
     EXPECT_TRUE(face.reports.empty());
     EXPECT_EQ(face.focus, IDC_START);
+    ExpectIdleAfterSearch(face);
+}
+
+// The check box puts each kind's files into a folder of its own; a file standing at a
+// folder's name refuses the search with the reason, and nothing is written.
+TEST_F(RunControlTest, TheByKindBoxSortsTheFilesIntoFoldersOrSaysWhyNot) {
+    UsePaths(kEngineFixtures / "sample.tar");
+    for (ListedRow& row : face.rows) row.selected = true;
+    face.SetChecked(IDC_BY_KIND, true);
+    StartSearching(face);
+    ASSERT_EQ(face.reports.size(), 1u);
+    EXPECT_EQ(ListNames(destination), (std::vector<std::string>{"bmp", "wav"}));
+    EXPECT_EQ(ListNames(destination / "bmp"),
+              (std::vector<std::string>{"File0001.bmp", "File0002.bmp"}));
+    EXPECT_EQ(ListNames(destination / "wav"), std::vector<std::string>{"File0001.wav"});
+    ExpectIdleAfterSearch(face);
+
+    std::filesystem::remove_all(destination);
+    std::filesystem::create_directory(destination);
+    WriteText(destination / "wav", "a file");
+    face.messages.clear();
+    StartSearching(face);
+    ASSERT_EQ(face.messages.size(), 1u);
+    EXPECT_EQ(face.messages[0].text,
+              "Couldn't make the folder for the wav files.\n\nThe folder '" +
+                  PathText(destination / "wav") +
+                  "' can't be used: something that is no folder stands at its name; move it "
+                  "away or choose another destination.");
+    EXPECT_EQ(ListNames(destination), std::vector<std::string>{"wav"});
     ExpectIdleAfterSearch(face);
 }
 

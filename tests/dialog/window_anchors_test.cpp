@@ -31,8 +31,8 @@ TEST(WindowAnchorsTest, EachAnchorMovesOrGrowsItsEdge) {
         EXPECT_TRUE(Same(FollowWindow(place, c.anchors, -30, -40), place)) << c.anchors;
     }
     // The list and its frame grow both ways; the buttons beside it only move.
-    EXPECT_EQ(kTemplateAnchors[14], kGrowsRight | kGrowsDown);
-    EXPECT_EQ(kTemplateAnchors[15], kMovesRight);
+    EXPECT_EQ(kTemplateAnchors[15], kGrowsRight | kGrowsDown);
+    EXPECT_EQ(kTemplateAnchors[16], kMovesRight);
 }
 
 TEST(WindowAnchorsTest, TheStatusLineTakesRoomFromTheProgressBarUpToThreeQuarters) {

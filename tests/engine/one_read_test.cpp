@@ -13,6 +13,7 @@
 #include "core/file_services.h"
 #include "core/messages.h"
 #include "core/scan_window.h"
+#include "sources/content_detection.h"
 #include "support/search_fixture.h"
 #include "support/search_modes.h"
 
@@ -234,9 +235,11 @@ TEST_F(OneReadTest, AHitThatDoesNotHoldCostsNoRead) {
         EXPECT_GT(run.hits.size(), 200u);
         EXPECT_TRUE(run.files.empty());
         EXPECT_EQ(run.result.filesWritten, 0);
-        // Six windows, each read with the look-ahead past it.
-        EXPECT_EQ(after.calls - before.calls, 6u);
-        EXPECT_EQ(after.bytes - before.bytes, bytes.size() + 5 * kWindowLookahead);
+        // The look at the source's first and last bytes that tells its format, then six
+        // windows, each read with the look-ahead past it.
+        EXPECT_EQ(after.calls - before.calls, 2u + 6u);
+        EXPECT_EQ(after.bytes - before.bytes,
+                  kHeadBytes + kTailBytes + bytes.size() + 5 * kWindowLookahead);
     }
 }
 
@@ -523,14 +526,15 @@ TEST_F(OneReadTest, RowsSharingAnExtensionAreReadOnceAndNamedAfterTheRead) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(1000, {{100, BmpHit(30, 0x36)}, {500, Riff(40)}}));
     host.statuses.clear();
-    // One read of the source, and a read of each hit's 4-byte size field (in a dry run, so
-    // that no copy reads the files, as copies do where the kernel cannot copy them).
+    // The look at its first and last bytes that tells the source's format, one read of the
+    // source, and a read of each hit's 4-byte size field (in a dry run, so that no copy
+    // reads the files, as copies do where the kernel cannot copy them).
     ModeOptions dry;
     dry.dryRun = true;
     const ReadCount before = ReadsSoFar();
     RunInMode(host, source, destination, {0, 1, 2, 10}, dry);
-    EXPECT_EQ(ReadsSoFar().calls - before.calls, 1u + 4u);
-    EXPECT_EQ(ReadsSoFar().bytes - before.bytes, 1000u + 4u * 4u);
+    EXPECT_EQ(ReadsSoFar().calls - before.calls, 2u + 1u + 4u);
+    EXPECT_EQ(ReadsSoFar().bytes - before.bytes, kHeadBytes + kTailBytes + 1000u + 4u * 4u);
     EXPECT_EQ(host.statuses, std::vector<std::string>{"Searching 4 kinds of files..."});
     ModeRun run = RunInMode(host, source, destination, {0, 1, 2, 10}, {});
     // Each bmp row took the same hit, each after the files of the rows before it.

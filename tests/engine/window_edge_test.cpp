@@ -66,7 +66,8 @@ TEST_F(WindowEdgeTest, EveryFixtureAtEachOfTheNineLastPositionsIsFoundAsMidWindo
     int files = 0;
     for (const char* folder : {"media", "walkers/image", "walkers/media", "walkers/tiff_sound",
                                "walkers/tracker", "walkers/office", "walkers/programs", "walkers/fonts",
-                               "walkers/packs", "walkers/icns_lnk"}) {
+                               "walkers/packs", "walkers/icns_lnk", "walkers/broadcast",
+                               "walkers/heif_jp2", "walkers/quicktime"}) {
         for (const auto& entry : std::filesystem::directory_iterator(kFixtures / folder)) {
             const std::string extension = entry.path().extension().string();
             if (extension == ".sh" || extension == ".py" || extension == ".tar") continue;
@@ -90,7 +91,7 @@ TEST_F(WindowEdgeTest, EveryFixtureAtEachOfTheNineLastPositionsIsFoundAsMidWindo
             ++files;
         }
     }
-    EXPECT_GE(files, 60);
+    EXPECT_GE(files, 90);
 }
 
 }  // namespace

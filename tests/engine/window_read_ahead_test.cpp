@@ -108,7 +108,7 @@ TEST_F(WindowReadAheadTest, EveryWindowComesInOrderAsReadingItThereGivesIt) {
             std::uint64_t windows = 0;
             std::size_t hits = 0;
             {
-                WindowReadAhead ahead(file, WindowPlan{0, c.length, c.length}, prepared, workers);
+                WindowReadAhead ahead(file, WindowPlan(c.length, {{0, c.length}}), prepared, workers);
                 for (std::uint64_t start = 0; start < c.length; start += kWindowSize, ++windows) {
                     const SearchedWindow& got = ahead.Next();
                     const auto length = static_cast<std::uint32_t>(
@@ -159,7 +159,7 @@ TEST_F(WindowReadAheadTest, AWindowWithMoreHitsThanASlotListsIsLeftToTheScan) {
     FileHandle file = OpenExistingForReading(path);
     ASSERT_TRUE(file.IsOpen());
     {
-        WindowReadAhead ahead(file, WindowPlan{0, bytes.size(), bytes.size()}, prepared, 2);
+        WindowReadAhead ahead(file, WindowPlan(bytes.size(), {{0, bytes.size()}}), prepared, 2);
         for (bool crowded : {false, true, false}) {
             const SearchedWindow& window = ahead.Next();
             EXPECT_EQ(window.tooManyHits, crowded);
@@ -224,7 +224,7 @@ TEST_F(WindowReadAheadTest, EndingPartWayStopsTheWorkers) {
     ASSERT_TRUE(file.IsOpen());
     for (int taken : {0, 1, 7}) {
         for (int workers : {1, 4}) {
-            WindowReadAhead ahead(file, WindowPlan{0, length, length}, prepared, workers);
+            WindowReadAhead ahead(file, WindowPlan(length, {{0, length}}), prepared, workers);
             for (int i = 0; i < taken; ++i) {
                 EXPECT_EQ(ahead.Next().start, static_cast<std::uint64_t>(i) * kWindowSize);
             }

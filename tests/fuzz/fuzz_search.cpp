@@ -77,6 +77,8 @@ struct Search {
             SignaturePattern pattern;
             FUZZ_REQUIRE(CompileSignature(FormatTable[row], pattern).empty());
             extensions.insert(pattern.extension);
+            // And the names a row gives its files by what they hold.
+            for (int k = 0; k < pattern.detectedCount; ++k) extensions.insert(pattern.detected[k]);
         }
         FUZZ_REQUIRE(mkdir(destination.c_str(), 0755) == 0);
         FUZZ_REQUIRE(mkdir(oneReadDestination.c_str(), 0755) == 0);

@@ -86,7 +86,10 @@ FORMAT_WALKERS = {".psd": "psd", ".psb": "psd", ".ico": "ico", ".cur": "ico", ".
                   ".o": "elf", ".so": "elf", ".elf": "elf", ".exe": "pe", ".dll": "pe",
                   ".sys": "pe", ".efi": "pe", ".ttf": "sfnt", ".otf": "sfnt", ".ttc": "ttc",
                   ".woff": "woff", ".woff2": "woff2", ".rar": "rar", ".cab": "cab",
-                  ".chm": "chm", ".icns": "icns", ".lnk": "lnk"}
+                  ".chm": "chm", ".icns": "icns", ".lnk": "lnk",
+                  ".ts": "mpegts", ".m2ts": "mpegts", ".mpg": "mpegps", ".vob": "mpegps",
+                  ".flv": "flv", ".swf": "swf", ".heic": "heic", ".avif": "avif", ".jp2": "jp2",
+                  ".jpx": "jp2", ".j2k": "j2k", ".mov": "qt"}
 
 
 def walker_names():
@@ -110,7 +113,7 @@ def walker_seeds():
     # The Photoshop, icon, tracker and archive fixtures, each also across the window that
     # ends at 2^32 - 1.
     for folder in ("psd_ico", "tracker", "sqlite_7z", "office", "programs", "fonts", "packs",
-                   "icns_lnk"):
+                   "icns_lnk", "broadcast", "heif_jp2", "quicktime"):
         for path in sorted((FIXTURES / "walkers" / folder).iterdir()):
             walker = FORMAT_WALKERS.get(path.suffix)
             if walker is None:
@@ -171,6 +174,40 @@ def search_seeds():
             write("fuzz_search", f"{folder}-{path.name}-at-edge", b"\x01\x64" + data[:12000 - 2])
 
 
+def raw_sector(lba, mode, data, submode=0x08):
+    """A 2,352-byte CD sector: sync, header, then Mode 1 data or a Mode 2 subheader and data
+    (the readers do not check EDC and parity, so those stay zero)."""
+    address = lba + 150
+    bcd = lambda value: (value // 10) << 4 | value % 10
+    header = bytes([bcd(address // 4500), bcd(address // 75 % 60), bcd(address % 75), mode])
+    sector = b"\x00" + b"\xff" * 10 + b"\x00" + header
+    if mode == 2:
+        sector += bytes([0, 0, submode, 0]) * 2
+    sector += data
+    return sector.ljust(2352, b"\x00")
+
+
+def source_seeds():
+    bitmap = (FIXTURES / "engine" / "tiny.bmp").read_bytes()
+    mode1 = b"".join(raw_sector(i, 1, bitmap[i * 2048:(i + 1) * 2048]) for i in range(2))
+    write("fuzz_sources", "mode1.bin", bytes([0, 40]) + mode1 + raw_sector(2, 1, b""))
+    mixed = raw_sector(0, 2, bitmap[:2048]) + raw_sector(1, 2, bitmap[:2324], 0x64)
+    write("fuzz_sources", "mode2.bin", bytes([0, 7]) + mixed + bytes(2352) + mixed)
+    sheet = (b'FILE "disc.bin" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n'
+             b'  TRACK 02 AUDIO\n    INDEX 00 00:00:02\n    INDEX 01 00:00:03\n'
+             b'FILE "more.bin" BINARY\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:00\n')
+    write("fuzz_sources", "sheet.cue", bytes([1, 3]) + sheet + b"\x00" + mixed + mixed)
+    segment = b"EVF\x09\x0d\x0a\xff\x00\x01\x01\x00\x00\x00"
+    done = b"done".ljust(16, b"\x00") + struct.pack("<QQ", 13, 0) + bytes(40)
+    import zlib
+    segment += done + struct.pack("<I", zlib.adler32(done))
+    write("fuzz_sources", "segment.E01", bytes([2, 0]) + segment)
+    descriptor = (b'# Disk DescriptorFile\nversion=1\nparentCID=ffffffff\n'
+                  b'createType="monolithicFlat"\nRW 4096 FLAT "disk-flat.vmdk" 0\n')
+    write("fuzz_sources", "descriptor.vmdk", bytes([2, 0]) + descriptor)
+    write("fuzz_sources", "names", bytes([3, 0]) + "disk.E99".encode("utf-16-le"))
+
+
 if __name__ == "__main__":
     for old in CORPUS.glob("*/seed-*"):
         old.unlink()
@@ -180,5 +217,6 @@ if __name__ == "__main__":
     new_kind_seeds()
     compressed_seeds()
     search_seeds()
+    source_seeds()
     for folder in sorted(CORPUS.iterdir()):
         print(folder.name, len(list(folder.iterdir())), "inputs")

@@ -12,10 +12,19 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fuzz_catalogue fuzz_size_rules fuzz_search); fi
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_catalogue fuzz_size_rules fuzz_search fuzz_facts fuzz_sources)
+  # The disk layout target, where the build reads file systems.
+  if [ -x build-fuzz/tests/fuzz/fuzz_disk_layout ]; then targets+=(fuzz_disk_layout); fi
+fi
 
-declare -A max_len=([fuzz_catalogue]=4096 [fuzz_size_rules]=8192 [fuzz_search]=12000)
-declare -A extra=([fuzz_catalogue]="-dict=tests/fuzz/catalogue.dict")
+declare -A max_len=([fuzz_catalogue]=4096 [fuzz_size_rules]=8192 [fuzz_search]=12000
+  [fuzz_facts]=16384 [fuzz_sources]=24000 [fuzz_disk_layout]=262144)
+declare -A extra=([fuzz_catalogue]="-dict=tests/fuzz/catalogue.dict"
+  [fuzz_disk_layout]="-malloc_limit_mb=16384")
+# The disk layout is read by libtsk in a child process whose bound on memory makes a damaged
+# size's allocation fail, as in the program, where libtsk takes it as an error: not a finding.
+declare -A environment=([fuzz_disk_layout]="ASAN_OPTIONS=allocator_may_return_null=1")
 
 status=0
 for target in "${targets[@]}"; do
@@ -27,7 +36,7 @@ for target in "${targets[@]}"; do
   echo "== $target: ${seconds} s"
   set +e
   # shellcheck disable=SC2086
-  "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  env ${environment[$target]:-} "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -max_len="${max_len[$target]:-4096}" ${extra[$target]:-} -print_final_stats=1 \
     -artifact_prefix="$findings/$target-" "$corpus" "tests/fuzz/corpus/$target" \
     tests/fixtures >"$log" 2>&1

@@ -338,30 +338,29 @@ TEST_F(ContainerWalkersTest, StraySignaturesInRealProgramsGiveNoFile) {
 }
 
 TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) {
-    // The rows in catalogue order, the files each must give, and the extension it writes.
+    // The rows in catalogue order and the files each must give, each under its own
+    // extension: the shipped rows name a docx, an epub and a sound-only Matroska file so.
     struct Row {
         const char* row;
-        const char* extension;
         std::vector<std::pair<const char*, const char*>> files;  // group, name
     };
     const Row rows[] = {
         {"zip",
-         "zip",
          {{"zip", "plain.zip"},
           {"zip", "streamed.zip"},
           {"zip", "zip64.zip"},
           {"zip", "letter.docx"},
           {"zip", "book.epub"},
           {"zip", "comment.zip"}}},
-        {"pdf", "pdf", {{"pdf", "updated_twice.pdf"}, {"pdf", "linearized.pdf"}}},
-        {"mp4", "mp4", {{"isobmff", "plain.mp4"}, {"isobmff", "fragmented.mp4"}}},
-        {"m4a", "m4a", {{"isobmff", "tone.m4a"}}},
-        {"mov", "mov", {{"isobmff", "clip.mov"}}},
-        {"3gp", "3gp", {{"isobmff", "clip.3gp"}}},
-        {"flai", "flac", {{"flac", "tagged.flac"}}},
-        {"flac", "flac", {{"flac", "mono.flac"}, {"flac", "big_metadata.flac"}}},
-        {"mkv", "mkv", {{"matroska", "clip.mkv"}, {"matroska", "sound.mka"}}},
-        {"webm", "webm", {{"matroska", "live.webm"}, {"matroska", "clip.webm"}}},
+        {"pdf", {{"pdf", "updated_twice.pdf"}, {"pdf", "linearized.pdf"}}},
+        {"mp4", {{"isobmff", "plain.mp4"}, {"isobmff", "fragmented.mp4"}}},
+        {"m4a", {{"isobmff", "tone.m4a"}}},
+        {"mov", {{"isobmff", "clip.mov"}}},
+        {"3gp", {{"isobmff", "clip.3gp"}}},
+        {"flai", {{"flac", "tagged.flac"}}},
+        {"flac", {{"flac", "mono.flac"}, {"flac", "big_metadata.flac"}}},
+        {"mkv", {{"matroska", "clip.mkv"}, {"matroska", "sound.mka"}}},
+        {"webm", {{"matroska", "live.webm"}, {"matroska", "clip.webm"}}},
     };
     // Laid in an order of their own, so that the kinds interleave.
     std::vector<std::pair<const char*, const char*>> laid;
@@ -416,8 +415,8 @@ TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) 
         ProgramResult run = RunProgram(VANTRELO_CLI, args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
 
-        // Each row's files in the order they lie, numbered on from the rows before of the
-        // same extension.
+        // Each row's files in the order they lie, numbered by extension, on from the rows
+        // before.
         std::map<std::string, std::size_t> written;
         std::vector<std::string> names;
         for (const Row& row : rows) {
@@ -426,9 +425,11 @@ TEST(ContainerWalkersCarvingTest, AContainerOfEveryNewKindComesBackByteForByte) 
                 return offsets[a.second] < offsets[b.second];
             });
             for (const auto& [group, name] : files) {
+                const std::string extension =
+                    std::filesystem::path(name).extension().string().substr(1);
                 char output[32];
-                std::snprintf(output, sizeof output, "File%04zu.%s", ++written[row.extension],
-                              row.extension);
+                std::snprintf(output, sizeof output, "File%04zu.%s", ++written[extension],
+                              extension.c_str());
                 names.emplace_back(output);
                 EXPECT_EQ(ReadBytes(dir / "out" / output), WalkerFixture(group, name))
                     << row.row << ": " << output << " should be " << name;

@@ -160,7 +160,7 @@ TEST(FontCarvingTest, EveryFixtureInATarComesBackByteForByte) {
                          {"otf", {"mono.otf"}},
                          {"ttc", {"pair.ttc"}},
                          {"woff", {"sans.woff"}},
-                         {"wof2", {"sans.woff2"}}});
+                         {"woff2", {"sans.woff2"}}});
 }
 
 }  // namespace

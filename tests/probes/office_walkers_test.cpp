@@ -93,10 +93,13 @@ TEST_F(OfficeWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
 }
 
 TEST(OfficeCarvingTest, EveryFixtureInATarComesBackByteForByte) {
+    // Each named by what its walk finds it to be (the row's detected names).
     ExpectCarvedFromTar("office", "office.tar", "doc",
-                        {{"doc",
-                          {"difat.xls", "installer.msi", "letter.doc", "message.msg",
-                           "sectors4k.doc", "sheet.xls", "slides.ppt"}}});
+                        {{"doc", {"letter.doc", "sectors4k.doc"}},
+                         {"xls", {"difat.xls", "sheet.xls"}},
+                         {"ppt", {"slides.ppt"}},
+                         {"msi", {"installer.msi"}},
+                         {"msg", {"message.msg"}}});
 }
 
 }  // namespace

@@ -150,13 +150,15 @@ TEST_F(ProgramWalkersTest, DamagedFilesNeverClaimMoreThanTheSource) {
 }
 
 TEST(ProgramCarvingTest, EveryFixtureInATarComesBackByteForByte) {
+    // Each named by what its walk finds it to be (the rows' detected names).
     ExpectCarvedFromTar("programs", "programs.tar", "elf,exe",
-                        {{"elf",
-                          {"data32.o", "data32_big.o", "data64_big.o", "tiny.o", "tiny.so",
-                           "tiny_fixed.elf", "tiny_pie.elf", "tiny_stripped.elf"}},
-                         {"exe",
-                          {"application.efi", "console.exe", "driver.sys", "library.dll",
-                           "signed.exe", "symbols.exe", "wine_zlib1.dll"}}});
+                        {{"elf", {"tiny_fixed.elf", "tiny_pie.elf", "tiny_stripped.elf"}},
+                         {"o", {"data32.o", "data32_big.o", "data64_big.o", "tiny.o"}},
+                         {"so", {"tiny.so"}},
+                         {"exe", {"console.exe", "signed.exe", "symbols.exe"}},
+                         {"dll", {"library.dll", "wine_zlib1.dll"}},
+                         {"sys", {"driver.sys"}},
+                         {"efi", {"application.efi"}}});
 }
 
 }  // namespace

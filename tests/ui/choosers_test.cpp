@@ -124,9 +124,32 @@ class ChoosersTest : public QObject {
         chooser.show();
         auto* filter = chooser.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         QVERIFY(filter != nullptr);
-        QCOMPARE(filter->count(), 1);
+        QCOMPARE(filter->count(), 3);
         QCOMPARE(filter->currentText(), QStringLiteral("All files (*.*)"));
         QTRY_COMPARE(ShownNames(chooser), (QStringList{"README", "archive.tar.gz", "disk.img"}));
+    }
+
+    // The images the sources read are offered by their names, after all files.
+    void fileChooserOffersTheImagesItReads() {
+        QTemporaryDir directory;
+        for (const char* name : {"notes.txt", "case.E01", "case.E02", "vm.vmdk", "disk.qcow2",
+                                 "disk.001", "game.bin", "game.cue"}) {
+            QVERIFY(WriteAll(directory.filePath(QString::fromLatin1(name)), "x"));
+        }
+        QFileDialog chooser;
+        SetUpSourceChooser(chooser);
+        chooser.setDirectory(directory.path());
+        chooser.show();
+        auto* filter = chooser.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(filter != nullptr);
+        QCOMPARE(filter->itemText(1), QStringLiteral("Disk images"));
+        QCOMPARE(filter->itemText(2), QStringLiteral("CD images"));
+        filter->setCurrentIndex(1);
+        chooser.selectNameFilter(chooser.nameFilters().at(1));
+        QTRY_COMPARE(ShownNames(chooser),
+                     (QStringList{"case.E01", "disk.001", "disk.qcow2", "vm.vmdk"}));
+        chooser.selectNameFilter(chooser.nameFilters().at(2));
+        QTRY_COMPARE(ShownNames(chooser), (QStringList{"game.bin", "game.cue"}));
     }
 
     // Confirming a name that does not exist only brings the chooser's own warning.

@@ -1,6 +1,7 @@
 // The main window as built from its template: controls, texts, places, tab order, the
 // state after initialisation, the list and its selection commands, Esc, Enter and Close,
 // the link label and the two choosers as the window uses them.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -50,6 +51,10 @@ const ExpectedControl kTemplate[] = {
     {"IDC_DESTINATION_PATH", "vantrelo::PathField", "", {39, 52, 260, 14}},
     {"IDC_BROWSE_SOURCE", "QPushButton", "&Browse", {308, 23, 70, 14}},
     {"IDC_BROWSE_DESTINATION", "QPushButton", "B&rowse", {308, 52, 70, 14}},
+    {"IDC_BY_KIND",
+     "QCheckBox",
+     "Sort the files into folders by &kind (jpg/File0001.jpg)",
+     {39, 68, 260, 10}},
     {"IDC_START", "QPushButton", "&Start searching", {7, 236, 89, 14}},
     {"IDC_WEB_LINK", "vantrelo::LinkLabel", "Open the README", {267, 242, 78, 8}},
     {"StatusGroup", "QGroupBox", "Status", {7, 194, 381, 30}},
@@ -67,6 +72,7 @@ const ExpectedControl kTemplate[] = {
     {"IDC_VIDEO_ONLY", "QPushButton", "&Video only", {308, 167, 70, 14}},
     {"IDC_CANCEL_SEARCH", "QPushButton", "&Cancel", {101, 236, 89, 14}},
     {"IDC_DECOMPRESS", "QCheckBox", "Search &inside compressed files", {101, 238, 160, 10}},
+    {"IDC_FREE_SPACE_ONLY", "QCheckBox", "&Free space only", {39, 39, 200, 10}},
 };
 
 QString ControlText(QWidget* widget) {
@@ -136,7 +142,7 @@ class MainDialogTest : public QObject {
                  QSize(HorizontalUnitsToPixels(395, base), VerticalUnitsToPixels(257, base)));
         QCOMPARE(dialog.minimumSize(), dialog.size());
         QCOMPARE(dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
-                 qsizetype{22});
+                 qsizetype{24});
         for (const ExpectedControl& expected : kTemplate) {
             auto* widget = dialog.findChild<QWidget*>(QString::fromLatin1(expected.name));
             QVERIFY2(widget != nullptr, expected.name);
@@ -165,13 +171,12 @@ class MainDialogTest : public QObject {
 
     void tabOrderIsTemplateOrder() {
         MainDialog dialog(mixedCatalogue_.toLocal8Bit().constData());
-        const QStringList expected = {"IDC_SOURCE_PATH",   "IDC_DESTINATION_PATH",
-                                      "IDC_BROWSE_SOURCE", "IDC_BROWSE_DESTINATION",
-                                      "IDC_START",         "IDC_FORMAT_LIST",
-                                      "IDC_SELECT_ALL",    "IDC_SELECT_NONE",
-                                      "IDC_GRAPHICS_ONLY", "IDC_AUDIO_ONLY",
-                                      "IDC_VIDEO_ONLY",    "IDC_CANCEL_SEARCH",
-                                      "IDC_DECOMPRESS"};
+        const QStringList expected = {
+            "IDC_SOURCE_PATH",        "IDC_DESTINATION_PATH", "IDC_BROWSE_SOURCE",
+            "IDC_BROWSE_DESTINATION", "IDC_BY_KIND",          "IDC_START",
+            "IDC_FORMAT_LIST",        "IDC_SELECT_ALL",       "IDC_SELECT_NONE",
+            "IDC_GRAPHICS_ONLY",      "IDC_AUDIO_ONLY",       "IDC_VIDEO_ONLY",
+            "IDC_CANCEL_SEARCH",      "IDC_DECOMPRESS",       "IDC_FREE_SPACE_ONLY"};
         QStringList order;
         QWidget* first = dialog.Control(IDC_SOURCE_PATH);
         QWidget* widget = first;

@@ -14,6 +14,8 @@
 #include "core/file_services.h"
 #include "dialog/run_control.h"
 #include "engine/search_request.h"
+#include "sources/content_detection.h"
+#include "tests/sources/cd_framing.h"
 #include "tests/support/native_path.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -41,11 +43,11 @@ void SelectRow(MainDialog& dialog, int row) {
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-// The nine controls a search disables, named here so that one dropped from the product's
+// The ten controls a search disables, named here so that one dropped from the product's
 // list fails the test.
-const int kSearchLocks[] = {IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,
-                            IDC_SELECT_NONE,   IDC_GRAPHICS_ONLY,      IDC_AUDIO_ONLY,
-                            IDC_VIDEO_ONLY,    IDC_FORMAT_LIST,        IDC_START};
+const int kSearchLocks[] = {
+    IDC_BROWSE_SOURCE, IDC_BROWSE_DESTINATION, IDC_SELECT_ALL,  IDC_SELECT_NONE, IDC_GRAPHICS_ONLY,
+    IDC_AUDIO_ONLY,    IDC_VIDEO_ONLY,         IDC_FORMAT_LIST, IDC_START,       IDC_BY_KIND};
 
 // What must hold of the window while a search and its report last, or once it is idle.
 void VerifyLocked(MainDialog& dialog, bool locked) {
@@ -202,9 +204,10 @@ class RunControlTest : public QObject {
         Dialog().Button(IDC_START)->click();
         const ReadCount after = ReadsSoFar();
         QCOMPARE(recorder.messages.size(), std::size_t{1});
-        // Each window once with what follows it; nothing else of this small source.
+        // Each window once with what follows it, and the look at its first and last bytes
+        // that tells its format; nothing else of this small source.
         const auto size = static_cast<std::uint64_t>(QFileInfo(source).size());
-        QVERIFY2(after.bytes - before.bytes <= size + size / 10,
+        QVERIFY2(after.bytes - before.bytes <= size + size / 10 + kHeadBytes + kTailBytes,
                  qPrintable(QString::number(after.bytes - before.bytes)));
 
         const QString perKindOutput = directory_->filePath(QStringLiteral("per-kind"));
@@ -296,6 +299,45 @@ class RunControlTest : public QObject {
         QCOMPARE(recorder.messages[0].title, QStringLiteral("Vantrelo"));
         QCOMPARE(recorder.messages[0].icon, QMessageBox::Critical);
         QCOMPARE(recorder.messages[0].owner, static_cast<QWidget*>(&Dialog()));
+        VerifyIdleAfterSearch(Dialog());
+    }
+
+    // A chosen image is searched as the command line searches it: a raw CD image over its
+    // user data, and a container that cannot be read says why in the one message.
+    void aChosenImageIsReadAsTheDiskItHolds() {
+        const QString image = directory_->filePath(QStringLiteral("sample.bin"));
+        {
+            const QByteArray tar = ReadAll(Fixture("engine/sample.tar"));
+            std::vector<std::uint8_t> data(tar.begin(), tar.end());
+            data.resize((data.size() + 2047) / 2048 * 2048, 0);
+            std::vector<std::uint8_t> framed;
+            std::uint32_t lba = 0;
+            AppendSectors(framed, Framing::Mode1, lba, data);
+            QVERIFY(WriteAll(image, QByteArray(reinterpret_cast<const char*>(framed.data()),
+                                               static_cast<qsizetype>(framed.size()))));
+        }
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, image);
+        AnswerChooser(Dialog(), IDC_BROWSE_DESTINATION, output_);
+        Dialog().Button(IDC_SELECT_ALL)->click();
+        MessageRecorder recorder;
+        Dialog().Button(IDC_START)->click();
+        QCOMPARE(recorder.messages.size(), std::size_t{1});
+        QCOMPARE(recorder.messages[0].text, Report(3));
+        QCOMPARE(ReadAll(output_ + QStringLiteral("/File0001.wav")),
+                 ReadAll(Fixture("engine/tone.wav")));
+
+        const QString broken = directory_->filePath(QStringLiteral("broken.E01"));
+        QVERIFY(WriteAll(broken, QByteArray("EVF\x09\x0d\x0a\xff\x00\x01\x01\x00\x00\x00", 13) +
+                                     QByteArray(100, 'x')));
+        AnswerChooser(Dialog(), IDC_BROWSE_SOURCE, broken);
+        MessageRecorder refused;
+        Dialog().Button(IDC_START)->click();
+        QCOMPARE(refused.messages.size(), std::size_t{1});
+        QCOMPARE(refused.messages[0].text,
+                 QStringLiteral("Couldn't read file to scan.\n\nCannot read '%1': segment "
+                                "broken.E01 is damaged: its section headers do not hold.")
+                     .arg(broken));
+        QCOMPARE(refused.messages[0].title, QStringLiteral("Vantrelo"));
         VerifyIdleAfterSearch(Dialog());
     }
 

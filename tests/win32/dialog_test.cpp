@@ -319,6 +319,8 @@ TEST_F(DialogTest, TheTemplatesControlsAndTheirFirstState) {
         {IDC_DESTINATION_PATH, L"Edit", L"", 0x50810080 & ~WS_BORDER},
         {IDC_BROWSE_SOURCE, L"Button", L"&Browse", 0x50010000},
         {IDC_BROWSE_DESTINATION, L"Button", L"B&rowse", 0x50010000},
+        {IDC_BY_KIND, L"Button", L"Sort the files into folders by &kind (jpg/File0001.jpg)",
+         0x50010003},
         {IDC_START, L"Button", L"&Start searching", 0x50010000},
         {IDC_WEB_LINK, L"Static", L"Open the README", 0x50020100},
         {IDC_STATUS, L"Static", L"Ready...", 0x50020000},
