@@ -115,11 +115,11 @@ TEST_F(WalkReaderTest, BlocksGrowAsAWalkReadsOnAndStartSmallWhereItJumps) {
         std::size_t count;
         std::uint64_t blockRead;  // bytes of the read it makes
     };
-    const std::uint64_t far = 8 * kStructureBlockSize;
+    const std::uint64_t away = 8 * kStructureBlockSize;
     const Step steps[] = {
         {0, 1, 4096},       {4096, 1, 8192},    {12288, 1, 16384},          {28672, 1, 32768},
-        {61440, 1, 65536},  {126976, 1, 65536}, {far, 1, 4096},             {far + 6000, 1, 8192},
-        {far + 100000, 20000, 20480},           {far + 120480, 1, 40960},   {50, 16, 4096},
+        {61440, 1, 65536},  {126976, 1, 65536}, {away, 1, 4096},             {away + 6000, 1, 8192},
+        {away + 100000, 20000, 20480},           {away + 120480, 1, 40960},   {50, 16, 4096},
     };
     std::vector<std::uint8_t> got(20000);
     for (const Step& step : steps) {
