@@ -117,9 +117,17 @@ TEST_F(WalkReaderTest, BlocksGrowAsAWalkReadsOnAndStartSmallWhereItJumps) {
     };
     const std::uint64_t away = 8 * kStructureBlockSize;
     const Step steps[] = {
-        {0, 1, 4096},       {4096, 1, 8192},    {12288, 1, 16384},          {28672, 1, 32768},
-        {61440, 1, 65536},  {126976, 1, 65536}, {away, 1, 4096},             {away + 6000, 1, 8192},
-        {away + 100000, 20000, 20480},           {away + 120480, 1, 40960},   {50, 16, 4096},
+        {0, 1, 4096},
+        {4096, 1, 8192},
+        {12288, 1, 16384},
+        {28672, 1, 32768},
+        {61440, 1, 65536},
+        {126976, 1, 65536},
+        {away, 1, 4096},
+        {away + 6000, 1, 8192},
+        {away + 100000, 20000, 20480},
+        {away + 120480, 1, 40960},
+        {50, 16, 4096},
     };
     std::vector<std::uint8_t> got(20000);
     for (const Step& step : steps) {
@@ -198,7 +206,8 @@ TEST_F(WalkReaderTest, AJoinedReaderReadsBothPiecesAsOneFile) {
     };
     std::uint8_t across[64];
     ASSERT_TRUE(reader.Read(joinAt - 20, across, sizeof across));
-    for (std::size_t k = 0; k < sizeof across; ++k) EXPECT_EQ(across[k], expected(joinAt - 20 + k)) << k;
+    for (std::size_t k = 0; k < sizeof across; ++k)
+        EXPECT_EQ(across[k], expected(joinAt - 20 + k)) << k;
     std::uint8_t byte = 0;
     ASSERT_TRUE(reader.Byte(joinAt, byte));
     EXPECT_EQ(byte, expected(joinAt));
