@@ -7,7 +7,9 @@
 // page-cached, and runs a dry search of that kind alone on one thread (no thread reading
 // ahead) twice: over those bytes and over the same bytes without the signatures. Prints the
 // hits, how many of them the walk refused, the reads of the source the search made beyond
-// one per window, and the time each hit adds.
+// one per window, and the time each hit adds: with the refused hits told one by one (as a
+// report that lists them asks), and counted (as a search without such a report, where
+// walkers' first looks refuse most of them as they are found).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,12 +38,21 @@ using bench::QuietHost;
 
 class Counter final : public SearchObserver {
   public:
+    explicit Counter(bool eachRefused = true) : eachRefused_(eachRefused) {}
     void OnHit(const HitRecord& hit) override {
         ++hits;
         if (hit.sizing.reason == NoFileReason::StructureDoesNotHold) ++refused;
     }
+    bool WantsEachRefusedHit() const override { return eachRefused_; }
+    void OnRefusedHits(const RefusedHits& counted) override {
+        hits += static_cast<long>(counted.count);
+        refused += static_cast<long>(counted.count);
+    }
     long hits = 0;
     long refused = 0;
+
+  private:
+    bool eachRefused_;
 };
 
 struct Run {
@@ -54,7 +65,7 @@ Run Search(QuietHost& host, int row, const char16_t* source, const char16_t* des
            Counter& counter) {
     Run best{1e9, 0};
     for (int rep = 0; rep < 5; ++rep) {
-        Counter told;
+        Counter told(counter.WantsEachRefusedHit());
         SearchRequest request;
         request.sourcePath = source;
         request.destinationPath = destination;
@@ -108,8 +119,8 @@ int main(int argc, char** argv) {
     Write(plainName, bytes);
     const std::uint64_t windows = (size + kWindowSize - 1) / kWindowSize;
 
-    std::printf("%-5s %-8s %8s %8s %12s %10s\n", "kind", "walker", "hits", "refused", "extra reads",
-                "ns/hit");
+    std::printf("%-5s %-8s %8s %8s %12s %12s %14s\n", "kind", "walker", "hits", "refused",
+                "extra reads", "ns/hit told", "ns/hit counted");
     for (int row = 0; row < host.rows; ++row) {
         const FormatDefinition& entry = FormatTable[row];
         if (entry.structure[0] == '\0') continue;
@@ -123,15 +134,26 @@ int main(int argc, char** argv) {
             }
         }
         Write(strayName, laid);
-        Counter withStrays;
-        Counter without;
-        const Run stray = Search(host, row, strays, destination, withStrays);
-        const Run base = Search(host, row, plain, destination, without);
-        const long added = withStrays.hits - without.hits;
-        std::printf("%-5s %-8s %8ld %8ld %12lld %10.0f\n", entry.extension, entry.structure,
-                    withStrays.hits, withStrays.refused,
-                    static_cast<long long>(stray.reads) - static_cast<long long>(windows),
-                    added > 0 ? 1e9 * (stray.seconds - base.seconds) / double(added) : 0.0);
+        double perHit[2] = {};
+        Counter counted(false);
+        Run countedRun;
+        for (bool each : {true, false}) {
+            Counter withStrays(each);
+            Counter without(each);
+            const Run stray = Search(host, row, strays, destination, withStrays);
+            const Run base = Search(host, row, plain, destination, without);
+            const long added = withStrays.hits - without.hits;
+            perHit[each ? 0 : 1] =
+                added > 0 ? 1e9 * (stray.seconds - base.seconds) / double(added) : 0.0;
+            if (!each) {
+                counted = withStrays;
+                countedRun = stray;
+            }
+        }
+        std::printf("%-5s %-8s %8ld %8ld %12lld %12.0f %14.0f\n", entry.extension, entry.structure,
+                    counted.hits, counted.refused,
+                    static_cast<long long>(countedRun.reads) - static_cast<long long>(windows),
+                    perHit[0], perHit[1]);
     }
     std::filesystem::remove(strayName);
     std::filesystem::remove(plainName);

@@ -28,6 +28,9 @@ class DfxmlReport : public SearchReport {
     void OnHit(const HitRecord& hit, const std::string& sha256) override;
     void OnSourceDoneTo(std::uint64_t offset) override;
     bool WantsSha256() const override { return true; }
+    // It lists files only: the hits a walk refuses come as counts.
+    bool WantsEachRefusedHit() const override { return false; }
+    void OnRefusedHits(const RefusedHits& refused) override { refused_.Add(refused); }
     bool End(const SearchEnd& end, std::string& why) override;
 
   private:

@@ -23,6 +23,7 @@ class HitListing : public SearchReport {
         : output_(output), hits_(hits), beforeLine_(std::move(beforeLine)) {}
     void Begin(const SearchDescription&) override {}
     void OnHit(const HitRecord& hit, const std::string& sha256) override;
+    bool WantsEachRefusedHit() const override { return false; }
     void OnSourceDoneTo(std::uint64_t offset) override;
     bool End(const SearchEnd&, std::string&) override {
         OnSourceDoneTo(UINT64_MAX);

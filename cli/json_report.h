@@ -25,6 +25,9 @@ class JsonReport : public SearchReport {
     void OnHit(const HitRecord& hit, const std::string& sha256) override;
     void OnSourceDoneTo(std::uint64_t offset) override;
     bool WantsSha256() const override { return true; }
+    // The hits a walk refuses come as counts unless each has a line.
+    bool WantsEachRefusedHit() const override { return listRefused_; }
+    void OnRefusedHits(const RefusedHits& refused) override { refused_.Add(refused); }
     bool WantsFacts() const override { return true; }
     void OnDecoded(const DecodedRecord& decoded) override;
     bool End(const SearchEnd& end, std::string& why) override;

@@ -17,6 +17,10 @@ class RefusedCounts {
     void Count(const HitRecord& hit) {
         if (!hit.written) ++counts_[{hit.extension, hit.sizing.reason}];
     }
+    // Hits the search counted rather than told one by one.
+    void Add(const RefusedHits& refused) {
+        counts_[{refused.extension, refused.reason}] += refused.count;
+    }
     // By kind (its lower-cased extension), then by reason.
     const std::map<std::pair<std::string, NoFileReason>, std::uint64_t>& ByKindAndReason() const {
         return counts_;

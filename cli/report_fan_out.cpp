@@ -13,11 +13,24 @@ bool ReportFanOut::WantsBytes() const {
     return false;
 }
 
+bool ReportFanOut::WantsEachRefusedHit() const {
+    for (const SearchReport* report : reports_) {
+        if (report->WantsEachRefusedHit()) return true;
+    }
+    return false;
+}
+
 bool ReportFanOut::WantsFacts() const {
     for (const SearchReport* report : reports_) {
         if (report->WantsFacts()) return true;
     }
     return false;
+}
+
+void ReportFanOut::OnRefusedHits(const RefusedHits& refused) {
+    for (SearchReport* report : reports_) {
+        if (!report->WantsEachRefusedHit()) report->OnRefusedHits(refused);
+    }
 }
 
 void ReportFanOut::OnBytes(const std::uint8_t* data, std::size_t count) {

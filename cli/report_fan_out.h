@@ -23,6 +23,8 @@ class ReportFanOut : public SearchObserver {
     bool WantsBytes() const override;
     bool WantsFacts() const;
     void OnBytes(const std::uint8_t* data, std::size_t count) override;
+    bool WantsEachRefusedHit() const override;
+    void OnRefusedHits(const RefusedHits& refused) override;
     void OnDecoded(const DecodedRecord& decoded) override;
     void OnSourceDoneTo(std::uint64_t offset) override;
     // Ends every report; false, with the first report's why, when one could not be written.

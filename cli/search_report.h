@@ -89,6 +89,10 @@ class SearchReport {
     // True when OnHit should have each written file's SHA-256, which the search then takes
     // from the bytes as it copies them (in place of the kernel's copy).
     virtual bool WantsSha256() const { return false; }
+    // False when the hits that are no file of their format (a walk that does not hold) may
+    // come as a count per kind, to OnRefusedHits, rather than one by one to OnHit.
+    virtual bool WantsEachRefusedHit() const { return true; }
+    virtual void OnRefusedHits(const RefusedHits& /*refused*/) {}
     // True when OnHit should have what each written file says of itself (HitRecord::facts).
     virtual bool WantsFacts() const { return false; }
     // For each file the search decoded to search inside (--decompress).

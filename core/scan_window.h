@@ -39,6 +39,17 @@ struct ProbeBuffers {
     std::uint8_t firstPiece[kStructureBlockSize];
 };
 
+// Source bytes already read and held in memory beside a hit's window (the windows the threads
+// have read ahead of it), for a walk to take in place of a read of its own.
+class HeldBytes {
+  public:
+    // The bytes held from the source's offset on, and count of them; null where none are.
+    virtual const std::uint8_t* At(std::uint64_t offset, std::uint64_t& count) const = 0;
+
+  protected:
+    ~HeldBytes() = default;
+};
+
 // One hit, as size resolution and the size rules see it. All read-only: nothing a hit
 // sets off changes the scan's window, its start or its length.
 struct HitContext {
@@ -71,6 +82,9 @@ struct HitContext {
     // back to back gives the first one's end and says that more follow (the scan walks the
     // rest), so that no thread walks a long file again from each of its members.
     bool ahead = false;
+    // Windows read past this one and held, whose bytes a structure walk takes from there;
+    // null: none.
+    const HeldBytes* held = nullptr;
 };
 
 }  // namespace vantrelo

@@ -11,6 +11,7 @@
 #include "core/path_text.h"
 #include "engine/inside_search.h"
 #include "engine/output_naming.h"
+#include "engine/pending_looks.h"
 #include "facts/file_facts.h"
 #include "probes/walk_reader.h"
 
@@ -162,6 +163,83 @@ int NameAndWrite(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSi
     return 0;
 }
 
+// A sized hit: counted or told when it is no file, held, or named and written.
+int Settle(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSizing& sizing,
+           SearchContext& context) {
+    if (sizing.reason == NoFileReason::StructureDoesNotHold && !context.tellEachRefused) {
+        ++kind.refusedUntold;
+        return 0;
+    }
+    if (sizing.reason == NoFileReason::StructureDoesNotHold ||
+        sizing.reason == NoFileReason::Stopped) {
+        // Nothing of the destination is touched for a hit that is not a file, and no name
+        // is needed: the next free one stays the next free one.
+        Tell(context, RecordOf(kind, offset, sizing, context));
+        return 0;
+    }
+    if (sizing.size > 0) {
+        // Whether written now or once the read is over, it is this kind's latest file: its
+        // pieces, not the blocks between them. A file left out by its size is one too: the
+        // hits inside it are no files of their own.
+        kind.writtenEnd = offset + sizing.FirstPieceLength();
+        if (kind.files != nullptr) {
+            kind.files->Add(offset, kind.writtenEnd);
+            const std::uint64_t second = offset + sizing.resumeAt;
+            kind.files->Add(second, second + sizing.SecondPieceLength());
+        }
+        const auto size = static_cast<std::uint64_t>(sizing.size);
+        if (size < context.minSize || size > context.maxSize) {
+            HitSizing leftOut = sizing;
+            leftOut.reason = NoFileReason::OutsideSizeRange;
+            ++context.filesLeftOut;
+            Tell(context, RecordOf(kind, offset, leftOut, context));
+            return 0;
+        }
+    }
+    if (sizing.size > 0 && LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
+        HitSizing above = sizing;
+        above.reason = NoFileReason::StoredAsItIs;
+        Tell(context, RecordOf(kind, offset, above, context));
+        return 0;
+    }
+    if (kind.held) {
+        kind.heldHits.push_back({offset, sizing});
+        return 0;
+    }
+    return NameAndWrite(dialog, kind, offset, sizing, context);
+}
+
+// A hit that waits, sized now while its bytes are at hand unless the threads sized it or
+// its walk left a look, in which case the look decides.
+void Wait(KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex, const HitSizing* sized,
+          std::unique_ptr<DeferredLook> look, PendingLooks& looks, bool atHead) {
+    WaitingHit waiting;
+    waiting.kind = &kind;
+    waiting.offset = offset;
+    waiting.hitIndex = hitIndex;
+    waiting.look = std::move(look);
+    if (waiting.look == nullptr) {
+        LookOptions options;
+        options.mayDefer = true;
+        waiting.sizing = sized != nullptr && !sized->unfinished
+                             ? *sized
+                             : SizeHit(kind.hit, kind.walker, &options);
+        waiting.look = std::move(options.deferred);
+    }
+    waiting.sized = waiting.look == nullptr;
+    looks.Wait(std::move(waiting), atHead);
+}
+
+// Whether the hit at offset lies inside a file its kind passes over hits in.
+bool Inside(const KindScan& kind, std::uint64_t offset) {
+    if (!kind.pattern.skipInnerHits) return false;
+    if (offset < kind.writtenEnd) return true;
+    for (const WrittenRanges* files : kind.insideOf) {
+        if (files->Contains(offset)) return true;
+    }
+    return false;
+}
+
 // Folder names Windows keeps for its devices, whatever follows a dot.
 bool IsDeviceName(const char* name) {
 #ifdef _WIN32
@@ -227,70 +305,59 @@ int PrepareKindFolder(Host& dialog, SearchContext& context, const char* extensio
 }
 
 int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
-               SearchContext& context) {
-    HitContext& hit = kind.hit;
+               SearchContext& context, std::unique_ptr<DeferredLook> look) {
     // The file starts where the signature lies, or as far before it as the kind says.
-    const std::uint64_t found = hit.windowStart + p;
+    const std::uint64_t found = kind.hit.windowStart + p;
     const std::uint32_t into = kind.pattern.signatureAt;
     if (found < into) return 0;
-    hit.hitIndex = p >= into ? p - into : 0;
-    hit.hitOffset = found - into;
-    const std::uint64_t offset = hit.hitOffset;
-    if (into > 0 && context.startsIn != nullptr && !context.startsIn->Holds(offset)) return 0;
-    if (kind.pattern.skipInnerHits) {
-        if (offset < kind.writtenEnd) return 0;
-        for (const WrittenRanges* files : kind.insideOf) {
-            if (files->Contains(offset)) return 0;
-        }
-    }
-    const HitSizing sizing =
-        sized != nullptr && !sized->unfinished ? *sized : SizeHit(hit, kind.walker);
-    if (sizing.reason == NoFileReason::StructureDoesNotHold ||
-        sizing.reason == NoFileReason::Stopped) {
-        // Nothing of the destination is touched for a hit that is not a file, and no name
-        // is needed: the next free one stays the next free one.
-        Tell(context, RecordOf(kind, offset, sizing, context));
+    return ProcessHitAt(dialog, kind, found - into, p >= into ? p - into : 0, sized, context,
+                        std::move(look), false);
+}
+
+int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
+                 const HitSizing* sized, SearchContext& context, std::unique_ptr<DeferredLook> look,
+                 bool fromLine) {
+    HitContext& hit = kind.hit;
+    hit.hitIndex = hitIndex;
+    hit.hitOffset = offset;
+    // A file that starts before its signature starts in the range searched, or is none.
+    if (kind.pattern.signatureAt > 0 && context.startsIn != nullptr &&
+        !context.startsIn->Holds(offset)) {
         return 0;
     }
-    if (sizing.size > 0) {
-        // Whether written now or once the read is over, it is this kind's latest file: its
-        // pieces, not the blocks between them. A file left out by its size is one too: the
-        // hits inside it are no files of their own.
-        kind.writtenEnd = offset + sizing.FirstPieceLength();
-        if (kind.files != nullptr) {
-            kind.files->Add(offset, kind.writtenEnd);
-            const std::uint64_t second = offset + sizing.resumeAt;
-            kind.files->Add(second, second + sizing.SecondPieceLength());
-        }
-        const auto size = static_cast<std::uint64_t>(sizing.size);
-        if (size < context.minSize || size > context.maxSize) {
-            HitSizing leftOut = sizing;
-            leftOut.reason = NoFileReason::OutsideSizeRange;
-            ++context.filesLeftOut;
-            Tell(context, RecordOf(kind, offset, leftOut, context));
-            return 0;
-        }
-    }
-    if (sizing.size > 0 && LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
-        HitSizing above = sizing;
-        above.reason = NoFileReason::StoredAsItIs;
-        Tell(context, RecordOf(kind, offset, above, context));
+    PendingLooks* looks = context.looks;
+    // Behind a hit of its extension that waits for its look, or waiting for its own: what
+    // it is depends on that look. Its size does not: it is taken now, while its bytes are at
+    // hand (whether it lies inside a file of its kind is known once the look is over).
+    if (looks != nullptr && !fromLine && (look != nullptr || looks->Waiting(kind))) {
+        Wait(kind, offset, hitIndex, sized, std::move(look), *looks, false);
         return 0;
     }
-    if (kind.held) {
-        kind.heldHits.push_back({offset, sizing});
+    if (Inside(kind, offset)) return 0;
+    LookOptions options;
+    options.mayDefer = looks != nullptr;
+    // A sizing the threads could not finish (the first of several streams) is taken again.
+    const HitSizing sizing = sized != nullptr && !sized->unfinished
+                                 ? *sized
+                                 : SizeHit(hit, kind.walker, looks != nullptr ? &options : nullptr);
+    if (options.deferred != nullptr) {
+        Wait(kind, offset, hitIndex, nullptr, std::move(options.deferred), *looks, fromLine);
         return 0;
     }
-    return NameAndWrite(dialog, kind, offset, sizing, context);
+    return Settle(dialog, kind, offset, sizing, context);
+}
+
+void TellStopped(const KindScan& kind, std::uint64_t offset, HitSizing sizing,
+                 SearchContext& context) {
+    sizing.reason = NoFileReason::Stopped;
+    Tell(context, RecordOf(kind, offset, sizing, context));
 }
 
 int WriteHeldHits(Host& dialog, std::vector<KindScan>& kinds, SearchContext& context) {
     for (KindScan& kind : kinds) {
         for (const HeldHit& held : kind.heldHits) {
             if (dialog.StopRequested() != 0) {
-                HitSizing stopped = held.sizing;
-                stopped.reason = NoFileReason::Stopped;
-                Tell(context, RecordOf(kind, held.offset, stopped, context));
+                TellStopped(kind, held.offset, held.sizing, context);
                 continue;
             }
             if (NameAndWrite(dialog, kind, held.offset, held.sizing, context) != 0) return 1;

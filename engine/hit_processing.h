@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/host.h"
@@ -11,9 +12,21 @@
 namespace vantrelo {
 
 // Handles the hit at p of kind's window (kind.hit holds the window), sized already when
-// sized is given. 0: the scan goes on; 1: writing failed, reported, and the search must stop.
+// sized is given; look: the look for a second piece its walk left (it then waits for it).
+// 0: the scan goes on; 1: writing failed, reported, and the search must stop.
 int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
-               SearchContext& context);
+               SearchContext& context, std::unique_ptr<DeferredLook> look = nullptr);
+
+// The same for the hit whose file starts at offset, hitIndex into kind.hit's window (or
+// none), one that goes on from the head of its line of waiting hits when fromLine (a look it
+// leaves keeps it there).
+int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
+                 const HitSizing* sized, SearchContext& context, std::unique_ptr<DeferredLook> look,
+                 bool fromLine);
+
+// Tells the observer that the hit at offset was not handled: the search was asked to stop.
+void TellStopped(const KindScan& kind, std::uint64_t offset, HitSizing sizing,
+                 SearchContext& context);
 
 // Makes sure the folder for extension's files (SearchContext::byKind) is a folder of its
 // own in the destination: made when nothing stands there and create is set, refused when a

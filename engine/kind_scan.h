@@ -23,6 +23,8 @@
 
 namespace vantrelo {
 
+class PendingLooks;
+
 // A hit whose file is named and written only once the read is over: where it lies and what
 // its size came to.
 struct HeldHit {
@@ -55,12 +57,19 @@ struct KindScan {
     // and written once the read is over.
     bool held = false;
     std::vector<HeldHit> heldHits;
+    // Hits that were no file of the format, counted when the observer does not want each.
+    std::uint64_t refusedUntold = 0;
 };
 
 // What one search carries from kind to kind: what the request asks beyond the scan itself,
 // and what has come of it so far.
 struct SearchContext {
     SearchObserver* observer = nullptr;
+    // Whether the hits a walker refuses are told to the observer one by one, or counted.
+    bool tellEachRefused = false;
+    // Where walks leave their looks for second pieces to go on as the read goes on; null:
+    // they look at once.
+    PendingLooks* looks = nullptr;
     const SearchRequest* request = nullptr;
     // The kinds of the read under way, and how many threads read ahead of it.
     std::vector<KindScan>* kinds = nullptr;

@@ -1,7 +1,7 @@
 #include "engine/multi_signature_search.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "catalogue/compile_signature.h"
@@ -58,6 +58,8 @@ void MultiSignatureSearch::PrepareAsCopyOf(const MultiSignatureSearch& prepared)
     swept_ = prepared.swept_;
     groups_ = prepared.groups_;
     grouped_ = prepared.grouped_;
+    firstLooks_ = prepared.firstLooks_;
+    refused_.assign(firstLooks_.size(), 0);
     if (!groups_.empty()) AllocateMarks();
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (prepared.databases_.empty()) return;
@@ -70,16 +72,14 @@ void MultiSignatureSearch::PrepareAsCopyOf(const MultiSignatureSearch& prepared)
     scratch_ = scratch;
     databases_ = prepared.databases_;
     ownsDatabases_ = false;
-    if (marks_ == nullptr) AllocateMarks();
+    if (marks_.empty()) AllocateMarks();
 #endif
 }
 
 void MultiSignatureSearch::AllocateMarks() {
-    marks_.reset(
-        static_cast<std::uint64_t*>(std::calloc(kinds_.size() * kWords, sizeof(std::uint64_t))));
-    if (marks_ == nullptr) throw std::bad_alloc();
-    firstWord_.assign(kinds_.size(), kWords);
-    endWord_.assign(kinds_.size(), 0);
+    static_assert(kWindowSize <= 65536, "a window's positions fit 16 bits");
+    marks_.assign(kinds_.size(), {});
+    nextMark_.assign(kinds_.size(), 0);
 }
 
 struct MultiSignatureSearch::Match {
@@ -96,7 +96,10 @@ struct MultiSignatureSearch::Match {
         if (start >= search.length_) return 0;
         const auto p = static_cast<std::uint32_t>(start);
         for (std::size_t kind : search.literalKinds_[id]) {
-            if (MatchAt(search.kinds_[kind]->pattern, search.window_, p)) search.Mark(kind, p);
+            if (MatchesAt(*search.kinds_[kind], search.window_, p) &&
+                search.PassesFirstLook(kind, p)) {
+                search.Mark(kind, p);
+            }
         }
         return 0;
     }
@@ -113,6 +116,43 @@ void MultiSignatureSearch::Prepare(const std::vector<const SignatureSearch*>& ki
     PrepareGroups();
     if (!databases_.empty() || !groups_.empty()) AllocateMarks();
 }
+
+#ifdef VANTRELO_HAVE_VECTORSCAN
+namespace {
+
+// Which literals are swept together (see PrepareSweep): short ones apart from longer ones
+// where both are many, and no set of more than 32 with short ones among them, nor of more than
+// 64 longer ones.
+std::vector<std::vector<std::size_t>> SweepSets(const std::vector<std::string>& literals) {
+    constexpr std::size_t kShort = 3;
+    std::size_t shortOnes = 0;
+    for (const std::string& literal : literals) {
+        if (literal.size() <= kShort) ++shortOnes;
+    }
+    std::vector<std::vector<std::size_t>> groups;
+    if (literals.size() > 24 && shortOnes >= 8 && literals.size() - shortOnes >= 8) {
+        groups.resize(2);
+        for (std::size_t i = 0; i < literals.size(); ++i) {
+            groups[literals[i].size() <= kShort ? 0 : 1].push_back(i);
+        }
+    } else {
+        groups.resize(1);
+        for (std::size_t i = 0; i < literals.size(); ++i) groups[0].push_back(i);
+    }
+    // A larger set goes in halves.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        bool anyShort = false;
+        for (std::size_t i : groups[g]) anyShort = anyShort || literals[i].size() <= kShort;
+        if (groups[g].size() <= (anyShort ? 32u : 64u)) continue;
+        const auto half = static_cast<long>(groups[g].size() / 2);
+        groups.emplace_back(groups[g].begin() + half, groups[g].end());
+        groups[g].resize(static_cast<std::size_t>(half));
+    }
+    return groups;
+}
+
+}  // namespace
+#endif
 
 void MultiSignatureSearch::PrepareSweep() {
 #ifdef VANTRELO_HAVE_VECTORSCAN
@@ -170,10 +210,14 @@ void MultiSignatureSearch::PrepareSweep() {
     // slower than others: measured here, up to 8 and 17 to 32 literals took 0.028 s per GiB,
     // 9 to 16 and 33 or more 0.067 to 0.09 s. So a set of 9 to 16 is made up to 17 with
     // fillers (ten bytes that a match of is ignored), and a set of more than 32 is swept
-    // in two halves, each made up to 17.
-    std::vector<std::vector<std::size_t>> groups(literals.size() > 32 ? 2 : 1);
-    for (std::size_t i = 0; i < literals.size(); ++i)
-        groups[i * groups.size() / literals.size()].push_back(i);
+    // in two, each made up to 17. Short literals slow the sweep of the others on real data
+    // (binaries hold pairs of bytes everywhere): the shipped catalogue's 48 swept in halves
+    // took 0.24 s a GiB of real files, its 17 of two and three bytes apart from its 31
+    // longer ones 0.17 s (random bytes: 0.14 and 0.12 s). Apart from the short ones the
+    // longer ones sweep as fast in one set past 32: 25 short and 47 longer literals took
+    // 0.064 s for 256 MiB of real files in two sweeps, 0.079 s with the 47 in halves (random
+    // bytes: 0.041 and 0.039 s).
+    const std::vector<std::vector<std::size_t>> groups = SweepSets(literals);
     auto nextFiller = static_cast<unsigned int>(literals.size());
     std::vector<std::string> fillers;
     fillers.reserve(64);
@@ -245,15 +289,14 @@ SignaturePattern SharedPattern(const std::vector<const SignaturePattern*>& patte
     return shared;
 }
 
-// Whether the bits that the patterns' bytes at position share tell a 00 from all of them:
-// a shared search that lets 00 through finds every run of zeros in binary data.
-bool SharedBitsRefuseZero(const std::vector<const SignaturePattern*>& patterns, int position) {
-    std::uint8_t agree = 0xFF;
+// Whether a shared search can tell a 00 at position from all the patterns' bytes there (a
+// shared search that lets 00 through finds every run of zeros in binary data): it refuses
+// 00 itself where the bits those bytes share let it through, unless one of them is 00.
+bool SharedSearchRefusesZero(const std::vector<const SignaturePattern*>& patterns, int position) {
     for (const SignaturePattern* pattern : patterns) {
-        agree &=
-            static_cast<std::uint8_t>(~(pattern->bytes[position] ^ patterns[0]->bytes[position]));
+        if (pattern->bytes[position] == 0) return false;
     }
-    return (patterns[0]->bytes[position] & agree) != 0;
+    return true;
 }
 
 int FixedCount(const SignaturePattern& pattern) {
@@ -301,7 +344,7 @@ void MultiSignatureSearch::PrepareGroups() {
             }
             patterns.push_back(&candidate);
             if (!fits || FixedCount(SharedPattern(patterns, position)) < kLeastShared ||
-                !SharedBitsRefuseZero(patterns, position)) {
+                !SharedSearchRefusesZero(patterns, position)) {
                 patterns.pop_back();
                 continue;
             }
@@ -310,7 +353,9 @@ void MultiSignatureSearch::PrepareGroups() {
         if (group.members.size() < 2) continue;
         std::vector<std::uint8_t> values;
         for (std::size_t member : group.members) {
-            values.push_back(kinds_[member]->pattern.bytes[group.position]);
+            const std::uint8_t value = kinds_[member]->pattern.bytes[group.position];
+            values.push_back(value);
+            group.byValue[value].push_back(member);
             grouped_[member] = true;
         }
         PrepareSharedSearch(SharedPattern(patterns, group.position), group.position, values,
@@ -319,66 +364,119 @@ void MultiSignatureSearch::PrepareGroups() {
     }
 }
 
-void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_t length) {
+void MultiSignatureSearch::RefuseAtFirstLook(std::vector<FirstLookRule> rules) {
+    firstLooks_ = std::move(rules);
+    refused_.assign(firstLooks_.size(), 0);
+}
+
+bool MultiSignatureSearch::PassesFirstLook(std::size_t k, std::uint32_t p) const {
+    if (firstLooks_.empty()) return true;
+    const FirstLookRule& rule = firstLooks_[k];
+    // A file that starts before the window, or whose first bytes run past what is held (the
+    // source's end among them), is left to its walk.
+    if (rule.mayHold == nullptr || p < rule.signatureAt ||
+        p - rule.signatureAt + std::uint64_t{rule.count} > held_ ||
+        rule.mayHold(window_ + (p - rule.signatureAt))) {
+        return true;
+    }
+    ++refused_[k];
+    return false;
+}
+
+void MultiSignatureSearch::SearchWindow(const std::uint8_t* window, std::uint32_t length,
+                                        std::uint32_t held) {
     window_ = window;
     length_ = length;
+    held_ = held;
     sweepFailed_ = true;
-    if (marks_ != nullptr) {
-        for (std::size_t k = 0; k < kinds_.size(); ++k) {
-            std::uint64_t* marks = marks_.get() + k * kWords;
-            for (std::uint32_t w = firstWord_[k]; w < endWord_[k]; ++w) marks[w] = 0;
-            firstWord_[k] = kWords;
-            endWord_[k] = 0;
+    for (std::uint32_t& count : refused_) count = 0;
+    ClearMarks();
+    for (const Group& group : groups_) SearchGroup(group);
+    Sweep();
+}
+
+void MultiSignatureSearch::ClearMarks() {
+    // A window of many hits of a kind (a run of its signature) leaves no large list behind.
+    constexpr std::size_t kMostKept = 4096;
+    for (std::size_t k = 0; k < marks_.size(); ++k) {
+        std::vector<std::uint16_t>& marks = marks_[k];
+        if (marks.capacity() > kMostKept) {
+            std::vector<std::uint16_t>().swap(marks);
+        } else {
+            marks.clear();
         }
+        nextMark_[k] = 0;
     }
-    for (const Group& group : groups_) {
-        const auto at = static_cast<std::uint32_t>(group.position);
-        for (std::uint32_t p = FindNextMatch(group.search, window, 0, length); p < length;
-             p = FindNextMatch(group.search, window, p + 1, length)) {
-            for (std::size_t member : group.members) {
-                const SignaturePattern& pattern = kinds_[member]->pattern;
-                if (window[p + at] == pattern.bytes[at] && MatchAt(pattern, window, p)) {
+}
+
+// The group's candidates a block at a time, each confirmed for the members whose byte
+// stands where they differ.
+void MultiSignatureSearch::SearchGroup(const Group& group) {
+    const auto at = static_cast<std::uint32_t>(group.position);
+    std::uint32_t found[256];
+    for (std::uint32_t from = 0; from < length_;) {
+        const std::size_t count =
+            FindMatches(group.search, window_, from, length_, found, sizeof found / sizeof *found);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t p = found[i];
+            for (std::size_t member : group.byValue[window_[p + at]]) {
+                if (MatchesAt(*kinds_[member], window_, p) && PassesFirstLook(member, p)) {
                     Mark(member, p);
                 }
             }
         }
     }
+}
+
+void MultiSignatureSearch::Sweep() {
 #ifdef VANTRELO_HAVE_VECTORSCAN
     if (databases_.empty()) return;
     // A match may run nine bytes past the data, into the source's bytes after the window.
-    const std::uint32_t scanned = length + static_cast<std::uint32_t>(kSignatureLength) - 1;
+    const std::uint32_t scanned = length_ + static_cast<std::uint32_t>(kSignatureLength) - 1;
     // Should the sweep fail, each kind's own search serves this window.
     sweepFailed_ = false;
     for (void* database : databases_) {
         sweepFailed_ = sweepFailed_ || hs_scan(static_cast<hs_database_t*>(database),
-                                               reinterpret_cast<const char*>(window), scanned, 0,
+                                               reinterpret_cast<const char*>(window_), scanned, 0,
                                                static_cast<hs_scratch_t*>(scratch_), Match::OnMatch,
                                                this) != HS_SUCCESS;
+    }
+    if (!sweepFailed_) return;
+    // The kinds' own searches start again, counting anew.
+    for (std::size_t k = 0; k < refused_.size(); ++k) {
+        if (swept_[k]) refused_[k] = 0;
     }
 #endif
 }
 
 void MultiSignatureSearch::Mark(std::size_t k, std::uint32_t p) {
-    const std::uint32_t word = p / 64;
-    std::uint64_t* marks = marks_.get() + k * kWords;
-    marks[word] |= std::uint64_t{1} << (p % 64);
-    if (word < firstWord_[k]) firstWord_[k] = word;
-    if (word + 1 > endWord_[k]) endWord_[k] = word + 1;
+    std::vector<std::uint16_t>& marks = marks_[k];
+    const auto position = static_cast<std::uint16_t>(p);
+    // A kind's hits come in rising order from its one literal or group; any other order is
+    // kept sorted, each position once.
+    if (marks.empty() || marks.back() < position) {
+        marks.push_back(position);
+        return;
+    }
+    const auto at = std::lower_bound(marks.begin(), marks.end(), position);
+    if (*at != position) marks.insert(at, position);
 }
 
 std::uint32_t MultiSignatureSearch::NextHit(std::size_t k, std::uint32_t from) const {
     if (!grouped_[k] && (sweepFailed_ || !swept_[k])) {
-        return FindNextMatch(*kinds_[k], window_, from, length_);
+        std::uint32_t p = FindNextMatch(*kinds_[k], window_, from, length_);
+        while (p < length_ && !PassesFirstLook(k, p)) {
+            p = FindNextMatch(*kinds_[k], window_, p + 1, length_);
+        }
+        return p;
     }
-    const std::uint64_t* marks = marks_.get() + k * kWords;
-    // No word before the first marked one holds anything.
-    const std::uint32_t start = from / 64 > firstWord_[k] ? from / 64 : firstWord_[k];
-    for (std::uint32_t w = start; w < endWord_[k]; ++w) {
-        std::uint64_t bits = marks[w];
-        if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
-        if (bits != 0) return w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
-    }
-    return length_;
+    const std::vector<std::uint16_t>& marks = marks_[k];
+    std::uint32_t i = nextMark_[k];
+    // Asked again from before where the last answer lay: from the first hit.
+    if (i > 0 && marks[i - 1] >= from) i = 0;
+    while (i < marks.size() && marks[i] < from) ++i;
+    nextMark_[k] = i;
+    return i < marks.size() ? marks[i] : length_;
 }
 
 }  // namespace vantrelo

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -30,10 +31,12 @@
 #include "engine/kind_scan.h"
 #include "engine/multi_signature_search.h"
 #include "engine/output_naming.h"
+#include "engine/pending_looks.h"
 #include "engine/signature_search.h"
 #include "engine/size_resolution.h"
 #include "engine/window_read_ahead.h"
 #include "engine/window_reading.h"
+#include "probes/first_look.h"
 
 namespace vantrelo {
 namespace {
@@ -158,13 +161,37 @@ WindowPlan PlanWindows(const SearchRequest& request, std::uint64_t sourceSize) {
                                         request.ranges ? &*request.ranges : nullptr));
 }
 
+// The hits the threads reading ahead listed for kind k (sized ahead where the kind is), each
+// with the look for a second piece its walk left, which goes on as the scan reads on; looks
+// walks with rising hits over the window's looks. 0 or 1 as ProcessHit gives.
+int HandleListed(Host& dialog, KindScan& kind, std::size_t k, const SearchedWindow& listed,
+                 std::size_t& looks, SearchContext& context) {
+    kind.refusedUntold += listed.refused[k];
+    std::size_t cursor = 0;
+    for (std::size_t h = listed.begin[k]; h < listed.begin[k + 1]; ++h) {
+        HitSizing sizing;
+        if (kind.sizedAhead) sizing = listed.SizingOf(h, cursor);
+        std::unique_ptr<DeferredLook> look;
+        while (looks < listed.looks.size() && listed.looks[looks].first < h) ++looks;
+        if (looks < listed.looks.size() && listed.looks[looks].first == h) {
+            look = std::move(listed.looks[looks].second);
+        }
+        if (ProcessHit(dialog, kind, listed.hits[h], kind.sizedAhead ? &sizing : nullptr, context,
+                       std::move(look)) != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // Hands each hit of the window to its kind, kinds in the order given, each kind's hits in
 // position order. listed: the hits the threads reading ahead found (and sized, for the kinds
 // sized ahead); null: search the window here. 0 or 1 as ProcessHit gives.
 int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindow* listed,
                  MultiSignatureSearch& search, const ScanWindow& window, const std::uint8_t* data,
                  SearchContext& context) {
-    if (listed == nullptr) search.SearchWindow(data, window.length);
+    if (listed == nullptr) search.SearchWindow(data, window.length, window.held);
+    std::size_t looks = 0;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         KindScan& kind = kinds[k];
         kind.hit.window = data;
@@ -172,23 +199,61 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
         kind.hit.windowLength = window.length;
         kind.hit.windowHeld = window.held;
         if (listed != nullptr) {
-            std::size_t cursor = 0;
-            for (std::size_t h = listed->begin[k]; h < listed->begin[k + 1]; ++h) {
-                HitSizing sizing;
-                if (kind.sizedAhead) sizing = listed->SizingOf(h, cursor);
-                if (ProcessHit(dialog, kind, listed->hits[h], kind.sizedAhead ? &sizing : nullptr,
-                               context) != 0) {
-                    return 1;
-                }
-            }
+            if (HandleListed(dialog, kind, k, *listed, looks, context) != 0) return 1;
             continue;
         }
         for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
              p = search.NextHit(k, p + 1)) {
             if (ProcessHit(dialog, kind, p, nullptr, context) != 0) return 1;
         }
+        kind.refusedUntold += search.Refused(k);
     }
     return 0;
+}
+
+// The scan's own window, for walks on its thread where no thread reads ahead.
+class OwnWindow final : public HeldBytes {
+  public:
+    explicit OwnWindow(const ScanWindow& window) : window_(window) {}
+    const std::uint8_t* At(std::uint64_t offset, std::uint64_t& count) const override {
+        count = 0;
+        if (offset < window_.start || offset - window_.start >= window_.held) return nullptr;
+        count = window_.held - (offset - window_.start);
+        return window_.data + (offset - window_.start);
+    }
+
+  private:
+    const ScanWindow& window_;
+};
+
+// Where the observer does not want each hit that is no file, the search refuses most of them
+// as it finds them: by the first look of their walkers, for the kinds whose every hit is a
+// file of its own (not those that pass over hits inside their files, which must first know
+// whether a hit is one).
+void RefuseAtFirstLook(const std::vector<KindScan>& kinds, const SearchContext& context,
+                       MultiSignatureSearch& search) {
+    if (context.tellEachRefused) return;
+    std::vector<FirstLookRule> rules(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const FirstLook* look = kinds[k].walker != nullptr && !kinds[k].pattern.skipInnerHits
+                                    ? FindFirstLook(kinds[k].walker)
+                                    : nullptr;
+        if (look != nullptr) rules[k] = {look->mayHold, look->count, kinds[k].pattern.signatureAt};
+    }
+    search.RefuseAtFirstLook(std::move(rules));
+}
+
+// Tells the observer how many hits of each kind were no file of its format, where they were
+// counted rather than told.
+void TellRefused(std::vector<KindScan>& kinds, SearchContext& context) {
+    for (KindScan& kind : kinds) {
+        if (kind.refusedUntold > 0 && context.observer != nullptr) {
+            context.observer->OnRefusedHits({kind.row, kind.pattern.extension,
+                                             NoFileReason::StructureDoesNotHold,
+                                             kind.refusedUntold});
+        }
+        kind.refusedUntold = 0;
+    }
 }
 
 // Gives kind what its read needs: its size-rule blocks (a kind alone uses the shared ones;
@@ -209,6 +274,7 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
     for (int& counter : kind.fileCounters) counter = 0;
     kind.writtenEnd = 0;
     kind.heldHits.clear();
+    kind.refusedUntold = 0;
     HitContext& hit = kind.hit;
     hit = HitContext{};
     hit.source = source;
@@ -238,18 +304,20 @@ AheadKind SetUpKind(KindScan& kind, bool alone, FileHandle source, const WindowP
         (kind.pattern.skipInnerHits && !WalkedAheadOfInnerHits(kind.walker))) {
         return {};
     }
-    return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin};
+    return AheadKind{kind.walker, kind.pattern.extension, kind.pattern.signatureAt, request.rejoin,
+                     kind.pattern.skipInnerHits};
 }
 
 // Threads that read, search and size the windows ahead of the scan, or none (none asked,
 // one window, or no thread to be had: the scan then reads each window itself).
 std::unique_ptr<WindowReadAhead> StartReadAhead(FileHandle source, const WindowPlan& plan,
                                                 const MultiSignatureSearch& search, int workers,
-                                                const std::vector<AheadKind>& ahead, Host& dialog) {
+                                                const std::vector<AheadKind>& ahead, Host& dialog,
+                                                bool listRefused) {
     if (workers <= 0 || plan.WindowCount() <= 1) return nullptr;
     try {
         return std::make_unique<WindowReadAhead>(source, plan, search, workers, ahead,
-                                                 &dialog.StopRequested());
+                                                 &dialog.StopRequested(), listRefused);
     } catch (const std::system_error&) {
         return nullptr;
     }
@@ -273,6 +341,26 @@ const SearchedWindow* TakeWindow(WindowReadAhead* readAhead, FileHandle source,
         context.readErrors.Add(range.offset, range.length);
     }
     return searched.tooManyHits ? nullptr : &searched;
+}
+
+// Which kinds the threads reading ahead size, and the windows the walks on the scan's thread
+// take in place of reads.
+void LendWindows(std::vector<KindScan>& kinds, const std::vector<AheadKind>& ahead, bool readAhead,
+                 const HeldBytes* held) {
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        kinds[k].sizedAhead = readAhead && ahead[k].walker != nullptr;
+        kinds[k].hit.held = held;
+    }
+}
+
+// A hit found in a window may start as far before it as its kind's signature lies in its
+// files: the source is done to that far before the next window.
+std::uint32_t ReachBack(const std::vector<KindScan>& kinds) {
+    std::uint32_t reachBack = 0;
+    for (const KindScan& kind : kinds) {
+        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
+    }
+    return reachBack;
 }
 
 // Reads the plan's stretch of an open source once for the given kinds, window by window,
@@ -302,18 +390,23 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
         search.Prepare(searches);
         context.prepared = &search;
     }
+    RefuseAtFirstLook(kinds, context, search);
     // Ended before the source is closed: its workers read from it.
     std::unique_ptr<WindowReadAhead> readAhead =
-        StartReadAhead(source, plan, search, workers, ahead, dialog);
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        kinds[k].sizedAhead = readAhead != nullptr && ahead[k].walker != nullptr;
-    }
-    // A hit found in a window may start as far before it as its kind's signature lies in
-    // its files: the source is done to that far before the next window.
-    std::uint32_t reachBack = 0;
-    for (const KindScan& kind : kinds) {
-        if (kind.pattern.signatureAt > reachBack) reachBack = kind.pattern.signatureAt;
-    }
+        StartReadAhead(source, plan, search, workers, ahead, dialog, context.tellEachRefused);
+    // Walks on the scan's thread take the windows read ahead of the current one too, or
+    // the scan's own window.
+    std::optional<WindowReadAhead::Held> held;
+    if (readAhead != nullptr) held.emplace(*readAhead, 0);
+    const OwnWindow own(window);
+    LendWindows(kinds, ahead, readAhead != nullptr,
+                held ? static_cast<const HeldBytes*>(&*held) : &own);
+    // Looks for second pieces go on as the windows come; a search inside decoded data has its
+    // own, and the read it lies in gets its own back after it.
+    PendingLooks looks;
+    PendingLooks* const outerLooks = context.looks;
+    context.looks = request.rejoin ? &looks : nullptr;
+    const std::uint32_t reachBack = ReachBack(kinds);
     // Inside decoded data the offsets are the decoded data's: what the search is done with is
     // told by the read of the source alone.
     const auto doneTo = [&](std::uint64_t offset) {
@@ -321,8 +414,17 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
             context.observer->OnSourceDoneTo(offset > reachBack ? offset - reachBack : 0);
         }
     };
+    // Where the windows taken so far end.
+    std::uint64_t read = plan.Start();
     const auto finish = [&](int result) {
+        if (result == 0 && looks.Finish(dialog, context) != 0) result = 1;
+        // The hits that waited for looks are told: the source is done as far as it is read,
+        // before the rows held for after the read.
+        if (result == 0) doneTo(read);
+        context.looks = outerLooks;
+        for (KindScan& kind : kinds) kind.hit.held = nullptr;
         readAhead.reset();
+        TellRefused(kinds, context);
         if (result == 0 && WriteHeldHits(dialog, kinds, context) != 0) result = 1;
         if (!inner && context.observer != nullptr) context.observer->OnSourceDoneTo(UINT64_MAX);
         return result;
@@ -342,11 +444,14 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
         const std::uint8_t* data = nullptr;
         const SearchedWindow* listed =
             TakeWindow(readAhead.get(), source, plan, window, data, dialog, context);
+        if (held) held->MoveTo(index);
         if (plan.IsSearched(window.start, window.length) &&
             HandleWindow(dialog, kinds, listed, search, window, data, context) != 0) {
             return finish(1);
         }
-        doneTo(window.start + window.length);
+        read = window.start + window.length;
+        if (looks.Advance(dialog, context, read) != 0) return finish(1);
+        doneTo(looks.DoneBefore(read));
         if (dialog.StopRequested() == 1) return finish(0);
         if (index + 1 == plan.WindowCount()) {
             if (!inner) dialog.SetReadProgress(bytes, bytes, kindCount);
@@ -559,6 +664,8 @@ SearchResult RunSearch(Host& frontEnd, const SearchRequest& request) {
     SearchResult result;
     SearchContext context;
     context.observer = request.observer;
+    context.tellEachRefused =
+        request.observer != nullptr && request.observer->WantsEachRefusedHit();
     context.request = &request;
     context.dryRun = request.dryRun;
     context.destinationPath = request.destinationPath;

@@ -73,6 +73,15 @@ struct HitRecord {
     const InsidePath* inside = nullptr;
 };
 
+// A kind's hits that were no file of its format and were counted rather than told one by
+// one.
+struct RefusedHits {
+    int row = 0;
+    const char* extension = "";
+    NoFileReason reason = NoFileReason::StructureDoesNotHold;
+    std::uint64_t count = 0;
+};
+
 class SearchObserver {
   public:
     virtual ~SearchObserver() = default;
@@ -90,6 +99,12 @@ class SearchObserver {
     // read (those that share their extension with an earlier row), which are told once it is
     // over; a report may now write what it holds before offset in the order of the source.
     virtual void OnSourceDoneTo(std::uint64_t /*offset*/) {}
+    // False when the hits that are no file of their format (a walk that does not hold) need
+    // not reach OnHit one by one: the search then counts them, and refuses most of them as
+    // it finds them, and tells OnRefusedHits each kind's count once its read is over.
+    // Real data has millions of such hits a GiB, most of their cost being told.
+    virtual bool WantsEachRefusedHit() const { return true; }
+    virtual void OnRefusedHits(const RefusedHits& /*refused*/) {}
 };
 
 }  // namespace vantrelo

@@ -89,11 +89,12 @@ std::int64_t ResolveHitSize(const HitContext& hit) {
     return SizeHit(hit, nullptr).size;
 }
 
-HitSizing SizeHit(const HitContext& hit, StructureWalker walker) {
+HitSizing SizeHit(const HitContext& hit, StructureWalker walker, LookOptions* looks) {
     HitSizing sizing;
     if (walker != nullptr) {
         sizing.rule = SizeRule::Structure;
         WalkReader reader(hit);
+        reader.SetLooks(looks);
         WalkResult walked = walker(reader);
         if (reader.Stopped()) {
             sizing.reason = NoFileReason::Stopped;

@@ -5,6 +5,7 @@
 
 #include "core/read_at.h"
 #include "core/scan_window.h"
+#include "probes/rejoin.h"
 #include "probes/structure_walkers.h"
 
 namespace vantrelo {
@@ -64,7 +65,8 @@ struct HitSizing {
 
 // ResolveHitSize with its reasons; a kind with a structure walker is sized by walking it
 // (no limit, no size field, no estimate), every other kind exactly as ResolveHitSize does.
-HitSizing SizeHit(const HitContext& hit, StructureWalker walker);
+// looks: how the walk's look for a second piece goes (null: at once).
+HitSizing SizeHit(const HitContext& hit, StructureWalker walker, LookOptions* looks = nullptr);
 
 // True when extension (lower case) has a built-in estimate of its own.
 bool HasBuiltInRule(const char* extension);

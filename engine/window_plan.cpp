@@ -36,6 +36,16 @@ PlannedWindow WindowPlan::WindowAt(std::uint64_t index) const {
     return window;
 }
 
+bool WindowPlan::WindowOf(std::uint64_t offset, std::uint64_t& index) const {
+    const auto after = std::upper_bound(
+        stretches_.begin(), stretches_.end(), offset,
+        [](std::uint64_t value, const ByteRange& range) { return value < range.offset; });
+    if (after == stretches_.begin() || offset >= std::prev(after)->End()) return false;
+    const auto s = static_cast<std::size_t>(after - stretches_.begin()) - 1;
+    index = firstWindow_[s] + (offset - stretches_[s].offset) / kWindowSize;
+    return true;
+}
+
 bool WindowPlan::Holds(std::uint64_t offset) const {
     const auto after = std::upper_bound(
         stretches_.begin(), stretches_.end(), offset,

@@ -34,6 +34,10 @@ class WindowPlan {
     PlannedWindow WindowAt(std::uint64_t index) const;
     // Whether offset lies in a stretch.
     bool Holds(std::uint64_t offset) const;
+    // The index of the window that holds offset; false where no stretch holds it.
+    bool WindowOf(std::uint64_t offset, std::uint64_t& index) const;
+    // Where the first window starts (0 for a plan of nothing).
+    std::uint64_t Start() const { return stretches_.empty() ? 0 : stretches_.front().offset; }
     // Every window is searched, a stretch's short last one against the source's bytes past
     // it, except a last window of the source itself shorter than a signature.
     bool IsSearched(std::uint64_t start, std::uint32_t length) const {

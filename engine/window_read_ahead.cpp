@@ -37,14 +37,16 @@ void Relax() {
 
 WindowReadAhead::WindowReadAhead(FileHandle source, const WindowPlan& plan,
                                  const MultiSignatureSearch& prepared, int workers,
-                                 std::vector<AheadKind> kinds, const StopFlag* stop)
+                                 std::vector<AheadKind> kinds, const StopFlag* stop,
+                                 bool listRefused)
     : source_(source),
       plan_(plan),
       windowCount_(plan.WindowCount()),
       prepared_(prepared),
       workers_(workers < 1 ? 1 : workers),
       kinds_(std::move(kinds)),
-      stop_(stop) {
+      stop_(stop),
+      listRefused_(listRefused) {
     kinds_.resize(prepared.KindCount());
     for (const AheadKind& kind : kinds_) anySizedAhead_ = anySizedAhead_ || kind.walker != nullptr;
     // Several slots a worker: it reads on while the scan takes its time over a window with
@@ -126,10 +128,12 @@ void WindowReadAhead::Wake(Sleeper& sleeper, std::int64_t reached) {
 const SearchedWindow& WindowReadAhead::Next(void (*whileWaiting)(void*), void* context) {
     const std::int64_t index = next_++;
     Slot& slot = *slots_[static_cast<std::size_t>(index) % slots_.size()];
-    if (index > 0) {
-        handedBack_.store(index - 1);
+    // The window before the one taken stays in its slot too, for walks and looks that read
+    // back into it: the one before that is handed back.
+    if (index > 1) {
+        handedBack_.store(index - 2);
         // The slot count is a multiple of the workers': a window's slot serves its worker.
-        Wake(own_[static_cast<std::size_t>((index - 1) % workers_)]->sleeper, index - 1);
+        Wake(own_[static_cast<std::size_t>((index - 2) % workers_)]->sleeper, index - 2);
     }
     const auto ready = [&] { return slot.ready.load() == index || failed_.load(); };
     // A window takes the workers microseconds, a sleep and a wake-up about as long: wait
@@ -147,6 +151,25 @@ const SearchedWindow& WindowReadAhead::Next(void (*whileWaiting)(void*), void* c
     }
     if (slot.ready.load() != index) std::rethrow_exception(failure_);
     return slot.window;
+}
+
+const std::uint8_t* WindowReadAhead::Held::At(std::uint64_t offset, std::uint64_t& count) const {
+    count = 0;
+    const WindowPlan& plan = ahead_.plan_;
+    std::uint64_t index = 0;
+    if (!plan.WindowOf(offset, index)) return nullptr;
+    if (index + 1 < index_) return nullptr;
+    const Slot& slot = *ahead_.slots_[static_cast<std::size_t>(index % ahead_.slots_.size())];
+    // A window some of whose bytes could not be read is read again, so that the failure is
+    // the walk's window's own, as a read of its own would make it.
+    if (slot.ready.load() != static_cast<std::int64_t>(index) ||
+        !slot.window.readErrors.Ranges().empty()) {
+        return nullptr;
+    }
+    const std::uint64_t into = offset - slot.window.start;
+    if (into >= slot.window.held) return nullptr;
+    count = slot.window.held - into;
+    return slot.window.data + into;
 }
 
 void WindowReadAhead::Work(int worker) {
@@ -194,30 +217,77 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
 
     window.hits.clear();
     window.sized.clear();
-    window.begin.assign(prepared_.KindCount() + 1, 0);
+    window.looks.clear();
+    const std::size_t kindCount = prepared_.KindCount();
+    window.begin.assign(kindCount + 1, 0);
+    window.refused.assign(kindCount, 0);
     window.tooManyHits = false;
-    MultiSignatureSearch& search = worker.search;
+    const Held held(*this, index);
     if (plan_.IsSearched(window.start, window.length)) {
-        search.SearchWindow(window.data, window.length);
-        for (std::size_t k = 0; k < prepared_.KindCount() && !window.tooManyHits; ++k) {
-            window.begin[k] = window.hits.size();
-            for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
-                 p = search.NextHit(k, p + 1)) {
-                if (window.hits.size() == kMostHitsListed) {
-                    window.tooManyHits = true;
-                    window.hits.clear();
-                    window.begin.assign(prepared_.KindCount() + 1, 0);
-                    break;
-                }
-                window.hits.push_back(p);
+        worker.search.SearchWindow(window.data, window.length, window.held);
+        HitContext hit = AheadHit(window, worker);
+        hit.held = &held;
+        for (std::size_t k = 0; k < kindCount; ++k) {
+            if (!ListHits(window, k, worker, hit)) {
+                // The scan searches and sizes it itself, counting anew.
+                window.tooManyHits = true;
+                window.hits.clear();
+                window.sized.clear();
+                window.looks.clear();
+                window.begin.assign(kindCount + 1, 0);
+                window.refused.assign(kindCount, 0);
+                break;
             }
         }
     }
-    window.begin[prepared_.KindCount()] = window.hits.size();
-    if (anySizedAhead_ && !window.tooManyHits) SizeAhead(window, worker);
+    window.begin[kindCount] = window.hits.size();
+    if (!anySizedAhead_ || window.tooManyHits || !listRefused_) return;
+    HitContext hit = AheadHit(window, worker);
+    hit.held = &held;
+    for (std::size_t k = 0; k < kinds_.size(); ++k) {
+        if (kinds_[k].walker == nullptr) continue;
+        for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
+            HitSizing sizing;
+            std::unique_ptr<DeferredLook> look;
+            if (!SizeAhead(window, k, window.hits[h], hit, sizing, look)) continue;
+            if (look != nullptr) {
+                window.looks.emplace_back(h, std::move(look));
+            } else {
+                window.sized.push_back({h, sizing});
+            }
+        }
+    }
 }
 
-void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
+bool WindowReadAhead::ListHits(SearchedWindow& window, std::size_t k, Worker& worker,
+                               HitContext& hit) {
+    MultiSignatureSearch& search = worker.search;
+    window.begin[k] = window.hits.size();
+    const bool sizeNow = kinds_[k].walker != nullptr && !listRefused_;
+    // A hit of a kind that passes over hits inside its files is left to the scan, which
+    // knows whether it lies inside one (and tells nothing of it then).
+    const bool dropRefused = sizeNow && !kinds_[k].skipsInnerHits;
+    for (std::uint32_t p = search.NextHit(k, 0); p < window.length; p = search.NextHit(k, p + 1)) {
+        HitSizing sizing;
+        std::unique_ptr<DeferredLook> look;
+        const bool sized = sizeNow && SizeAhead(window, k, p, hit, sizing, look);
+        if (dropRefused && !sized && window.start + p >= kinds_[k].signatureAt) {
+            ++window.refused[k];
+            continue;
+        }
+        if (window.hits.size() == kMostHitsListed) return false;
+        if (look != nullptr) {
+            window.looks.emplace_back(window.hits.size(), std::move(look));
+        } else if (sized) {
+            window.sized.push_back({window.hits.size(), sizing});
+        }
+        window.hits.push_back(p);
+    }
+    window.refused[k] += search.Refused(k);
+    return true;
+}
+
+HitContext WindowReadAhead::AheadHit(SearchedWindow& window, Worker& worker) const {
     HitContext hit;
     hit.source = source_;
     // A walk's failed reads belong to its window, and reach the search's log with it.
@@ -229,26 +299,31 @@ void WindowReadAhead::SizeAhead(SearchedWindow& window, Worker& worker) {
     hit.windowHeld = window.held;
     hit.buffers = worker.buffers.get();
     hit.stop = stop_;
+    // A walk of several compressed streams back to back gives the first one's end.
     hit.ahead = true;
-    for (std::size_t k = 0; k < kinds_.size(); ++k) {
-        if (kinds_[k].walker == nullptr) continue;
-        hit.extension = kinds_[k].extension;
-        hit.rejoin = kinds_[k].rejoin;
-        const std::uint32_t into = kinds_[k].signatureAt;
-        for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
-            const std::uint64_t found = window.start + window.hits[h];
-            if (found < into) continue;  // no file: the scan passes over it
-            hit.hitIndex = window.hits[h] >= into ? window.hits[h] - into : 0;
-            hit.hitOffset = found - into;
-            const HitSizing sizing = SizeHit(hit, kinds_[k].walker);
-            // A hit that is no file is left out, unless its walk said why (a stream cut or
-            // damaged), which its record keeps.
-            if (sizing.reason != NoFileReason::StructureDoesNotHold ||
-                sizing.structureNote != nullptr) {
-                window.sized.push_back({h, sizing});
-            }
-        }
-    }
+    return hit;
+}
+
+bool WindowReadAhead::SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p,
+                                HitContext& hit, HitSizing& sized,
+                                std::unique_ptr<DeferredLook>& look) const {
+    const AheadKind& kind = kinds_[k];
+    const std::uint64_t found = window.start + p;
+    const std::uint32_t into = kind.signatureAt;
+    if (found < into) return false;  // no file: the scan passes over it
+    hit.extension = kind.extension;
+    hit.rejoin = kind.rejoin;
+    hit.hitIndex = p >= into ? p - into : 0;
+    hit.hitOffset = found - into;
+    // A look for a second piece goes on as the scan reads on.
+    LookOptions options;
+    options.mayDefer = kind.rejoin;
+    sized = SizeHit(hit, kind.walker, &options);
+    look = std::move(options.deferred);
+    // A hit that is no file is left out, unless its walk said why (a stream cut or damaged)
+    // or its look tried places, which its record keeps.
+    return look != nullptr || sized.reason != NoFileReason::StructureDoesNotHold ||
+           sized.structureNote != nullptr || sized.joinsTried > 0;
 }
 
 }  // namespace vantrelo

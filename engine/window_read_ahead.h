@@ -6,8 +6,8 @@
 // them, then 00), finds every kind's hits in it, and sizes the hits of the kinds whose size
 // depends on nothing but the source's bytes (their structure walkers). The scan takes the
 // windows in source order; a slot is read again only after the scan has moved past the
-// window it held. So the scan sees exactly the windows, hits, sizes and read failures that
-// doing it all itself would give, only earlier.
+// window after the one it held. So the scan sees exactly the windows, hits, sizes and read failures
+// that doing it all itself would give, only earlier.
 #pragma once
 
 #include <atomic>
@@ -26,6 +26,7 @@
 #include "core/scan_window.h"
 #include "engine/multi_signature_search.h"
 #include "engine/size_resolution.h"
+#include "probes/rejoin.h"
 #include "engine/window_plan.h"
 
 namespace vantrelo {
@@ -39,6 +40,8 @@ struct AheadKind {
     std::uint32_t signatureAt = 0;
     // Its walks may join a file's second piece.
     bool rejoin = false;
+    // It passes over hits inside its files (its walks are cheap enough to make ahead anyway).
+    bool skipsInnerHits = false;
 };
 
 struct SearchedWindow {
@@ -55,6 +58,9 @@ struct SearchedWindow {
     std::vector<std::uint32_t> hits;
     std::vector<std::size_t> begin;
     bool tooManyHits = false;
+    // Kind k's hits that were found to be no file of its format and are not listed (the
+    // search was told not to list them): refused[k] of them.
+    std::vector<std::uint32_t> refused;
     // For the kinds sized ahead, the sizes of the hits that are files (or whose walk was
     // stopped), by index into hits, in order; every other hit of those kinds is no file of
     // its format. Most hits are not, so this stays short.
@@ -63,6 +69,9 @@ struct SearchedWindow {
         HitSizing sizing;
     };
     std::vector<Sized> sized;
+    // The looks for second pieces that walks of hits[h] left to the scan, by h in order; the
+    // scan takes them out as it reaches their hits.
+    mutable std::vector<std::pair<std::size_t, std::unique_ptr<DeferredLook>>> looks;
 
     // What the walk of hits[h] (of a kind sized ahead) gave; cursor walks sized in step with
     // rising h.
@@ -84,22 +93,37 @@ class WindowReadAhead {
     // its own; prepared, and the kinds' searches it took, must stay in place while this
     // runs. source stays open until this has ended. kinds (empty, or one per kind of
     // prepared) says which kinds' hits are sized ahead; their walks stop when stop asks.
+    // listRefused false: the hits of those kinds that are no file are counted, not listed.
     WindowReadAhead(FileHandle source, const WindowPlan& plan, const MultiSignatureSearch& prepared,
-                    int workers, std::vector<AheadKind> kinds = {}, const StopFlag* stop = nullptr);
+                    int workers, std::vector<AheadKind> kinds = {}, const StopFlag* stop = nullptr,
+                    bool listRefused = true);
     // Stops the workers (mid-source, after a stop or a failure) and waits for them.
     ~WindowReadAhead();
     WindowReadAhead(const WindowReadAhead&) = delete;
     WindowReadAhead& operator=(const WindowReadAhead&) = delete;
 
     // The next window in source order, read, searched and sized. It stays as it is until the
-    // next call, which hands its slot back to its worker. Must not be called past the last
-    // window. While it waits long (a worker walking a large file), it calls whileWaiting
-    // now and then, so that a window can run. A worker's failure (out of memory) is thrown
-    // here.
+    // call after the next, which hands its slot back to its worker. Must not be called past the
+    // last window. While it waits long (a worker walking a large file), it calls whileWaiting now
+    // and then, so that a window can run. A worker's failure (out of memory) is thrown here.
     const SearchedWindow& Next(void (*whileWaiting)(void*) = nullptr, void* context = nullptr);
 
     // How many workers suit this machine: none where there is no second processor.
     static int WorkersForThisMachine();
+
+    // The windows from the one before index on, as far as they are read: a window past the
+    // one the scan is at (or a worker sizes) stays in its slot until the scan has passed
+    // that one, and so does the window before it, so their bytes may be read meanwhile.
+    class Held final : public HeldBytes {
+      public:
+        Held(const WindowReadAhead& ahead, std::uint64_t index) : ahead_(ahead), index_(index) {}
+        void MoveTo(std::uint64_t index) { index_ = index; }
+        const std::uint8_t* At(std::uint64_t offset, std::uint64_t& count) const override;
+
+      private:
+        const WindowReadAhead& ahead_;
+        std::uint64_t index_;
+    };
 
   private:
     struct Slot {
@@ -120,7 +144,14 @@ class WindowReadAhead {
     void Work(int worker);
     void Stop();
     void Fill(Slot& slot, std::uint64_t index, Worker& worker);
-    void SizeAhead(SearchedWindow& window, Worker& worker);
+    // Lists kind k's hits in the window searched; those of a kind sized ahead sized as they
+    // are found when the refused ones are not listed. False when there are too many to list.
+    bool ListHits(SearchedWindow& window, std::size_t k, Worker& worker, HitContext& hit);
+    // The hit at p of kind k, sized into sized (or left waiting for a look, in look);
+    // false when it is no file of the format (or starts before the source).
+    bool SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p, HitContext& hit,
+                   HitSizing& sized, std::unique_ptr<DeferredLook>& look) const;
+    HitContext AheadHit(SearchedWindow& window, Worker& worker) const;
     // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>
     void Sleep(Sleeper& sleeper, std::int64_t until, Done done);
@@ -137,6 +168,7 @@ class WindowReadAhead {
     std::vector<AheadKind> kinds_;
     bool anySizedAhead_ = false;
     const StopFlag* stop_;
+    bool listRefused_;
     std::vector<std::unique_ptr<Slot>> slots_;
     // What each worker has of its own: its search, the block its walks read through, and
     // where it sleeps until a slot of its own is handed back.

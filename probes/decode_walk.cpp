@@ -5,7 +5,8 @@
 namespace vantrelo {
 namespace {
 
-// Small input pieces: most hits are no stream, and their decoder refuses the first bytes.
+// Small input pieces first, each twice the one before: most hits are no stream, and their
+// decoder refuses the first bytes; and a stream that ends soon has read little past its end.
 constexpr std::size_t kFirstInput = 512;
 constexpr std::size_t kInput = 16384;
 constexpr std::size_t kOutput = 32768;
@@ -39,7 +40,7 @@ DecodedStream DecodeThrough(WalkReader& reader, std::uint64_t at, StreamDecoder&
             held = count;
             position = 0;
             next += count;
-            piece = kInput;
+            piece = piece < kInput / 2 ? 2 * piece : kInput;
         }
         std::size_t consumed = 0;
         std::size_t produced = 0;

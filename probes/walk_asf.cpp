@@ -10,6 +10,7 @@
 
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
+#include "probes/walk_part.h"
 
 namespace vantrelo {
 namespace {
@@ -60,111 +61,165 @@ bool IsIndexObject(const std::uint8_t* guid) {
 
 enum class Wanted { Any, AudioOnly, WithVideo };
 
-WalkResult WalkAsfFile(WalkReader& reader, Wanted wanted) {
-    std::uint8_t object[kFilePropertiesSize];
-    if (!reader.Read(0, object, kHeaderObjectFixed)) return reader.RanOut();
-    if (!Same(object, kHeaderObject) || object[28] != 0x01 || object[29] != 0x02) {
-        return WalkDoesNotHold();
-    }
-    const std::uint64_t headerSize = LoadLe64(object + 16);
-    const std::uint32_t children = LoadLe32(object + 24);
-    if (headerSize < kHeaderObjectFixed + kFilePropertiesSize) return WalkDoesNotHold();
-
-    // The header's objects, each at least an object header long, end exactly where it ends.
-    std::uint8_t fileId[16];
+// What the header object's objects tell of the file.
+struct FileProperties {
+    std::uint8_t fileId[16] = {};
     std::uint64_t fileSize = 0;
     std::uint64_t packets = 0;
     std::uint32_t flags = 0;
     std::uint32_t packetSize = 0;
-    bool properties = false;
+    bool found = false;
     bool video = false;
-    std::uint64_t at = kHeaderObjectFixed;
+    bool Broadcast() const { return (flags & kBroadcast) != 0; }
+};
+
+// The file properties object at distance at: its packets all of one size.
+Part ReadFileProperties(WalkReader& reader, std::uint64_t at, std::uint64_t size,
+                        FileProperties& file) {
+    std::uint8_t object[kFilePropertiesSize];
+    if (file.found || size != kFilePropertiesSize) return Part::DoesNotHold;
+    if (!reader.Read(at, object, kFilePropertiesSize)) return Part::RanOut;
+    std::memcpy(file.fileId, object + 24, sizeof file.fileId);
+    file.fileSize = LoadLe64(object + 40);
+    file.packets = LoadLe64(object + 56);
+    file.flags = LoadLe32(object + 88);
+    const std::uint32_t minimum = LoadLe32(object + 92);
+    const std::uint32_t maximum = LoadLe32(object + 96);
+    if (minimum != maximum || minimum == 0) return Part::DoesNotHold;
+    file.packetSize = minimum;
+    file.found = true;
+    return Part::Holds;
+}
+
+// The header object's object at distance at, at least an object header long and inside
+// the header; size: its size.
+Part HeaderChild(WalkReader& reader, std::uint64_t at, std::uint64_t headerSize,
+                 FileProperties& file, std::uint64_t& size) {
+    std::uint8_t object[kObjectHeader];
+    if (headerSize - at < kObjectHeader) return Part::DoesNotHold;
+    if (!reader.Read(at, object, kObjectHeader)) return Part::RanOut;
+    size = LoadLe64(object + 16);
+    if (size < kObjectHeader || size > headerSize - at) return Part::DoesNotHold;
+    if (Same(object, kFileProperties)) return ReadFileProperties(reader, at, size, file);
+    if (Same(object, kStreamProperties) && size >= kObjectHeader + sizeof(Guid)) {
+        std::uint8_t type[sizeof(Guid)];
+        if (!reader.Read(at + kObjectHeader, type, sizeof type)) return Part::RanOut;
+        file.video = file.video || Same(type, kVideoMedia);
+    }
+    return Part::Holds;
+}
+
+// The header object: its objects end exactly where it ends, and hold the file properties.
+// at: where the header ends.
+Part HeaderObject(WalkReader& reader, FileProperties& file, std::uint64_t& at) {
+    std::uint8_t object[kHeaderObjectFixed];
+    if (!reader.Read(0, object, kHeaderObjectFixed)) return Part::RanOut;
+    if (!Same(object, kHeaderObject) || object[28] != 0x01 || object[29] != 0x02) {
+        return Part::DoesNotHold;
+    }
+    const std::uint64_t headerSize = LoadLe64(object + 16);
+    const std::uint32_t children = LoadLe32(object + 24);
+    if (headerSize < kHeaderObjectFixed + kFilePropertiesSize) return Part::DoesNotHold;
+    at = kHeaderObjectFixed;
     for (std::uint32_t k = 0; k < children; ++k) {
-        if (headerSize - at < kObjectHeader) return WalkDoesNotHold();
-        if (!reader.Read(at, object, kObjectHeader)) return reader.RanOut();
-        const std::uint64_t size = LoadLe64(object + 16);
-        if (size < kObjectHeader || size > headerSize - at) return WalkDoesNotHold();
-        if (Same(object, kFileProperties)) {
-            if (properties || size != kFilePropertiesSize) return WalkDoesNotHold();
-            if (!reader.Read(at, object, kFilePropertiesSize)) return reader.RanOut();
-            std::memcpy(fileId, object + 24, sizeof fileId);
-            fileSize = LoadLe64(object + 40);
-            packets = LoadLe64(object + 56);
-            flags = LoadLe32(object + 88);
-            const std::uint32_t minimum = LoadLe32(object + 92);
-            const std::uint32_t maximum = LoadLe32(object + 96);
-            if (minimum != maximum || minimum == 0) return WalkDoesNotHold();
-            packetSize = minimum;
-            properties = true;
-        } else if (Same(object, kStreamProperties) && size >= kObjectHeader + sizeof(Guid)) {
-            std::uint8_t type[sizeof(Guid)];
-            if (!reader.Read(at + kObjectHeader, type, sizeof type)) return reader.RanOut();
-            video = video || Same(type, kVideoMedia);
-        }
+        std::uint64_t size = 0;
+        const Part child = HeaderChild(reader, at, headerSize, file, size);
+        if (child != Part::Holds) return child;
         at += size;
     }
-    if (at != headerSize || !properties) return WalkDoesNotHold();
-    if ((wanted == Wanted::AudioOnly && video) || (wanted == Wanted::WithVideo && !video)) {
-        return WalkDoesNotHold();
-    }
+    return at == headerSize && file.found ? Part::Holds : Part::DoesNotHold;
+}
 
-    // The data object: the same file id, and exactly its packets. A broadcast file (one
-    // written as a stream) leaves the counts and the data object's size unset: its packets,
-    // each of the fixed size and opening with their error correction bytes, run as far as
-    // they go.
-    if (!reader.Read(at, object, kDataObjectFixed)) return reader.RanOut();
-    if (!Same(object, kDataObject) || std::memcmp(fileId, object + 24, sizeof fileId) != 0) {
-        return WalkDoesNotHold();
+// A broadcast file's packets from distance at, each of the fixed size and opening with its
+// error correction bytes, as far as they go; at moves past them.
+Part BroadcastPackets(WalkReader& reader, const FileProperties& file, std::uint64_t& at) {
+    std::uint64_t streamed = 0;
+    std::uint8_t opening[3];
+    while (at < reader.Available() && reader.Available() - at >= file.packetSize &&
+           reader.Read(at, opening, sizeof opening) && opening[0] == kErrorCorrection &&
+           opening[1] == 0 && opening[2] == 0) {
+        at += file.packetSize;
+        ++streamed;
+    }
+    if (reader.Stopped() || streamed == 0) return Part::DoesNotHold;
+    // A stream writer may close with the streaming end-of-stream chunk: "$E", a length of
+    // 8, then those 8 bytes.
+    std::uint8_t end[4];
+    if (reader.Read(at, end, sizeof end) && end[0] == '$' && end[1] == 'E' && end[2] == 8 &&
+        end[3] == 0 && at + 12 <= reader.Available()) {
+        at += 12;
+    }
+    return Part::Holds;
+}
+
+// The data object at distance at: the same file id, and exactly its packets. A broadcast
+// file (one written as a stream) leaves the counts and the data object's size unset, and its
+// packets run as far as they go. at moves past them.
+Part DataObject(WalkReader& reader, const FileProperties& file, std::uint64_t& at) {
+    std::uint8_t object[kDataObjectFixed];
+    if (!reader.Read(at, object, kDataObjectFixed)) return Part::RanOut;
+    if (!Same(object, kDataObject) ||
+        std::memcmp(file.fileId, object + 24, sizeof file.fileId) != 0) {
+        return Part::DoesNotHold;
     }
     const std::uint64_t dataSize = LoadLe64(object + 16);
-    if (dataSize < kDataObjectFixed) return WalkDoesNotHold();
-    const bool broadcast = (flags & kBroadcast) != 0;
-    if (broadcast) {
+    if (dataSize < kDataObjectFixed) return Part::DoesNotHold;
+    if (file.Broadcast()) {
         at += kDataObjectFixed;
-        std::uint64_t streamed = 0;
-        std::uint8_t opening[3];
-        while (at < reader.Available() && reader.Available() - at >= packetSize &&
-               reader.Read(at, opening, sizeof opening) && opening[0] == kErrorCorrection &&
-               opening[1] == 0 && opening[2] == 0) {
-            at += packetSize;
-            ++streamed;
-        }
-        if (reader.Stopped() || streamed == 0) return WalkDoesNotHold();
-        // A stream writer may close with the streaming end-of-stream chunk: "$E", a length
-        // of 8, then those 8 bytes.
-        std::uint8_t end[4];
-        if (reader.Read(at, end, sizeof end) && end[0] == '$' && end[1] == 'E' && end[2] == 8 &&
-            end[3] == 0 && at + 12 <= reader.Available()) {
-            at += 12;
-        }
-    } else {
-        const std::uint64_t packetBytes = dataSize - kDataObjectFixed;
-        if (LoadLe64(object + 40) != packets || packetBytes % packetSize != 0 ||
-            packetBytes / packetSize != packets) {
-            return WalkDoesNotHold();
-        }
-        if (dataSize > ~std::uint64_t{0} - at) return WalkDoesNotHold();
-        at += dataSize;
+        return BroadcastPackets(reader, file, at);
     }
+    const std::uint64_t packetBytes = dataSize - kDataObjectFixed;
+    if (LoadLe64(object + 40) != file.packets || packetBytes % file.packetSize != 0 ||
+        packetBytes / file.packetSize != file.packets || dataSize > ~std::uint64_t{0} - at) {
+        return Part::DoesNotHold;
+    }
+    at += dataSize;
+    return Part::Holds;
+}
 
-    // The objects after the data: the indexes, and whatever else the file size covers.
-    for (;;) {
-        if (at >= reader.Available() || reader.Available() - at < kObjectHeader) break;
-        if (!reader.Read(at, object, kObjectHeader)) return reader.RanOut();
+// Whether the object at distance at (its header, and its size) belongs to the file: an index
+// (a simple index whose entries fill it), or an object that the stated file size covers.
+Part Belongs(WalkReader& reader, const FileProperties& file, std::uint64_t at,
+             const std::uint8_t* object, std::uint64_t size) {
+    const bool covered = !file.Broadcast() && at < file.fileSize && size <= file.fileSize - at;
+    if (!IsIndexObject(object) && !covered) return Part::DoesNotHold;
+    if (Same(object, kSimpleIndex)) {
+        // 56 bytes of fixed fields, then six bytes an entry.
+        std::uint32_t entries = 0;
+        if (!reader.U32Le(at + 52, entries)) return Part::RanOut;
+        if (size != 56 + 6 * std::uint64_t{entries}) return Part::DoesNotHold;
+    }
+    return size > ~std::uint64_t{0} - at ? Part::DoesNotHold : Part::Holds;
+}
+
+// The objects after the data from distance at, as far as they belong to the file; at moves
+// past them.
+Part ObjectsAfterTheData(WalkReader& reader, const FileProperties& file, std::uint64_t& at) {
+    std::uint8_t object[kObjectHeader];
+    while (at < reader.Available() && reader.Available() - at >= kObjectHeader) {
+        if (!reader.Read(at, object, kObjectHeader)) return Part::RanOut;
         const std::uint64_t size = LoadLe64(object + 16);
         if (size < kObjectHeader) break;
-        const bool covered = !broadcast && at < fileSize && size <= fileSize - at;
-        if (!IsIndexObject(object) && !covered) break;
-        if (Same(object, kSimpleIndex)) {
-            // 56 bytes of fixed fields, then six bytes an entry.
-            std::uint32_t entries = 0;
-            if (!reader.U32Le(at + 52, entries)) return reader.RanOut();
-            if (size != 56 + 6 * std::uint64_t{entries}) break;
-        }
-        if (size > ~std::uint64_t{0} - at) break;
+        const Part part = Belongs(reader, file, at, object, size);
+        if (part == Part::RanOut) return part;
+        if (part == Part::DoesNotHold) break;
         at += size;
     }
-    return reader.EndsAt(at);
+    return Part::Holds;
+}
+
+WalkResult WalkAsfFile(WalkReader& reader, Wanted wanted) {
+    FileProperties file;
+    std::uint64_t at = 0;
+    Part part = HeaderObject(reader, file, at);
+    if (part != Part::Holds) return PartFailed(reader, part);
+    if ((wanted == Wanted::AudioOnly && file.video) ||
+        (wanted == Wanted::WithVideo && !file.video)) {
+        return WalkDoesNotHold();
+    }
+    part = DataObject(reader, file, at);
+    if (part == Part::Holds) part = ObjectsAfterTheData(reader, file, at);
+    return part == Part::Holds ? reader.EndsAt(at) : PartFailed(reader, part);
 }
 
 }  // namespace

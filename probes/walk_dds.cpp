@@ -90,47 +90,30 @@ bool FourCcLayout(std::uint32_t code, Layout& layout) {
     }
 }
 
-// DXGI formats, by their numbers.
+// DXGI formats, by their numbers: the first range that holds a format gives its layout.
+struct DxgiRange {
+    std::uint32_t first;
+    std::uint32_t last;
+    Layout layout;
+};
+constexpr DxgiRange kDxgiRanges[] = {
+    {1, 4, {0, 128, 0}},    {5, 8, {0, 96, 0}},     {9, 22, {0, 64, 0}},    {23, 47, {0, 32, 0}},
+    {48, 59, {0, 16, 0}},   {60, 65, {0, 8, 0}},    {66, 66, {0, 1, 0}},    {67, 67, {0, 32, 0}},
+    {68, 69, {0, 0, 4}},    {107, 107, {0, 0, 4}},  {70, 72, {8, 0, 0}},    {79, 81, {8, 0, 0}},
+    {73, 78, {16, 0, 0}},   {82, 84, {16, 0, 0}},   {94, 99, {16, 0, 0}},   {85, 86, {0, 16, 0}},
+    {87, 93, {0, 32, 0}},   {100, 101, {0, 32, 0}}, {102, 102, {0, 64, 0}}, {108, 109, {0, 0, 8}},
+    {115, 115, {0, 16, 0}},
+};
+
+// Unknown formats, and planar video formats whose levels this does not size, have none.
 bool DxgiLayout(std::uint32_t format, Layout& layout) {
-    if (format >= 1 && format <= 4) {
-        layout.bitsPerPixel = 128;
-    } else if (format >= 5 && format <= 8) {
-        layout.bitsPerPixel = 96;
-    } else if (format >= 9 && format <= 22) {
-        layout.bitsPerPixel = 64;
-    } else if (format >= 23 && format <= 47) {
-        layout.bitsPerPixel = 32;
-    } else if (format >= 48 && format <= 59) {
-        layout.bitsPerPixel = 16;
-    } else if (format >= 60 && format <= 65) {
-        layout.bitsPerPixel = 8;
-    } else if (format == 66) {
-        layout.bitsPerPixel = 1;
-    } else if (format == 67) {
-        layout.bitsPerPixel = 32;
-    } else if (format == 68 || format == 69 || format == 107) {
-        layout.pairBytes = 4;
-    } else if ((format >= 70 && format <= 72) || (format >= 79 && format <= 81)) {
-        layout.blockBytes = 8;
-    } else if ((format >= 73 && format <= 78) || (format >= 82 && format <= 84) ||
-               (format >= 94 && format <= 99)) {
-        layout.blockBytes = 16;
-    } else if (format >= 85 && format <= 86) {
-        layout.bitsPerPixel = 16;
-    } else if (format >= 87 && format <= 93) {
-        layout.bitsPerPixel = 32;
-    } else if (format == 100 || format == 101) {
-        layout.bitsPerPixel = 32;
-    } else if (format == 102) {
-        layout.bitsPerPixel = 64;
-    } else if (format == 108 || format == 109) {
-        layout.pairBytes = 8;
-    } else if (format == 115) {
-        layout.bitsPerPixel = 16;
-    } else {
-        return false;  // unknown, or planar video formats whose levels this does not size
+    for (const DxgiRange& range : kDxgiRanges) {
+        if (format >= range.first && format <= range.last) {
+            layout = range.layout;
+            return true;
+        }
     }
-    return true;
+    return false;
 }
 
 std::uint64_t LevelBytes(const Layout& layout, std::uint64_t width, std::uint64_t height) {
@@ -145,75 +128,113 @@ std::uint32_t CountBits(std::uint32_t value) {
     return bits;
 }
 
-}  // namespace
+// The legacy header's fields.
+struct DdsHeader {
+    std::uint32_t flags = 0, height = 0, width = 0, depth = 0, mips = 0;
+    std::uint32_t pixelFlags = 0, fourCc = 0, bitCount = 0, caps = 0, caps2 = 0;
+};
 
-WalkResult WalkDds(WalkReader& reader) {
+// The magic, then a header of 124 bytes with a pixel format of 32, whose picture is not
+// empty and no larger than a writer makes.
+bool ReadHeader(WalkReader& reader, DdsHeader& h) {
     std::uint8_t magic[4];
     if (!reader.Read(0, magic, sizeof magic) || magic[0] != 'D' || magic[1] != 'D' ||
         magic[2] != 'S' || magic[3] != ' ') {
-        return WalkDoesNotHold();
+        return false;
     }
-    std::uint32_t headerSize = 0, flags = 0, height = 0, width = 0, depth = 0, mips = 0;
-    std::uint32_t pixelSize = 0, pixelFlags = 0, fourCc = 0, bitCount = 0, caps = 0, caps2 = 0;
-    if (!reader.U32Le(4, headerSize) || !reader.U32Le(8, flags) || !reader.U32Le(12, height) ||
-        !reader.U32Le(16, width) || !reader.U32Le(24, depth) || !reader.U32Le(28, mips) ||
-        !reader.U32Le(76, pixelSize) || !reader.U32Le(80, pixelFlags) ||
-        !reader.U32Le(84, fourCc) || !reader.U32Le(88, bitCount) || !reader.U32Le(108, caps) ||
-        !reader.U32Le(112, caps2)) {
-        return WalkDoesNotHold();
+    std::uint32_t headerSize = 0;
+    std::uint32_t pixelSize = 0;
+    if (!reader.U32Le(4, headerSize) || !reader.U32Le(8, h.flags) || !reader.U32Le(12, h.height) ||
+        !reader.U32Le(16, h.width) || !reader.U32Le(24, h.depth) || !reader.U32Le(28, h.mips) ||
+        !reader.U32Le(76, pixelSize) || !reader.U32Le(80, h.pixelFlags) ||
+        !reader.U32Le(84, h.fourCc) || !reader.U32Le(88, h.bitCount) ||
+        !reader.U32Le(108, h.caps) || !reader.U32Le(112, h.caps2)) {
+        return false;
     }
-    if (headerSize != 124 || pixelSize != 32) return WalkDoesNotHold();
-    if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension) {
-        return WalkDoesNotHold();
-    }
+    return headerSize == 124 && pixelSize == 32 && h.width != 0 && h.height != 0 &&
+           h.width <= kMaxDimension && h.height <= kMaxDimension;
+}
 
+// How the surfaces lie: their layout, where the first begins, how many images (faces or
+// array elements, each with its own mip chain), and whether each is a volume.
+struct Surfaces {
     Layout layout;
     std::uint64_t dataStart = 128;
-    std::uint64_t images = 1;  // faces or array elements, each with its own mip chain
-    bool volume = (caps2 & kCaps2Volume) != 0 && (flags & kFlagDepth) != 0;
-    if ((pixelFlags & kPixelFourCc) != 0 && fourCc == FourCc('D', 'X', '1', '0')) {
-        std::uint32_t format = 0, dimension = 0, misc = 0, arraySize = 0;
-        if (!reader.U32Le(128, format) || !reader.U32Le(132, dimension) ||
-            !reader.U32Le(136, misc) || !reader.U32Le(140, arraySize)) {
-            return WalkDoesNotHold();
-        }
-        if (!DxgiLayout(format, layout) || dimension < 2 || dimension > 4) {
-            return WalkDoesNotHold();
-        }
-        if (arraySize == 0 || arraySize > kMaxArray) return WalkDoesNotHold();
-        dataStart = 148;
-        volume = dimension == 4;
-        images = arraySize * ((misc & kDx10MiscCube) != 0 ? 6ull : 1ull);
-    } else {
-        if ((pixelFlags & kPixelFourCc) != 0) {
-            if (!FourCcLayout(fourCc, layout)) return WalkDoesNotHold();
-        } else if ((pixelFlags & (kPixelRgb | kPixelLuminance | kPixelAlpha | kPixelYuv |
-                                  kPixelBumpDuDv | kPixelAlphaPixels)) != 0) {
-            if (bitCount == 0 || bitCount > 128 || bitCount % 8 != 0) return WalkDoesNotHold();
-            layout.bitsPerPixel = bitCount;
-        } else {
-            return WalkDoesNotHold();
-        }
-        if ((caps2 & kCaps2CubeMap) != 0) {
-            images = CountBits(caps2 & kCaps2CubeFaces);
-            if (images == 0) return WalkDoesNotHold();
-        }
+    std::uint64_t images = 1;
+    bool volume = false;
+};
+
+// The DX10 header after the legacy one: a DXGI format, a 2D or 3D texture (or a 1D one
+// stored as 2D), and an array of images.
+bool Dx10Surfaces(WalkReader& reader, Surfaces& surfaces) {
+    std::uint32_t format = 0, dimension = 0, misc = 0, arraySize = 0;
+    if (!reader.U32Le(128, format) || !reader.U32Le(132, dimension) || !reader.U32Le(136, misc) ||
+        !reader.U32Le(140, arraySize)) {
+        return false;
     }
-    if (!volume || depth == 0) depth = 1;
+    if (!DxgiLayout(format, surfaces.layout) || dimension < 2 || dimension > 4) return false;
+    if (arraySize == 0 || arraySize > kMaxArray) return false;
+    surfaces.dataStart = 148;
+    surfaces.volume = dimension == 4;
+    surfaces.images = arraySize * ((misc & kDx10MiscCube) != 0 ? 6ull : 1ull);
+    return true;
+}
+
+// The legacy pixel format: a four-character code, or whole bytes of bits per pixel; a cube
+// map has the faces its bits name.
+bool LegacySurfaces(const DdsHeader& h, Surfaces& surfaces) {
+    constexpr std::uint32_t kPlain =
+        kPixelRgb | kPixelLuminance | kPixelAlpha | kPixelYuv | kPixelBumpDuDv | kPixelAlphaPixels;
+    if ((h.pixelFlags & kPixelFourCc) != 0) {
+        if (!FourCcLayout(h.fourCc, surfaces.layout)) return false;
+    } else if ((h.pixelFlags & kPlain) != 0) {
+        if (h.bitCount == 0 || h.bitCount > 128 || h.bitCount % 8 != 0) return false;
+        surfaces.layout.bitsPerPixel = h.bitCount;
+    } else {
+        return false;
+    }
+    if ((h.caps2 & kCaps2CubeMap) != 0) {
+        surfaces.images = CountBits(h.caps2 & kCaps2CubeFaces);
+        if (surfaces.images == 0) return false;
+    }
+    return true;
+}
+
+// The bytes of one image's levels, each half the one before in every dimension.
+std::uint64_t ChainBytes(const Layout& layout, const DdsHeader& h, std::uint32_t depth,
+                         std::uint32_t levels) {
+    std::uint64_t chain = 0;
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        const std::uint64_t w = h.width >> level, d = depth >> level;
+        const std::uint64_t height = h.height >> level;
+        chain += LevelBytes(layout, w == 0 ? 1 : w, height == 0 ? 1 : height) * (d == 0 ? 1 : d);
+    }
+    return chain;
+}
+
+}  // namespace
+
+WalkResult WalkDds(WalkReader& reader) {
+    DdsHeader h;
+    if (!ReadHeader(reader, h)) return WalkDoesNotHold();
+    Surfaces surfaces;
+    surfaces.volume = (h.caps2 & kCaps2Volume) != 0 && (h.flags & kFlagDepth) != 0;
+    const bool dx10 = (h.pixelFlags & kPixelFourCc) != 0 && h.fourCc == FourCc('D', 'X', '1', '0');
+    if (!(dx10 ? Dx10Surfaces(reader, surfaces) : LegacySurfaces(h, surfaces))) {
+        return WalkDoesNotHold();
+    }
+    const std::uint32_t depth = surfaces.volume && h.depth != 0 ? h.depth : 1;
     if (depth > kMaxDimension) return WalkDoesNotHold();
 
     // The count is the writer's word only when its flag or the mip-map capability says so.
     std::uint32_t levels = 1;
-    if (mips > 1 && ((flags & kFlagMipMapCount) != 0 || (caps & kCapsMipMap) != 0)) levels = mips;
-    if (levels > 32) return WalkDoesNotHold();
-
-    std::uint64_t chain = 0;
-    for (std::uint32_t level = 0; level < levels; ++level) {
-        std::uint64_t w = width >> level, h = height >> level, d = depth >> level;
-        chain += LevelBytes(layout, w == 0 ? 1 : w, h == 0 ? 1 : h) * (d == 0 ? 1 : d);
+    if (h.mips > 1 && ((h.flags & kFlagMipMapCount) != 0 || (h.caps & kCapsMipMap) != 0)) {
+        levels = h.mips;
     }
-    if (chain > (1ull << 62) / images) return WalkDoesNotHold();
-    return reader.EndsAt(dataStart + chain * images);
+    if (levels > 32) return WalkDoesNotHold();
+    const std::uint64_t chain = ChainBytes(surfaces.layout, h, depth, levels);
+    if (chain > (1ull << 62) / surfaces.images) return WalkDoesNotHold();
+    return reader.EndsAt(surfaces.dataStart + chain * surfaces.images);
 }
 
 }  // namespace vantrelo

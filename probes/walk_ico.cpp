@@ -5,6 +5,7 @@
 // The file ends where the image that reaches furthest ends.
 #include <cstring>
 
+#include "probes/first_look.h"
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 #include "probes/walk_part.h"
@@ -54,18 +55,45 @@ Part ImageHolds(WalkReader& reader, const std::uint8_t* entry) {
     return knownHeader && knownDepth && planes == 1 && fits ? Part::Holds : Part::DoesNotHold;
 }
 
+// The directory's six bytes: reserved 0, type 1 or 2, a count of 1 to kMaxImages.
+bool DirectoryHolds(const std::uint8_t* h) {
+    const std::uint32_t type = LoadLe16(h + 2);
+    const std::uint32_t count = LoadLe16(h + 4);
+    return LoadLe16(h) == 0 && (type == 1 || type == 2) && count != 0 && count <= kMaxImages;
+}
+
+// One entry's fields, from the directory alone: a size an image can have, an offset past the
+// directory, and the planes and depth of an icon or the hot spot inside a cursor.
+bool EntryHolds(const std::uint8_t* e, bool cursor, std::uint64_t directoryEnd) {
+    const std::uint32_t planes = LoadLe16(e + 4);  // a cursor's hot spot
+    const std::uint32_t depth = LoadLe16(e + 6);
+    const std::uint32_t size = LoadLe32(e + 8);
+    const std::uint32_t offset = LoadLe32(e + 12);
+    if ((e[3] != 0 && e[3] != 255) || size < kMinImage || size > kMaxImage ||
+        offset < directoryEnd) {
+        return false;
+    }
+    if (!cursor) return planes <= 1 && depth <= 32;
+    return planes < EntryDimension(e[0]) && depth < EntryDimension(e[1]);
+}
+
+std::uint64_t DirectoryEnd(const std::uint8_t* h) {
+    return 6 + std::uint64_t{LoadLe16(h + 4)} * kEntryLength;
+}
+
 }  // namespace
+
+bool IcoMayHold(const std::uint8_t* start) {
+    return DirectoryHolds(start) &&
+           EntryHolds(start + 6, LoadLe16(start + 2) == 2, DirectoryEnd(start));
+}
 
 WalkResult WalkIco(WalkReader& reader) {
     std::uint8_t h[6];
-    if (!reader.Read(0, h, sizeof h)) return WalkDoesNotHold();
-    const std::uint32_t type = LoadLe16(h + 2);
+    if (!reader.Read(0, h, sizeof h) || !DirectoryHolds(h)) return WalkDoesNotHold();
     const std::uint32_t count = LoadLe16(h + 4);
-    if (LoadLe16(h) != 0 || (type != 1 && type != 2) || count == 0 || count > kMaxImages) {
-        return WalkDoesNotHold();
-    }
-    const bool cursor = type == 2;
-    const std::uint64_t directoryEnd = 6 + std::uint64_t{count} * kEntryLength;
+    const bool cursor = LoadLe16(h + 2) == 2;
+    const std::uint64_t directoryEnd = DirectoryEnd(h);
 
     // Every entry's fields first, from the directory alone.
     std::uint8_t entries[kMaxImages * kEntryLength];
@@ -73,19 +101,8 @@ WalkResult WalkIco(WalkReader& reader) {
     std::uint64_t end = directoryEnd;
     for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint8_t* e = entries + k * kEntryLength;
-        const std::uint32_t planes = LoadLe16(e + 4);  // a cursor's hot spot
-        const std::uint32_t depth = LoadLe16(e + 6);
-        const std::uint32_t size = LoadLe32(e + 8);
-        const std::uint32_t offset = LoadLe32(e + 12);
-        if ((e[3] != 0 && e[3] != 255) || size < kMinImage || size > kMaxImage ||
-            offset < directoryEnd) {
-            return WalkDoesNotHold();
-        }
-        if (!cursor && (planes > 1 || depth > 32)) return WalkDoesNotHold();
-        if (cursor && (planes >= EntryDimension(e[0]) || depth >= EntryDimension(e[1]))) {
-            return WalkDoesNotHold();
-        }
-        const std::uint64_t imageEnd = std::uint64_t{offset} + size;
+        if (!EntryHolds(e, cursor, directoryEnd)) return WalkDoesNotHold();
+        const std::uint64_t imageEnd = std::uint64_t{LoadLe32(e + 12)} + LoadLe32(e + 8);
         if (imageEnd > end) end = imageEnd;
     }
 

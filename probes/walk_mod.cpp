@@ -9,6 +9,7 @@
 // starts at the file's first byte.
 #include <cstring>
 
+#include "probes/first_look.h"
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 
@@ -44,29 +45,40 @@ std::uint32_t TagChannels(const std::uint8_t* t) {
     return 0;
 }
 
+// The fields before the patterns: a tag, a song length of 1 to 128, each sample's fine
+// tune and volume in range, and an order list of patterns below 128.
+bool HeadHolds(const std::uint8_t* h) {
+    const std::uint32_t songLength = h[kSongLength];
+    if (TagChannels(h + kTag) == 0 || songLength == 0 || songLength > kOrderEntries) return false;
+    for (std::uint32_t k = 0; k < kSamples; ++k) {
+        const std::uint8_t* s = h + kSampleHeaders + 30 * k;
+        if (s[24] > 15 || s[25] > 64) return false;
+    }
+    for (std::uint32_t k = 0; k < kOrderEntries; ++k) {
+        if (h[kOrders + k] >= kOrderEntries) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool ModMayHold(const std::uint8_t* start) {
+    return HeadHolds(start);
+}
 
 WalkResult WalkMod(WalkReader& reader) {
     std::uint8_t h[kPatternData];
-    if (!reader.Read(0, h, sizeof h)) return WalkDoesNotHold();
+    if (!reader.Read(0, h, sizeof h) || !HeadHolds(h)) return WalkDoesNotHold();
     const std::uint32_t channels = TagChannels(h + kTag);
-    const std::uint32_t songLength = h[kSongLength];
-    if (channels == 0 || songLength == 0 || songLength > kOrderEntries) return WalkDoesNotHold();
-
     std::uint64_t sampleBytes = 0;
     for (std::uint32_t k = 0; k < kSamples; ++k) {
-        const std::uint8_t* s = h + kSampleHeaders + 30 * k;
-        const std::uint64_t length = 2 * std::uint64_t{LoadBe16(s + 22)};
-        if (s[24] > 15 || s[25] > 64) return WalkDoesNotHold();
-        sampleBytes += length;
+        sampleBytes += 2 * std::uint64_t{LoadBe16(h + kSampleHeaders + 30 * k + 22)};
     }
     // Every entry of the list counts, those past the song's length too: writers store the
     // patterns they name.
     std::uint32_t highest = 0;
     for (std::uint32_t k = 0; k < kOrderEntries; ++k) {
-        const std::uint8_t pattern = h[kOrders + k];
-        if (pattern >= kOrderEntries) return WalkDoesNotHold();
-        if (pattern > highest) highest = pattern;
+        if (h[kOrders + k] > highest) highest = h[kOrders + k];
     }
     const std::uint64_t patternBytes = (highest + 1u) * kRowsTimesCellBytes * channels;
     return reader.EndsAt(kPatternData + patternBytes + sampleBytes);

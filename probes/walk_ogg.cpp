@@ -193,6 +193,10 @@ class OggJoinProof final : public JoinProof {
     }
     // Where the page's header ends: cuts from there on share where the next page begins.
     std::uint64_t SharedFrom() const { return headerEnd_; }
+    std::unique_ptr<JoinProof> Clone() const override {
+        return std::make_unique<OggJoinProof>(*this);
+    }
+    std::uint64_t SharedAt() const override { return last_ ? 0 : end_; }
 
     // The next page begins where this one ends, in its stream with the next number, or in
     // another open stream with that one's next number.
@@ -220,7 +224,8 @@ class OggJoinProof final : public JoinProof {
 
   private:
     std::uint64_t page_;
-    const OggStreams& streams_;
+    // A copy of the walk's, for a look that goes on after the walk has returned.
+    OggStreams streams_;
     std::uint64_t headerEnd_ = ~std::uint64_t{0};
     std::uint64_t end_ = 0;
     std::uint32_t serial_ = 0;

@@ -5,6 +5,7 @@
 // A walk that stops holding may find the rest of the file in a second piece (with zlib):
 // every chunk's CRC is then checked, the chunks' order, and the image data must inflate to
 // exactly the rows the header gives, each with a filter type of its own.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -228,9 +229,13 @@ bool InflatesToTheImage(WalkReader& reader, const ImageHeader& image,
 // Reads the chunk at distance at: its length and type. False when it is no chunk that may
 // come next, or does not fit in what can be read.
 bool ChunkHeader(WalkReader& reader, std::uint64_t at, const ChunkOrder& order,
-                 std::uint32_t& length, std::uint8_t* type) {
+                 std::uint32_t& length, std::uint8_t* type, const std::uint8_t* known = nullptr) {
     std::uint8_t header[8];
-    if (!reader.Read(at, header, sizeof header)) return false;
+    if (known != nullptr) {
+        std::memcpy(header, known, sizeof header);
+    } else if (!reader.Read(at, header, sizeof header)) {
+        return false;
+    }
     length = LoadBe32(header);
     std::memcpy(type, header + 4, 4);
     if (length > kMaxChunkLength || !order.Allows(type)) return false;
@@ -254,13 +259,15 @@ bool CrcHolds(WalkReader& reader, std::uint64_t at, std::uint32_t length, const 
 
 // The chunks from at to IEND, every one's CRC checked, in order; then the image data,
 // the chunks before at's and those after, must inflate to the image. Before each chunk's
-// CRC (which costs its bytes), the chunk after it must be one that may come next.
+// CRC (which costs its bytes), the chunk after it must be one that may come next. firstCrc,
+// when given, is whether the first chunk's CRC holds, found already; firstHeader, the first
+// chunk's header, read already.
 bool ChunksHoldToTheEnd(WalkReader& reader, std::uint64_t at, ChunkOrder order,
-                        const ImageHeader& image, std::vector<DataChunk>& data,
-                        std::uint32_t& crcs) {
+                        const ImageHeader& image, std::vector<DataChunk>& data, std::uint32_t& crcs,
+                        const bool* firstCrc = nullptr, const std::uint8_t* firstHeader = nullptr) {
     std::uint32_t length = 0;
     std::uint8_t type[4];
-    if (!ChunkHeader(reader, at, order, length, type)) return false;
+    if (!ChunkHeader(reader, at, order, length, type, firstHeader)) return false;
     for (;;) {
         order.Take(type);
         const std::uint64_t next = at + 12u + length;
@@ -269,7 +276,8 @@ bool ChunksHoldToTheEnd(WalkReader& reader, std::uint64_t at, ChunkOrder order,
         std::uint8_t nextType[4];
         if (!last && !ChunkHeader(reader, next, order, nextLength, nextType)) return false;
         ++crcs;
-        if (!CrcHolds(reader, at, length, type)) return false;
+        if (firstCrc != nullptr ? !*firstCrc : !CrcHolds(reader, at, length, type)) return false;
+        firstCrc = nullptr;
         if (Is(type, "IDAT")) data.push_back({at + 8, length});
         if (last) break;
         at = next;
@@ -283,12 +291,26 @@ bool ChunksHoldToTheEnd(WalkReader& reader, std::uint64_t at, ChunkOrder order,
 class PngJoinProof final : public JoinProof {
   public:
     // end: where the chunk ends by its header in the first piece; type: its type there.
+    // header: the chunk's 8-byte header as read (headed), or bytes that are none.
     PngJoinProof(std::uint64_t chunk, const ChunkOrder& order, const ImageHeader& image,
-                 const std::vector<DataChunk>& before, std::uint64_t end, const std::uint8_t* type)
-        : chunk_(chunk), order_(order), after_(order), image_(image), before_(before), end_(end) {
-        after_.Take(type);
-        last_ = Is(type, "IEND");
+                 const std::vector<DataChunk>& before, std::uint64_t end,
+                 const std::uint8_t* header, bool headed)
+        : chunk_(chunk),
+          order_(order),
+          after_(order),
+          image_(image),
+          before_(before),
+          end_(end),
+          headed_(headed) {
+        after_.Take(header + 4);
+        last_ = Is(header + 4, "IEND");
+        std::memcpy(header_, header, sizeof header_);
+        std::memcpy(type_, header + 4, sizeof type_);
     }
+    std::unique_ptr<JoinProof> Clone() const override {
+        return std::make_unique<PngJoinProof>(*this);
+    }
+    std::uint64_t SharedAt() const override { return last_ ? 0 : end_; }
     // The chunk after it is one that may come next.
     bool Plausible(WalkReader& reader) override {
         std::uint32_t length = 0;
@@ -298,20 +320,128 @@ class PngJoinProof final : public JoinProof {
     bool Holds(WalkReader& reader) override {
         data_ = before_;
         std::uint32_t crcs = 0;
-        const bool holds = ChunksHoldToTheEnd(reader, chunk_, order_, image_, data_, crcs);
+        const bool* firstCrc = nullptr;
+        bool found = false;
+        for (std::size_t k = 0; k < crcCuts_.size(); ++k) {
+            if (crcCuts_[k] != reader.JoinAt()) continue;
+            found = crcHolds_[k] != 0;
+            firstCrc = &found;
+        }
+        // A cut past the chunk's header leaves the header in the first piece, as it was read.
+        const std::uint8_t* header = reader.JoinAt() >= chunk_ + 8 && headed_ ? header_ : nullptr;
+        const bool holds =
+            ChunksHoldToTheEnd(reader, chunk_, order_, image_, data_, crcs, firstCrc, header);
         checked += crcs > 0 ? 1 : 0;
         return holds;
     }
 
+    // The chunk's CRC for every cut of the gap inside its data, from one read of each piece:
+    // the first piece's bytes up to each cut (read once a look), the second's from each cut
+    // at the gap on, and the CRCs joined (zlib's crc32_combine), in place of the whole chunk
+    // read again for each cut. A chunk of megabytes has 128 cuts a gap.
+    void SharedGap(WalkReader& reader, const std::uint64_t* cuts, std::size_t count,
+                   std::uint64_t gap) override {
+        crcCuts_.clear();
+        crcHolds_.clear();
+        const std::uint64_t dataStart = chunk_ + 8;
+        std::size_t first = 0;
+        while (first < count && cuts[first] <= dataStart) ++first;
+        if (first == count || end_ < dataStart + 4 || cuts[count - 1] >= end_ - 4) return;
+        if (!FirstPieceCrcs(reader, cuts + first, count - first, gap)) return;
+        reader.Unjoin();
+        // The second piece from each cut to the chunk's end: its segments between the cuts
+        // in one pass forward, then joined from the end.
+        const std::uint64_t dataEnd = end_ - 4;
+        const std::size_t n = count - first;
+        std::uint32_t stated = 0;
+        if (!reader.U32Be(dataEnd + gap, stated)) {
+            // A CRC past the source's end holds for no cut.
+            if (reader.Stopped()) return;
+            crcCuts_.assign(cuts + first, cuts + count);
+            crcHolds_.assign(n, 0);
+            return;
+        }
+        std::vector<std::uint32_t> after(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint64_t segmentEnd = k + 1 < n ? cuts[first + k + 1] : dataEnd;
+            if (!Crc(reader, cuts[first + k] + gap, segmentEnd + gap, after[k])) return;
+        }
+        std::uint32_t crc = 0;
+        std::uint64_t segmentEnd = dataEnd;
+        for (std::size_t k = n; k-- > 0;) {
+            crc = static_cast<std::uint32_t>(
+                crc32_combine(after[k], crc, static_cast<z_off_t>(dataEnd - segmentEnd)));
+            after[k] = crc;
+            segmentEnd = cuts[first + k];
+        }
+        for (std::size_t k = 0; k < after.size(); ++k) {
+            const std::uint64_t cut = cuts[first + k];
+            crcCuts_.push_back(cut);
+            crcHolds_.push_back(
+                static_cast<std::uint32_t>(crc32_combine(
+                    firstCrcs_[k], after[k], static_cast<z_off_t>(dataEnd - cut))) == stated);
+        }
+    }
+
   private:
+    // The CRC of bytes [from, to) from the hit, read as the reader reads them.
+    static bool Crc(WalkReader& reader, std::uint64_t from, std::uint64_t to, std::uint32_t& crc) {
+        std::uint8_t block[kBlock];
+        crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+        while (from < to) {
+            const auto take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, to - from));
+            if (!reader.Read(from, block, take)) return false;
+            crc = static_cast<std::uint32_t>(crc32(crc, block, static_cast<uInt>(take)));
+            from += take;
+        }
+        return true;
+    }
+
+    // The chunk's type and its first piece's data up to each cut (ascending), CRC'd: kept
+    // for the cuts of the last gap that asked, since every gap asks the same of them. Read
+    // joined at the last cut, so that the first piece's bytes kept at hand serve.
+    bool FirstPieceCrcs(WalkReader& reader, const std::uint64_t* cuts, std::size_t count,
+                        std::uint64_t gap) {
+        if (firstCuts_.size() == count && std::equal(cuts, cuts + count, firstCuts_.begin())) {
+            return true;
+        }
+        firstCuts_.assign(cuts, cuts + count);
+        firstCrcs_.assign(count, 0);
+        reader.Join(cuts[count - 1], cuts[count - 1] + gap);
+        std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, type_, 4));
+        std::uint64_t at = chunk_ + 8;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::uint32_t segment = 0;
+            if (!Crc(reader, at, cuts[k], segment)) {
+                firstCuts_.clear();
+                return false;
+            }
+            crc = static_cast<std::uint32_t>(
+                crc32_combine(crc, segment, static_cast<z_off_t>(cuts[k] - at)));
+            firstCrcs_[k] = crc;
+            at = cuts[k];
+        }
+        return true;
+    }
+
+    // Copies of the walk's own, for a look that goes on after the walk has returned.
     std::uint64_t chunk_;
-    const ChunkOrder& order_;
+    ChunkOrder order_;
     ChunkOrder after_;
-    const ImageHeader& image_;
-    const std::vector<DataChunk>& before_;
+    ImageHeader image_;
+    std::vector<DataChunk> before_;
     std::uint64_t end_;
     bool last_ = false;
     std::vector<DataChunk> data_;
+    std::uint8_t type_[4] = {};
+    std::uint8_t header_[8] = {};
+    bool headed_ = false;
+    // The cuts the last quick test held for, and whether the chunk's CRC holds at each.
+    std::vector<std::uint64_t> crcCuts_;
+    std::vector<std::uint8_t> crcHolds_;
+    std::vector<std::uint64_t> firstCuts_;
+    std::vector<std::uint32_t> firstCrcs_;
 };
 
 // Looks for the second piece of a file whose walk stopped holding at the chunk at distance
@@ -362,7 +492,7 @@ JoinFound LookForSecondPiece(WalkReader& reader, const ImageHeader& image, std::
     // Cuts past the chunk's header share where the chunk after it begins.
     const bool headed = reader.Read(at, header, sizeof header);
     const std::uint64_t end = headed ? at + 12u + LoadBe32(header) : 0;
-    PngJoinProof proof(at, order, image, data, end, header + 4);
+    PngJoinProof proof(at, order, image, data, end, header, headed);
     return FindJoin(reader, at, at, latest, headed ? at + 8 : ~std::uint64_t{0}, proof);
 }
 

@@ -11,8 +11,19 @@ namespace vantrelo {
 namespace {
 
 // The first block read from the source is small: most walks that get that far past the
-// window's bytes are near its edge, and many of those end within a few hundred bytes.
+// window's bytes are near its edge, and many of those end within a few hundred bytes. A
+// block that goes on from the last one (where it ended, or a skip ahead of less than the
+// next block would hold) is twice as large, up to kStructureBlockSize; one elsewhere (a walk
+// that jumps to a table) small again; each at least as large as the read asks for. So a
+// walk that ends soon after a block starts reads little past its file, and a long one moves
+// in large blocks.
 constexpr std::size_t kFirstLoadSize = 4096;
+
+std::size_t BlockFor(std::size_t want, std::size_t next) {
+    const std::size_t whole = (want + kFirstLoadSize - 1) / kFirstLoadSize * kFirstLoadSize;
+    const std::size_t size = whole > next ? whole : next;
+    return size < kStructureBlockSize ? size : kStructureBlockSize;
+}
 
 }  // namespace
 
@@ -28,7 +39,7 @@ WalkReader::WalkReader(const HitContext& hit)
     }
 }
 
-bool WalkReader::Load(std::uint64_t distance) {
+bool WalkReader::Load(std::uint64_t distance, std::size_t want) {
     if (loads_ > 0 && hit_.host != nullptr) PumpMessages(*hit_.host);
     const StopFlag& stop = hit_.stop != nullptr   ? *hit_.stop
                            : hit_.host != nullptr ? hit_.host->StopRequested()
@@ -38,11 +49,25 @@ bool WalkReader::Load(std::uint64_t distance) {
         blockLength_ = 0;
         return false;
     }
+    // Bytes the search holds already are taken where they are.
+    std::uint64_t heldCount = 0;
+    const std::uint8_t* held =
+        hit_.held != nullptr ? hit_.held->At(hit_.hitOffset + distance, heldCount) : nullptr;
+    if (held != nullptr && heldCount > 0) {
+        block_ = held;
+        blockStart_ = distance;
+        blockLength_ = heldCount < available_ - distance ? heldCount : available_ - distance;
+        ++loads_;
+        return true;
+    }
     // Trying second pieces reads at places a little before and after each other: from a
     // 32 KiB boundary, so that the block holds both.
     if (joinAt_ != 0) distance -= distance % (kStructureBlockSize / 2);
+    const std::uint64_t end = blockStart_ + blockLength_;
+    if (distance < end || distance - end >= nextLoad_) nextLoad_ = kFirstLoadSize;
     std::uint64_t rest = available_ - distance;
-    const std::size_t most = loads_ == 0 && joinAt_ == 0 ? kFirstLoadSize : kStructureBlockSize;
+    const std::size_t most = joinAt_ == 0 ? BlockFor(want, nextLoad_) : kStructureBlockSize;
+    if (joinAt_ == 0) nextLoad_ = most < kStructureBlockSize / 2 ? 2 * most : kStructureBlockSize;
     std::size_t count = rest < most ? static_cast<std::size_t>(rest) : most;
     std::uint8_t* block = hit_.walkBlock != nullptr ? hit_.walkBlock : hit_.buffers->structure;
     // A read that fails or comes up short leaves zeros, as everywhere else in a search.
@@ -61,6 +86,7 @@ void WalkReader::KeepFirstPiece(std::uint64_t from, std::uint64_t to) {
     if (kept == nullptr || to <= from || to > available_) return;
     if (to - from > kStructureBlockSize) from = to - kStructureBlockSize;
     if (!ReadSource(from, kept, static_cast<std::size_t>(to - from))) return;
+    kept_ = kept;
     keptFrom_ = from;
     keptLength_ = to - from;
 }
@@ -75,7 +101,7 @@ bool WalkReader::Read(std::uint64_t distance, void* out, std::size_t count) {
         const std::uint64_t first = joinAt_ - distance;
         const std::size_t take = count < first ? count : static_cast<std::size_t>(first);
         if (distance >= keptFrom_ && distance + take <= keptFrom_ + keptLength_) {
-            std::memcpy(bytes, hit_.buffers->firstPiece + (distance - keptFrom_), take);
+            std::memcpy(bytes, kept_ + (distance - keptFrom_), take);
         } else if (!ReadSource(distance, bytes, take)) {
             return false;
         }
@@ -91,7 +117,7 @@ bool WalkReader::ReadSource(std::uint64_t distance, std::uint8_t* bytes, std::si
     while (count > 0) {
         std::uint64_t inBlock = distance - blockStart_;
         if (!(distance >= blockStart_ && inBlock < blockLength_)) {
-            if (!Load(distance)) return false;
+            if (!Load(distance, count)) return false;
             inBlock = distance - blockStart_;
         }
         std::uint64_t here = blockLength_ - inBlock;

@@ -15,6 +15,8 @@
 
 namespace vantrelo {
 
+struct LookOptions;
+
 enum class WalkStatus {
     Holds,        // the structure holds; size is the embedded file's length
     CutAtEnd,     // all that was read holds, but the source ends first; size is the rest
@@ -98,6 +100,19 @@ class WalkReader {
     // ones), so that trying many second pieces reads only their blocks. Forget drops them.
     void KeepFirstPiece(std::uint64_t from, std::uint64_t to);
     void Forget() { keptLength_ = 0; }
+    // The first piece's bytes kept, as KeepFirstPiece left them.
+    std::uint64_t KeptFrom() const { return keptFrom_; }
+    std::uint64_t KeptLength() const { return keptLength_; }
+    const std::uint8_t* KeptBytes() const { return kept_; }
+    // Keeps at hand the first piece's length bytes from distance from on, which lie at bytes.
+    void HoldFirstPiece(const std::uint8_t* bytes, std::uint64_t from, std::uint64_t length) {
+        kept_ = bytes;
+        keptFrom_ = from;
+        keptLength_ = length;
+    }
+    // How this walk's looks for a second piece go (null: at once).
+    void SetLooks(LookOptions* looks) { looks_ = looks; }
+    LookOptions* Looks() const { return looks_; }
     // True once the search was asked to stop while this walk moved to another block.
     bool Stopped() const { return stopped_; }
 
@@ -141,7 +156,9 @@ class WalkReader {
     }
 
   private:
-    bool Load(std::uint64_t distance);
+    // Moves the block to distance, from the bytes held or a read of the source of at least
+    // want bytes where the block's growth allows.
+    bool Load(std::uint64_t distance, std::size_t want);
     // Copies count bytes at distance from the hit in the source, whatever the pieces.
     bool ReadSource(std::uint64_t distance, std::uint8_t* out, std::size_t count);
 
@@ -151,14 +168,18 @@ class WalkReader {
     std::uint64_t available_;
     std::uint64_t blockStart_ = 0;
     std::uint64_t blockLength_ = 0;
-    // Blocks read from the source so far.
+    // Blocks moved to so far.
     int loads_ = 0;
+    // The size of the next block read from the source, as it grows.
+    std::size_t nextLoad_ = 4096;
     bool stopped_ = false;
     std::uint64_t joinAt_ = 0;
     std::uint64_t resumeAt_ = 0;
-    // The first piece's bytes kept at hand: keptLength_ bytes from keptFrom_ on.
+    // The first piece's bytes kept at hand: keptLength_ bytes from keptFrom_ on, at kept_.
     std::uint64_t keptFrom_ = 0;
     std::uint64_t keptLength_ = 0;
+    const std::uint8_t* kept_ = nullptr;
+    LookOptions* looks_ = nullptr;
 };
 
 }  // namespace vantrelo

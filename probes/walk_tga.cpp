@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "probes/first_look.h"
 #include "probes/structure_walkers.h"
 #include "probes/walk_bytes.h"
 
@@ -140,53 +141,73 @@ std::uint64_t EndWithFooter(WalkReader& reader, std::uint64_t pixelsEnd) {
     return pixelsEnd;
 }
 
-// The walk from the header; idField: the row's signature leaves byte 0 open, for files
-// that carry an ID field, so a hit without one is another row's.
-WalkResult WalkTgaFile(WalkReader& reader, bool idField) {
-    std::uint8_t header[18];
-    if (!reader.Read(0, header, sizeof header)) return WalkDoesNotHold();  // nothing to check
-    const std::uint8_t idLength = header[0];
-    const std::uint8_t mapType = header[1];
-    const std::uint8_t type = header[2];
-    const std::uint32_t mapLength = LoadLe16(header + 5);
-    const std::uint8_t mapEntryBits = header[7];
-    const std::uint32_t width = LoadLe16(header + 12);
-    const std::uint32_t height = LoadLe16(header + 14);
-    const std::uint8_t depth = header[16];
-    const std::uint8_t descriptor = header[17];
-    const std::uint32_t xOrigin = LoadLe16(header + 8);
-    const std::uint32_t yOrigin = LoadLe16(header + 10);
-    const bool rle = (type & 0x08) != 0;
-    if ((idField && idLength == 0) ||
-        !(type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11) ||
-        mapType > 1 || ((type & 0x07) == 1 && mapType != 1) || !DepthFitsType(type, depth) ||
-        width == 0 || height == 0 || (descriptor & 0xC0) != 0 ||
-        !AlphaFitsDepth(type, depth, descriptor & 0x0F)) {
-        return WalkDoesNotHold();
+// The 18-byte header's fields.
+struct TgaHeader {
+    std::uint8_t idLength, mapType, type, mapEntryBits, depth, descriptor;
+    std::uint32_t mapLength, width, height, xOrigin, yOrigin;
+
+    explicit TgaHeader(const std::uint8_t* h)
+        : idLength(h[0]),
+          mapType(h[1]),
+          type(h[2]),
+          mapEntryBits(h[7]),
+          depth(h[16]),
+          descriptor(h[17]),
+          mapLength(LoadLe16(h + 5)),
+          width(LoadLe16(h + 12)),
+          height(LoadLe16(h + 14)),
+          xOrigin(LoadLe16(h + 8)),
+          yOrigin(LoadLe16(h + 10)) {}
+};
+
+// Whether the header's fields go together as a writer's do; idField: the row's signature
+// leaves byte 0 open, for files that carry an ID field, so a hit without one is another
+// row's.
+bool HeaderHolds(const TgaHeader& h, bool idField) {
+    if ((idField && h.idLength == 0) ||
+        !(h.type == 1 || h.type == 2 || h.type == 3 || h.type == 9 || h.type == 10 ||
+          h.type == 11) ||
+        h.mapType > 1 || ((h.type & 0x07) == 1 && h.mapType != 1) ||
+        !DepthFitsType(h.type, h.depth) || h.width == 0 || h.height == 0 ||
+        (h.descriptor & 0xC0) != 0 || !AlphaFitsDepth(h.type, h.depth, h.descriptor & 0x0F)) {
+        return false;
     }
     // Writers put the image at 0, or give its height as the origin of a picture stored from
-    // the top; an origin past the picture's own size is a stray header, not a picture. Any
-    // other origin is believed only when the file's footer shows where it ends.
-    if (xOrigin > width || yOrigin > height) return WalkDoesNotHold();
+    // the top; an origin past the picture's own size is a stray header, not a picture.
+    if (h.xOrigin > h.width || h.yOrigin > h.height) return false;
+    return h.mapType != 1 || (h.mapLength != 0 && (h.mapEntryBits == 15 || h.mapEntryBits == 16 ||
+                                                   h.mapEntryBits == 24 || h.mapEntryBits == 32));
+}
+
+// The walk from the header; idField as for HeaderHolds.
+WalkResult WalkTgaFile(WalkReader& reader, bool idField) {
+    std::uint8_t bytes[18];
+    if (!reader.Read(0, bytes, sizeof bytes)) return WalkDoesNotHold();  // nothing to check
+    const TgaHeader header(bytes);
+    if (!HeaderHolds(header, idField)) return WalkDoesNotHold();
+    const std::uint8_t idLength = header.idLength;
+    const std::uint32_t width = header.width;
+    const std::uint32_t height = header.height;
+    const std::uint8_t depth = header.depth;
+    const bool rle = (header.type & 0x08) != 0;
+    // Any other origin than the usual is believed only when the file's footer shows where it
+    // ends.
     const bool usualOrigin =
-        xOrigin == 0 && (yOrigin == 0 || (yOrigin == height && (descriptor & 0x20) != 0));
-    std::uint64_t mapBytes = 0;
-    if (mapType == 1) {
-        if (mapLength == 0 || !(mapEntryBits == 15 || mapEntryBits == 16 || mapEntryBits == 24 ||
-                                mapEntryBits == 32)) {
-            return WalkDoesNotHold();
-        }
-        mapBytes = static_cast<std::uint64_t>(mapLength) * ((mapEntryBits + 7u) / 8u);
-    }
+        header.xOrigin == 0 &&
+        (header.yOrigin == 0 || (header.yOrigin == height && (header.descriptor & 0x20) != 0));
+    const std::uint64_t mapBytes =
+        header.mapType == 1
+            ? static_cast<std::uint64_t>(header.mapLength) * ((header.mapEntryBits + 7u) / 8u)
+            : 0;
     if (idLength != 0) {
         std::uint8_t id[255];
-        if (!reader.Read(sizeof header, id, idLength) || !IdFieldIsText(id, idLength)) {
+        if (!reader.Read(sizeof bytes, id, idLength) || !IdFieldIsText(id, idLength)) {
             return WalkDoesNotHold();
         }
     }
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
     const std::uint64_t pixelBytes = (depth + 7u) / 8u;
-    std::uint64_t end = sizeof header + idLength + mapBytes;
+    std::uint64_t end = sizeof bytes + idLength + mapBytes;
     // Pictures larger than writers make, and other origins, need a footer.
     const bool usualPicture = usualOrigin && pixels <= kMostPixelsWithoutFooter;
     bool needsFooter = !usualPicture;
@@ -209,6 +230,16 @@ WalkResult WalkTgaFile(WalkReader& reader, bool idField) {
 }
 
 }  // namespace
+
+bool TgaMayHold(const std::uint8_t* start) {
+    const TgaHeader header(start);
+    return HeaderHolds(header, false) && IdFieldIsText(start + 18, header.idLength);
+}
+
+bool TgaWithIdMayHold(const std::uint8_t* start) {
+    const TgaHeader header(start);
+    return HeaderHolds(header, true) && IdFieldIsText(start + 18, header.idLength);
+}
 
 WalkResult WalkTga(WalkReader& reader) {
     return WalkTgaFile(reader, false);

@@ -74,18 +74,17 @@ class TiffWalk {
             if (walked_ < kRemembered) visited_[walked_] = next.offset;
             ++walked_;
             Outcome outcome = Directory(next.offset, next.main, first);
-            if (reader_.Stopped()) return WalkDoesNotHold();
             // The first directory is all that proves the header: without it whole, no file.
-            if (first && (outcome == Outcome::Missing || outcome == Outcome::Broken)) {
+            if (reader_.Stopped() ||
+                (first && (outcome == Outcome::Missing || outcome == Outcome::Broken))) {
                 return WalkDoesNotHold();
             }
             // A directory of the chain past the end of the source, or values of a whole one,
             // mean the file is cut short. A sub-IFD pointer that leads nowhere is only lost
             // detail, not a reason to take the rest of the source; a later directory that is
             // no directory ends its chain there.
-            if (outcome == Outcome::RanOut || (outcome == Outcome::Missing && next.main)) {
-                ranOut_ = true;
-            }
+            ranOut_ =
+                ranOut_ || outcome == Outcome::RanOut || (outcome == Outcome::Missing && next.main);
             first = false;
         }
         return ranOut_ ? reader_.RanOut() : reader_.EndsAt(end_);
@@ -125,6 +124,22 @@ class TiffWalk {
         if (end > end_) end_ = end;
     }
 
+    // What a directory's entries tell: where its picture's data lies, whether it names the
+    // picture's size, the furthest byte its values use, and the directories it points to.
+    struct Fields {
+        Values stripOffsets, stripCounts, tileOffsets, tileCounts;
+        std::uint32_t jpegAt = 0, jpegLength = 0;
+        bool width = false, length = false;
+        std::uint64_t furthest = 0;
+        std::uint32_t subs[kMaxPending] = {};
+        int subCount = 0;
+
+        bool Strips() const { return stripOffsets.count > 0 && stripCounts.count > 0; }
+        bool Tiles() const { return tileOffsets.count > 0 && tileCounts.count > 0; }
+        // A picture: its size and its data.
+        bool Picture() const { return width && length && (Strips() || Tiles() || jpegLength > 0); }
+    };
+
     // One directory: its entries must all have defined types and values inside 32-bit
     // offsets; the first one must name the picture's size and its data.
     Outcome Directory(std::uint32_t offset, bool main, bool first) {
@@ -133,92 +148,107 @@ class TiffWalk {
         if (count == 0 || count > kMaxEntries) return Outcome::Broken;
         const std::uint64_t tableEnd = offset + 2ull + 12ull * count + 4;
         if (tableEnd > reader_.Available()) return Outcome::Missing;
-
-        Values stripOffsets, stripCounts, tileOffsets, tileCounts;
-        std::uint32_t jpegAt = 0, jpegLength = 0;
-        bool width = false, length = false;
         // Extents found before the directory proves whole; kept only if it does.
-        std::uint64_t furthest = tableEnd;
-        std::uint32_t subs[kMaxPending];
-        int subCount = 0;
-
+        Fields fields;
+        fields.furthest = tableEnd;
         for (std::uint32_t k = 0; k < count; ++k) {
-            const std::uint64_t entry = offset + 2ull + 12ull * k;
-            std::uint32_t tag = 0, type = 0, n = 0, field = 0;
-            if (!U16(entry, tag) || !U16(entry + 2, type) || !U32(entry + 4, n) ||
-                !U32(entry + 8, field)) {
-                return Outcome::Missing;
-            }
-            const std::uint32_t size = TypeSize(type);
-            if (size == 0) return Outcome::Broken;
-            const std::uint64_t bytes = static_cast<std::uint64_t>(n) * size;
-            Values values{type, n, entry + 8};
-            if (bytes > 4) {
-                if (field < 8 || field + bytes > (1ull << 32)) return Outcome::Broken;
-                values.at = field;
-                if (field + bytes > furthest) furthest = field + bytes;
-            }
-            const bool integers = type == 3 || type == 4 || type == 13;
-            switch (tag) {
-                case kImageWidth:
-                    width = true;
-                    break;
-                case kImageLength:
-                    length = true;
-                    break;
-                case kStripOffsets:
-                    if (integers) stripOffsets = values;
-                    break;
-                case kStripByteCounts:
-                    if (integers) stripCounts = values;
-                    break;
-                case kTileOffsets:
-                    if (integers) tileOffsets = values;
-                    break;
-                case kTileByteCounts:
-                    if (integers) tileCounts = values;
-                    break;
-                case kJpegInterchange:
-                    jpegAt = field;
-                    break;
-                case kJpegInterchangeLength:
-                    jpegLength = field;
-                    break;
-                case kSubIfds:
-                case kExifIfd:
-                case kGpsIfd:
-                case kInteroperabilityIfd:
-                    if (type == 4 || type == 13) {
-                        for (std::uint32_t i = 0; i < n && subCount < kMaxPending; ++i) {
-                            if (!Element(values, i, subs[subCount])) return Outcome::RanOut;
-                            ++subCount;
-                        }
-                    }
-                    break;
-                default:
-                    break;
-            }
+            const Outcome entry = Entry(offset + 2ull + 12ull * k, fields);
+            if (entry != Outcome::Holds) return entry;
         }
-        const bool strips = stripOffsets.count > 0 && stripCounts.count > 0;
-        const bool tiles = tileOffsets.count > 0 && tileCounts.count > 0;
+        return Close(tableEnd, main, first, fields);
+    }
+
+    // A directory whose entries held: the first must be a picture; then its values and data
+    // count, and the directories it leads to are to be walked.
+    Outcome Close(std::uint64_t tableEnd, bool main, bool first, const Fields& fields) {
         // The first directory is the image itself: an EXIF block's TIFF header, whose first
         // directory describes no picture, is not a file of its own.
-        if (first && !(width && length && (strips || tiles || jpegLength > 0))) {
-            return Outcome::Broken;
-        }
+        if (first && !fields.Picture()) return Outcome::Broken;
         std::uint32_t next = 0;
         if (!U32(tableEnd - 4, next)) return Outcome::Missing;
 
-        Use(furthest);
-        if (jpegAt >= 8 && jpegLength > 0) Use(static_cast<std::uint64_t>(jpegAt) + jpegLength);
+        Use(fields.furthest);
+        if (fields.jpegAt >= 8 && fields.jpegLength > 0) {
+            Use(static_cast<std::uint64_t>(fields.jpegAt) + fields.jpegLength);
+        }
         Outcome data = Outcome::Holds;
-        if (strips) data = Data(stripOffsets, stripCounts);
-        if (data == Outcome::Holds && tiles) data = Data(tileOffsets, tileCounts);
+        if (fields.Strips()) data = Data(fields.stripOffsets, fields.stripCounts);
+        if (data == Outcome::Holds && fields.Tiles())
+            data = Data(fields.tileOffsets, fields.tileCounts);
         if (data != Outcome::Holds) return data;
         // The next directory of the chain this one belongs to, then its sub-directories, so
         // that the sub-directories are walked first.
         if (next != 0) Push(next, main);
-        for (int i = 0; i < subCount; ++i) Push(subs[i], false);
+        for (int i = 0; i < fields.subCount; ++i) Push(fields.subs[i], false);
+        return Outcome::Holds;
+    }
+
+    // The entry at distance entry: a defined type, and values out of line inside 32-bit
+    // offsets.
+    Outcome Entry(std::uint64_t entry, Fields& fields) {
+        std::uint32_t tag = 0, type = 0, n = 0, field = 0;
+        if (!U16(entry, tag) || !U16(entry + 2, type) || !U32(entry + 4, n) ||
+            !U32(entry + 8, field)) {
+            return Outcome::Missing;
+        }
+        const std::uint32_t size = TypeSize(type);
+        if (size == 0) return Outcome::Broken;
+        const std::uint64_t bytes = static_cast<std::uint64_t>(n) * size;
+        Values values{type, n, entry + 8};
+        if (bytes > 4) {
+            if (field < 8 || field + bytes > (1ull << 32)) return Outcome::Broken;
+            values.at = field;
+            if (field + bytes > fields.furthest) fields.furthest = field + bytes;
+        }
+        return Note(tag, values, field, fields);
+    }
+
+    // What an entry of tag tells of the picture.
+    Outcome Note(std::uint32_t tag, const Values& values, std::uint32_t field, Fields& fields) {
+        const bool integers = values.type == 3 || values.type == 4 || values.type == 13;
+        switch (tag) {
+            case kImageWidth:
+                fields.width = true;
+                break;
+            case kImageLength:
+                fields.length = true;
+                break;
+            case kStripOffsets:
+                if (integers) fields.stripOffsets = values;
+                break;
+            case kStripByteCounts:
+                if (integers) fields.stripCounts = values;
+                break;
+            case kTileOffsets:
+                if (integers) fields.tileOffsets = values;
+                break;
+            case kTileByteCounts:
+                if (integers) fields.tileCounts = values;
+                break;
+            case kJpegInterchange:
+                fields.jpegAt = field;
+                break;
+            case kJpegInterchangeLength:
+                fields.jpegLength = field;
+                break;
+            case kSubIfds:
+            case kExifIfd:
+            case kGpsIfd:
+            case kInteroperabilityIfd:
+                return SubDirectories(values, fields);
+            default:
+                break;
+        }
+        return Outcome::Holds;
+    }
+
+    // The directories an entry points to (LONG or IFD values).
+    Outcome SubDirectories(const Values& values, Fields& fields) {
+        if (values.type != 4 && values.type != 13) return Outcome::Holds;
+        for (std::uint32_t i = 0; i < values.count && fields.subCount < kMaxPending; ++i) {
+            if (!Element(values, i, fields.subs[fields.subCount])) return Outcome::RanOut;
+            ++fields.subCount;
+        }
         return Outcome::Holds;
     }
 
@@ -226,18 +256,24 @@ class TiffWalk {
     // read in chunks, so that two arrays far apart cost two blocks per chunk, not per value.
     Outcome Data(const Values& offsets, const Values& counts) {
         const std::uint32_t n = offsets.count < counts.count ? offsets.count : counts.count;
-        std::uint32_t at[kChunk];
         for (std::uint32_t base = 0; base < n; base += kChunk) {
             const std::uint32_t take = n - base < kChunk ? n - base : kChunk;
-            for (std::uint32_t i = 0; i < take; ++i) {
-                if (!Element(offsets, base + i, at[i])) return Outcome::RanOut;
-            }
-            for (std::uint32_t i = 0; i < take; ++i) {
-                std::uint32_t bytes = 0;
-                if (!Element(counts, base + i, bytes)) return Outcome::RanOut;
-                // A strip never written has offset or count 0.
-                if (at[i] != 0 && bytes != 0) Use(static_cast<std::uint64_t>(at[i]) + bytes);
-            }
+            if (DataChunk(offsets, counts, base, take) != Outcome::Holds) return Outcome::RanOut;
+        }
+        return Outcome::Holds;
+    }
+
+    Outcome DataChunk(const Values& offsets, const Values& counts, std::uint32_t base,
+                      std::uint32_t take) {
+        std::uint32_t at[kChunk];
+        for (std::uint32_t i = 0; i < take; ++i) {
+            if (!Element(offsets, base + i, at[i])) return Outcome::RanOut;
+        }
+        for (std::uint32_t i = 0; i < take; ++i) {
+            std::uint32_t bytes = 0;
+            if (!Element(counts, base + i, bytes)) return Outcome::RanOut;
+            // A strip never written has offset or count 0.
+            if (at[i] != 0 && bytes != 0) Use(static_cast<std::uint64_t>(at[i]) + bytes);
         }
         return Outcome::Holds;
     }

@@ -449,6 +449,67 @@ TEST_F(OneReadTest, AWindowCrowdedWithHitsGivesThePerKindHits) {
     EXPECT_GT(perKind.hits.size(), 8000u);
 }
 
+// The hits that walks refuse, by the million in real binaries, are counted and mostly
+// refused as they are found when the observer does not want each: the files, names and
+// other hits are the per-kind passes', and each row's count is the number of hits they
+// refused. Here: stray headers of real binaries, a window crowded with icon directories of
+// no image (more than the threads list), directories whose first entry is wrong, real
+// icons, pictures and modules among them, a module whose start lies in the window before
+// its tag, and an icon header the source's end cuts.
+TEST_F(OneReadTest, RefusedHitsCountedOrToldGiveThePerKindFiles) {
+    LoadShipped();
+    const std::filesystem::path walkers = kFixtures / "walkers";
+    const Bytes mod = ReadBytes(walkers / "tracker" / "four.mod");
+    Bytes bytes =
+        Lay(5 * 65535 + 700, {{0, ReadBytes(walkers / "strays" / "tga.bin")},
+                              {9000, ReadBytes(walkers / "strays" / "tgaid.bin")},
+                              {20000, ReadBytes(walkers / "psd_ico" / "sizes.ico")},
+                              {40000, ReadBytes(walkers / "image" / "truecolour.tga")},
+                              {3 * 65535 - 500, mod},
+                              {4 * 65535 + 100, ReadBytes(walkers / "psd_ico" / "pointer.cur")}});
+    for (std::size_t at = 65535 + 16; at + 16 <= 2 * 65535; at += 8) {
+        std::copy_n(Bytes{0, 0, 1, 0, 0, 0}.begin(), 6, bytes.begin() + static_cast<long>(at));
+    }
+    for (std::size_t at = 2 * 65535 + 16; at + 32 <= 2 * 65535 + 30000; at += 24) {
+        const Bytes directory = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 0, 0};
+        std::copy(directory.begin(), directory.end(), bytes.begin() + static_cast<long>(at));
+    }
+    std::copy_n(Bytes{0, 0, 1, 0, 1, 0, 16}.begin(), 7, bytes.end() - 7);
+    WriteBytes(source, bytes);
+    for (bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "written");
+        const ModeRun perKind = Compare(AllRows(host), dryRun);
+        std::uint64_t refused = 0;
+        for (const auto& [row, count] : RefusedByRow(perKind.hits)) refused += count;
+        EXPECT_GT(refused, 9000u);
+        EXPECT_GE(perKind.result.filesWritten, 4);
+    }
+}
+
+// The same where hits lie inside other files: gzip signatures inside a gzip file (its stored
+// blocks keep the bytes as they are), which the rows that pass over inner hits tell nothing
+// of, and icon directories inside what the stream decodes to, searched with copies of the
+// read's kinds; each row's count is still the number of hits told as refused one by one.
+TEST_F(OneReadTest, RefusedHitsInsideOtherFilesAreCountedAsTheyAreTold) {
+    LoadShipped();
+    const Bytes gzip = ReadBytes(kFixtures / "engine" / "gzip_strays.gz");
+    WriteBytes(source, Concat({Junk(3000, 2), gzip, Junk(70000, 3), gzip, Junk(500, 4)}));
+    for (bool decompress : {false, true}) {
+        SCOPED_TRACE(decompress ? "searching inside" : "not searching inside");
+        ModeOptions told;
+        told.dryRun = true;
+        told.decompress = decompress;
+        ModeOptions counted = told;
+        counted.eachRefused = false;
+        const ModeRun each = RunInMode(host, source, destination, AllRows(host), told);
+        const ModeRun count = RunInMode(host, source, destination, AllRows(host), counted);
+        EXPECT_EQ(count.refusedCounts, RefusedByRow(each.hits));
+        EXPECT_EQ(count.hits, WithoutRefused(each.hits));
+        EXPECT_EQ(count.result.filesWritten, each.result.filesWritten);
+        EXPECT_FALSE(count.refusedCounts.empty());
+    }
+}
+
 TEST_F(OneReadTest, AnInvalidRowEndsTheSearchAfterTheRowsBeforeItInOneRead) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(80000, {{100, BmpHit(300, 0)}, {5000, Riff(4000)}, {70000, Riff(90)}}));

@@ -214,6 +214,10 @@ TEST_P(SignatureSearchTest, ASharedSearchFindsEveryHitOfTheSignaturesItStandsFor
          2},
         {{"FF FB", "FF F3", "FF E3", "FF FA"}, 1},
         {{"13 57 9B", "13 57 9C"}, 2},
+        // The bits 01, 02 and 0A share are those of 00 too: the search refuses 00 itself.
+        {{"00 00 01 00 -- 00 -- -- -- 00", "00 00 02 00 -- 00 -- -- -- 00",
+          "00 00 0A 00 00 00 00 00"},
+         2},
     };
     std::mt19937 random(99);
     std::uniform_int_distribution<std::uint32_t> position(0, kWindowSize - 1);
@@ -225,8 +229,16 @@ TEST_P(SignatureSearchTest, ASharedSearchFindsEveryHitOfTheSignaturesItStandsFor
             patterns.push_back(PatternOf(text));
             values.push_back(patterns.back().bytes[family.position]);
         }
+        // What they all fix alike.
         SignaturePattern shared = patterns[0];
         shared.isWildcard[family.position] = true;
+        for (const SignaturePattern& pattern : patterns) {
+            for (int k = 0; k < kSignatureLength; ++k) {
+                if (pattern.isWildcard[k] || pattern.bytes[k] != shared.bytes[k]) {
+                    shared.isWildcard[k] = true;
+                }
+            }
+        }
         SignatureSearch search;
         PrepareSharedSearch(shared, family.position, values, search);
         for (Fill fill : {Fill::ThirtyPercentZeros, Fill::FewValues}) {
@@ -239,14 +251,27 @@ TEST_P(SignatureSearchTest, ASharedSearchFindsEveryHitOfTheSignaturesItStandsFor
                 }
             }
             const std::vector<std::uint32_t> found = SearchEverywhere(search, w);
-            // Each found position matches the shared bytes; every member's hit is found.
-            for (std::uint32_t p : found) EXPECT_TRUE(MatchAt(shared, w.bytes.data(), p));
+            // Each found position matches the shared bytes, and has no 00 where the members
+            // differ; every member's hit is found.
+            for (std::uint32_t p : found) {
+                EXPECT_TRUE(MatchAt(shared, w.bytes.data(), p));
+                EXPECT_NE(w.bytes[p + static_cast<std::uint32_t>(family.position)], 0) << p;
+            }
             for (const SignaturePattern& pattern : patterns) {
                 for (std::uint32_t p : MatchAtEverywhere(pattern, w)) {
                     EXPECT_TRUE(std::binary_search(found.begin(), found.end(), p)) << p;
                 }
             }
             ASSERT_FALSE(found.empty());
+            // The same, a few at a time.
+            std::vector<std::uint32_t> listed;
+            std::uint32_t some[7];
+            for (std::uint32_t from = 0; from < w.length;) {
+                const std::size_t count = FindMatches(search, w.bytes.data(), from, w.length, some,
+                                                      sizeof some / sizeof *some);
+                listed.insert(listed.end(), some, some + count);
+            }
+            EXPECT_EQ(listed, found);
         }
     }
 }

@@ -4,6 +4,7 @@
 // workers; ending part-way stops the workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "catalogue/compile_signature.h"
@@ -170,6 +171,48 @@ TEST_F(WindowReadAheadTest, AWindowWithMoreHitsThanASlotListsIsLeftToTheScan) {
         }
     }
     CloseFile(file);
+}
+
+// The search of one window gives each kind its hits in rising order, asked for from any point,
+// again from an earlier one too; a window of its own hits everywhere (more than a search keeps
+// room for) and then a sparse one give exactly theirs.
+TEST_F(WindowReadAheadTest, EachKindsHitsAreAskedForFromAnyPointOfTheWindow) {
+    struct Window {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes crowded = Laid(kWindowSize + kWindowPadding);
+    for (std::size_t at = 0; at + 3 <= kWindowSize; at += 3) {
+        crowded[at] = 0x42, crowded[at + 1] = 0x4D, crowded[at + 2] = 0x36;
+    }
+    Bytes sparse = Laid(2 * kWindowSize + kWindowPadding);
+    sparse.erase(sparse.begin(), sparse.begin() + kWindowSize);  // its edge hits at the start
+    const Window windows[] = {{"sparse", sparse}, {"crowded", crowded}, {"sparse again", sparse}};
+    MultiSignatureSearch search;
+    search.PrepareAsCopyOf(prepared);
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.what);
+        Bytes data = w.bytes;
+        std::fill(data.begin() + kWindowSize, data.end(), 0);
+        search.SearchWindow(data.data(), kWindowSize);
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            std::vector<std::uint32_t> expected;
+            for (std::uint32_t p = 0; p < kWindowSize; ++p) {
+                if (MatchesAt(*kinds[k], data.data(), p)) expected.push_back(p);
+            }
+            std::vector<std::uint32_t> found;
+            for (std::uint32_t p = search.NextHit(k, 0); p < kWindowSize;
+                 p = search.NextHit(k, p + 1)) {
+                found.push_back(p);
+            }
+            EXPECT_EQ(found, expected) << "kind " << k;
+            for (std::uint32_t from : {0u, 1u, 30000u, 29999u, 65534u, 2u, 0u}) {
+                const auto next = std::lower_bound(expected.begin(), expected.end(), from);
+                EXPECT_EQ(search.NextHit(k, from), next == expected.end() ? kWindowSize : *next)
+                    << "kind " << k << " from " << from;
+            }
+        }
+    }
 }
 
 TEST_F(WindowReadAheadTest, EndingPartWayStopsTheWorkers) {

@@ -313,14 +313,14 @@ struct WalkCutCase {
 
 TEST_F(FileSystemFaultTest, ASourceCutWhileAPcxWalkRunsOnOverThousandsOfLines) {
     // A PCX of 30,000 lines of 100 bytes in a source of 4,000,000: both ways of sizing it
-    // walk 3,000,000 bytes of lines, across 46 blocks, to the size 128 + 3,000,000. The
+    // walk 3,000,000 bytes of lines, across 48 blocks, to the size 128 + 3,000,000. The
     // lines hold no run, so every byte counts one, and so does every byte a walk finds
     // after a cut (00 for the walker, the block before's bytes again for the estimate):
     // a cut leaves the size as it was, and the file holds 00 where the source no longer
     // had the bytes when they were copied.
     // Pumps, estimate: 1 before the first window, 2 to 47 before each block of the copy.
-    // Walker: 1 before the first window, 2 to 46 before each block of the walk after its
-    // first, then 47 to 92 for the copy.
+    // Walker: 1 before the first window, 2 to 48 before each block of the walk after its
+    // first (4, 8, 16 and 32 KiB, then 64 KiB each), then 49 to 94 for the copy.
     constexpr std::size_t kAt = 1000;
     constexpr std::size_t kSourceLength = 4000000;
     constexpr std::size_t kPcxSize = 128 + 30000 * 100;
@@ -348,7 +348,7 @@ TEST_F(FileSystemFaultTest, ASourceCutWhileAPcxWalkRunsOnOverThousandsOfLines) {
         {"walker, never cut", true, 0, 0, kAt + kPcxSize},
         {"walker, during the walk, ahead of it", true, 10, 1000000, 1000000},
         {"walker, during the walk, below where it is", true, 10, 200000, 200000},
-        {"walker, during the copy, below what it has copied", true, 55, 200000, kAt + 8 * kBlock},
+        {"walker, during the copy, below what it has copied", true, 57, 200000, kAt + 8 * kBlock},
     };
     const std::string estimate = Section("PCX", "Graphics", "0A 03 01", "--");
     for (const WalkCutCase& c : cases) {

@@ -55,6 +55,92 @@ TEST_F(WalkReaderTest, ReadsTheSourceExactlyAcrossBlocksAndStopsAtItsEnd) {
     EXPECT_EQ(reader.EndsAt(reader.Available() + 1).status, WalkStatus::CutAtEnd);
 }
 
+// Windows read ahead of the hit's: the bytes of two later ones, with a gap between them
+// that is not held.
+class TwoHeldWindows final : public HeldBytes {
+  public:
+    explicit TwoHeldWindows(const Bytes& source) : source_(source) {}
+    const std::uint8_t* At(std::uint64_t offset, std::uint64_t& count) const override {
+        ++asked;
+        for (std::uint64_t start : {std::uint64_t{kWindowSize}, std::uint64_t{3} * kWindowSize}) {
+            if (offset >= start && offset < start + kWindowSize) {
+                count = start + kWindowSize - offset;
+                return source_.data() + offset;
+            }
+        }
+        count = 0;
+        return nullptr;
+    }
+    mutable int asked = 0;
+
+  private:
+    const Bytes& source_;
+};
+
+// What the search holds past the hit's window is taken from there; what it does not hold is
+// read from the source, block by block, and only that is counted as read.
+TEST_F(WalkReaderTest, TakesTheWindowsHeldAheadAndReadsOnlyTheRest) {
+    const Bytes source = Counting(5 * kWindowSize);
+    HitContext hit = HitAt(source, 1000, "");
+    const TwoHeldWindows held(source);
+    hit.held = &held;
+    WalkReader reader(hit);
+    const ReadCount before = ReadsSoFar();
+    for (std::uint64_t distance :
+         {70000ull, 130000ull, 140000ull, 150000ull, 200000ull, 250000ull}) {
+        std::uint8_t got[32];
+        ASSERT_TRUE(reader.Read(distance, got, sizeof got)) << distance;
+        for (std::size_t k = 0; k < sizeof got; ++k) {
+            EXPECT_EQ(got[k], source[1000 + distance + k]) << distance + k;
+        }
+    }
+    const ReadCount after = ReadsSoFar();
+    EXPECT_GT(held.asked, 0);
+    // 140000 and 150000 lie in no held window: a read each, a small one and then, 5,904
+    // bytes on from it, one twice as large.
+    EXPECT_EQ(after.calls - before.calls, 2u);
+    EXPECT_EQ(after.bytes - before.bytes, 4096u + 8192);
+}
+
+// Past the bytes held, a walk that reads on (or skips a little ahead) reads blocks that double
+// from 4 KiB up to 64 KiB; one that jumps elsewhere starts small again; a read larger than the
+// next block is read whole.
+TEST_F(WalkReaderTest, BlocksGrowAsAWalkReadsOnAndStartSmallWhereItJumps) {
+    const Bytes source = Counting(12 * kStructureBlockSize);
+    HitContext hit = HitAt(source, 0, "");
+    hit.window = nullptr;  // every block from the source
+    WalkReader reader(hit);
+    struct Step {
+        std::uint64_t distance;
+        std::size_t count;
+        std::uint64_t blockRead;  // bytes of the read it makes
+    };
+    const std::uint64_t away = 8 * kStructureBlockSize;
+    const Step steps[] = {
+        {0, 1, 4096},
+        {4096, 1, 8192},
+        {12288, 1, 16384},
+        {28672, 1, 32768},
+        {61440, 1, 65536},
+        {126976, 1, 65536},
+        {away, 1, 4096},
+        {away + 6000, 1, 8192},
+        {away + 100000, 20000, 20480},
+        {away + 120480, 1, 40960},
+        {50, 16, 4096},
+    };
+    std::vector<std::uint8_t> got(20000);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.distance);
+        const ReadCount before = ReadsSoFar();
+        ASSERT_TRUE(reader.Read(step.distance, got.data(), step.count));
+        EXPECT_EQ(ReadsSoFar().bytes - before.bytes, step.blockRead);
+        for (std::size_t k = 0; k < step.count; ++k) {
+            ASSERT_EQ(got[k], source[step.distance + k]) << k;
+        }
+    }
+}
+
 TEST_F(WalkReaderTest, CancelIsHeardWhenTheWalkMovesToItsNextBlock) {
     const Bytes source = Counting(4 * kStructureBlockSize);
     RecordingHost host;
@@ -120,7 +206,8 @@ TEST_F(WalkReaderTest, AJoinedReaderReadsBothPiecesAsOneFile) {
     };
     std::uint8_t across[64];
     ASSERT_TRUE(reader.Read(joinAt - 20, across, sizeof across));
-    for (std::size_t k = 0; k < sizeof across; ++k) EXPECT_EQ(across[k], expected(joinAt - 20 + k)) << k;
+    for (std::size_t k = 0; k < sizeof across; ++k)
+        EXPECT_EQ(across[k], expected(joinAt - 20 + k)) << k;
     std::uint8_t byte = 0;
     ASSERT_TRUE(reader.Byte(joinAt, byte));
     EXPECT_EQ(byte, expected(joinAt));

@@ -38,11 +38,14 @@ struct ToldHit {
     // A file in two pieces: where the second begins, from the first's end.
     std::uint64_t joinAt = 0;
     std::uint64_t resumeAt = 0;
+    // How many places the look for a second piece tried, and how many held.
+    std::uint32_t joinsTried = 0;
+    std::uint32_t joinsHeld = 0;
     Bytes bytes;
 
     auto Key() const {
         return std::tie(row, offset, size, reason, written, name, bytesWritten, cutByStop,
-                        holdsUnreadBytes, joinAt, resumeAt, bytes);
+                        holdsUnreadBytes, joinAt, resumeAt, joinsTried, joinsHeld, bytes);
     }
     bool operator==(const ToldHit& other) const { return Key() == other.Key(); }
 };
@@ -50,11 +53,15 @@ struct ToldHit {
 inline void PrintTo(const ToldHit& hit, std::ostream* out) {
     *out << "row " << hit.row << " at " << hit.offset << " size " << hit.size << " '" << hit.name
          << "' " << hit.bytesWritten << " bytes";
+    if (hit.joinsTried > 0) {
+        *out << ", " << hit.joinsTried << " joins tried, " << hit.joinsHeld << " held";
+    }
 }
 
 class TellingObserver : public SearchObserver {
   public:
-    explicit TellingObserver(bool wantsBytes) : wantsBytes_(wantsBytes) {}
+    explicit TellingObserver(bool wantsBytes, bool eachRefused = true)
+        : wantsBytes_(wantsBytes), eachRefused_(eachRefused) {}
     void OnHit(const HitRecord& hit) override {
         ToldHit told;
         told.row = hit.row;
@@ -71,6 +78,8 @@ class TellingObserver : public SearchObserver {
         told.holdsUnreadBytes = hit.holdsUnreadBytes;
         told.joinAt = hit.sizing.joinAt;
         told.resumeAt = hit.sizing.resumeAt;
+        told.joinsTried = hit.sizing.joinsTried;
+        told.joinsHeld = hit.sizing.joinsHeld;
         told.bytes.swap(pending_);
         hits.push_back(std::move(told));
     }
@@ -78,12 +87,36 @@ class TellingObserver : public SearchObserver {
     void OnBytes(const std::uint8_t* data, std::size_t count) override {
         pending_.insert(pending_.end(), data, data + count);
     }
+    bool WantsEachRefusedHit() const override { return eachRefused_; }
+    void OnRefusedHits(const RefusedHits& refused) override {
+        EXPECT_EQ(refused.reason, NoFileReason::StructureDoesNotHold);
+        EXPECT_GT(refused.count, 0u);
+        refusedCounts[refused.row] += refused.count;
+    }
     std::vector<ToldHit> hits;
+    // What OnRefusedHits counted, row by row.
+    std::map<int, std::uint64_t> refusedCounts;
 
   private:
     bool wantsBytes_;
+    bool eachRefused_;
     Bytes pending_;
 };
+
+// The hits a walk refused, row by row, and the other hits as they were told.
+inline std::map<int, std::uint64_t> RefusedByRow(const std::vector<ToldHit>& hits) {
+    std::map<int, std::uint64_t> counts;
+    for (const ToldHit& hit : hits) {
+        if (hit.reason == NoFileReason::StructureDoesNotHold) ++counts[hit.row];
+    }
+    return counts;
+}
+
+inline std::vector<ToldHit> WithoutRefused(std::vector<ToldHit> hits) {
+    std::erase_if(
+        hits, [](const ToldHit& hit) { return hit.reason == NoFileReason::StructureDoesNotHold; });
+    return hits;
+}
 
 // Everything one search left: its result, what it showed, what it counted, the
 // destination's files with their bytes, and what it told the observer.
@@ -93,6 +126,7 @@ struct ModeRun {
     int filesFound = 0;
     std::map<std::string, Bytes> files;
     std::vector<ToldHit> hits;
+    std::map<int, std::uint64_t> refusedCounts;
 };
 
 struct ModeOptions {
@@ -104,6 +138,10 @@ struct ModeOptions {
     bool wantsBytes = false;
     // Threads reading windows ahead of the one read: -1 as many as suit the machine, 0 none.
     int readAheadWorkers = -1;
+    // The observer wants each hit that a walk refuses told; otherwise they are counted.
+    bool eachRefused = true;
+    // Search inside what compressed streams decode to.
+    bool decompress = false;
 };
 
 inline std::map<std::string, Bytes> FilesIn(const std::filesystem::path& directory) {
@@ -126,7 +164,7 @@ inline ModeRun RunInMode(RecordingHost& host, const std::filesystem::path& sourc
     char16_t destinationUnits[kPathUnits];
     EXPECT_TRUE(StorePathUnits(source, sourceUnits));
     EXPECT_TRUE(StorePathUnits(destination, destinationUnits));
-    TellingObserver observer(options.wantsBytes);
+    TellingObserver observer(options.wantsBytes, options.eachRefused);
     SearchRequest request;
     request.sourcePath = sourceUnits;
     request.destinationPath = destinationUnits;
@@ -134,6 +172,7 @@ inline ModeRun RunInMode(RecordingHost& host, const std::filesystem::path& sourc
     request.mode = options.mode;
     request.dryRun = options.dryRun;
     request.readAheadWorkers = options.readAheadWorkers;
+    request.decompress = options.decompress;
     request.observer = &observer;
     host.messages.clear();
     g_stopRequested = 0;
@@ -147,6 +186,7 @@ inline ModeRun RunInMode(RecordingHost& host, const std::filesystem::path& sourc
     run.filesFound = g_filesFound;
     run.files = FilesIn(destination);
     run.hits = std::move(observer.hits);
+    run.refusedCounts = std::move(observer.refusedCounts);
     return run;
 }
 
@@ -200,20 +240,27 @@ inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem
         RunInMode(host, source, destination, rows, {SearchMode::PerKind, false, dryRun, true}, pre);
     const std::vector<ToldHit> expectedOrder = InOneReadOrder(perKind.hits, rows);
     // Each way of finding the hits with each way of copying, read ahead by the machine's
-    // workers, by one or by three, and by none.
+    // workers, by one or by three, and by none; the hits that walks refuse told one by one,
+    // or counted (and most of them refused as they are found).
     struct Way {
         bool fallback;
         bool wantsBytes;
         int workers;
+        bool eachRefused = true;
+        SearchMode mode = SearchMode::OneRead;
     };
-    for (const Way& way : {Way{false, false, -1}, Way{false, true, 0}, Way{false, false, 3},
-                           Way{true, true, 1}, Way{true, false, 0}}) {
-        SCOPED_TRACE(std::string(way.fallback ? "each kind's own search" : "one sweep") +
+    for (const Way& way :
+         {Way{false, false, -1}, Way{false, true, 0}, Way{false, false, 3}, Way{true, true, 1},
+          Way{true, false, 0}, Way{false, false, -1, false}, Way{false, true, 0, false},
+          Way{true, false, 2, false}, Way{false, true, 0, false, SearchMode::PerKind}}) {
+        SCOPED_TRACE(std::string(way.mode == SearchMode::PerKind ? "per kind, " : "") +
+                     (way.fallback ? "each kind's own search" : "one sweep") +
                      (way.wantsBytes ? ", bytes through the buffer" : ", kernel copy") +
-                     ", workers " + std::to_string(way.workers));
+                     ", workers " + std::to_string(way.workers) +
+                     (way.eachRefused ? "" : ", refused hits counted"));
         ModeRun oneRead = RunInMode(
             host, source, destination, rows,
-            {SearchMode::OneRead, way.fallback, dryRun, way.wantsBytes, way.workers}, pre);
+            {way.mode, way.fallback, dryRun, way.wantsBytes, way.workers, way.eachRefused}, pre);
         EXPECT_EQ(oneRead.result.outcome, perKind.result.outcome);
         EXPECT_EQ(oneRead.result.message, perKind.result.message);
         EXPECT_EQ(oneRead.result.filesWritten, perKind.result.filesWritten);
@@ -226,14 +273,19 @@ inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem
         for (const auto& [name, bytes] : perKind.files) perNames.push_back(name);
         EXPECT_EQ(oneNames, perNames);
         EXPECT_TRUE(oneRead.files == perKind.files) << "the files' bytes differ";
+        std::vector<ToldHit> expected =
+            way.mode == SearchMode::PerKind ? perKind.hits : expectedOrder;
+        if (!way.eachRefused) {
+            expected = WithoutRefused(expected);
+            EXPECT_EQ(oneRead.refusedCounts, RefusedByRow(perKind.hits));
+        } else {
+            EXPECT_TRUE(oneRead.refusedCounts.empty());
+        }
         if (!way.wantsBytes) {
             for (ToldHit& hit : oneRead.hits) hit.bytes.clear();
-            std::vector<ToldHit> withoutBytes = expectedOrder;
-            for (ToldHit& hit : withoutBytes) hit.bytes.clear();
-            EXPECT_EQ(oneRead.hits, withoutBytes);
-        } else {
-            EXPECT_EQ(oneRead.hits, expectedOrder);
+            for (ToldHit& hit : expected) hit.bytes.clear();
         }
+        EXPECT_EQ(oneRead.hits, expected);
     }
     return perKind;
 }
