@@ -85,6 +85,9 @@ struct HitContext {
     // Windows read past this one and held, whose bytes a structure walk takes from there;
     // null: none.
     const HeldBytes* held = nullptr;
+    // How far past the hit a walk may read before it stops, to be walked again elsewhere
+    // (engine/long_walks.h); 0: as far as it needs.
+    std::uint64_t walkBudget = 0;
 };
 
 }  // namespace vantrelo

@@ -218,15 +218,22 @@ void Wait(KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex, const Hi
     waiting.offset = offset;
     waiting.hitIndex = hitIndex;
     waiting.look = std::move(look);
+    bool unsized = false;
     if (waiting.look == nullptr) {
-        LookOptions options;
-        options.mayDefer = true;
-        waiting.sizing = sized != nullptr && !sized->unfinished
-                             ? *sized
-                             : SizeHit(kind.hit, kind.walker, &options);
-        waiting.look = std::move(options.deferred);
+        if (sized != nullptr && sized->unfinished && kind.handsOff) {
+            // The rest of several streams back to back: walked once it goes on, unless it
+            // lies inside the file before it (a member of those streams).
+            unsized = true;
+        } else {
+            LookOptions options;
+            options.mayDefer = true;
+            waiting.sizing = sized != nullptr && !sized->unfinished
+                                 ? *sized
+                                 : SizeHit(kind.hit, kind.walker, &options);
+            waiting.look = std::move(options.deferred);
+        }
     }
-    waiting.sized = waiting.look == nullptr;
+    waiting.sized = waiting.look == nullptr && !unsized;
     looks.Wait(std::move(waiting), atHead);
 }
 
@@ -304,14 +311,39 @@ int PrepareKindFolder(Host& dialog, SearchContext& context, const char* extensio
     return 1;
 }
 
+HitSizing TakeLongWalk(const LongWalk& walk, SearchContext& context) {
+    for (const ByteRange& range : walk.ReadErrors().Ranges()) {
+        context.readErrors.Add(range.offset, range.length);
+    }
+    return walk.Sizing();
+}
+
 int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
-               SearchContext& context, std::unique_ptr<DeferredLook> look) {
+               SearchContext& context, std::unique_ptr<DeferredLook> look,
+               std::shared_ptr<LongWalk> walk) {
     // The file starts where the signature lies, or as far before it as the kind says.
     const std::uint64_t found = kind.hit.windowStart + p;
     const std::uint32_t into = kind.pattern.signatureAt;
     if (found < into) return 0;
-    return ProcessHitAt(dialog, kind, found - into, p >= into ? p - into : 0, sized, context,
-                        std::move(look), false);
+    const std::uint64_t offset = found - into;
+    const std::uint32_t hitIndex = p >= into ? p - into : 0;
+    if (walk != nullptr) {
+        if (context.looks != nullptr) {
+            // It waits in its extension's line, and the scan reads on.
+            WaitingHit waiting;
+            waiting.kind = &kind;
+            waiting.offset = offset;
+            waiting.hitIndex = hitIndex;
+            waiting.walk = std::move(walk);
+            context.looks->Wait(std::move(waiting));
+            return 0;
+        }
+        walk->Wait();
+        const HitSizing walked = TakeLongWalk(*walk, context);
+        return ProcessHitAt(dialog, kind, offset, hitIndex, &walked, context, std::move(look),
+                            false);
+    }
+    return ProcessHitAt(dialog, kind, offset, hitIndex, sized, context, std::move(look), false);
 }
 
 int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
@@ -334,6 +366,22 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
         return 0;
     }
     if (Inside(kind, offset)) return 0;
+    // A walk left to the scan (the rest of several streams back to back) goes on apart too,
+    // and the hit waits for it.
+    if ((sized == nullptr || sized->unfinished) && kind.handsOff && looks != nullptr &&
+        context.longWalks != nullptr) {
+        HitContext apart = hit;
+        apart.ahead = false;
+        if (std::shared_ptr<LongWalk> walk = context.longWalks->Start(apart, kind.walker)) {
+            WaitingHit waiting;
+            waiting.kind = &kind;
+            waiting.offset = offset;
+            waiting.hitIndex = hitIndex;
+            waiting.walk = std::move(walk);
+            looks->Wait(std::move(waiting), fromLine);
+            return 0;
+        }
+    }
     LookOptions options;
     options.mayDefer = looks != nullptr;
     // A sizing the threads could not finish (the first of several streams) is taken again.

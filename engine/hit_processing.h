@@ -8,14 +8,20 @@
 
 #include "core/host.h"
 #include "engine/kind_scan.h"
+#include "engine/long_walks.h"
 
 namespace vantrelo {
 
 // Handles the hit at p of kind's window (kind.hit holds the window), sized already when
-// sized is given; look: the look for a second piece its walk left (it then waits for it).
+// sized is given; look: the look for a second piece its walk left (it then waits for it);
+// walk: its walk, gone on apart since it ran long (it then waits for that).
 // 0: the scan goes on; 1: writing failed, reported, and the search must stop.
 int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* sized,
-               SearchContext& context, std::unique_ptr<DeferredLook> look = nullptr);
+               SearchContext& context, std::unique_ptr<DeferredLook> look = nullptr,
+               std::shared_ptr<LongWalk> walk = nullptr);
+
+// What a walk gone on apart came to, its failed reads added to the search's.
+HitSizing TakeLongWalk(const LongWalk& walk, SearchContext& context);
 
 // The same for the hit whose file starts at offset, hitIndex into kind.hit's window (or
 // none), one that goes on from the head of its line of waiting hits when fromLine (a look it

@@ -23,6 +23,8 @@
 
 namespace vantrelo {
 
+class LongWalks;
+
 class PendingLooks;
 
 // A hit whose file is named and written only once the read is over: where it lies and what
@@ -52,6 +54,9 @@ struct KindScan {
     // Sized by the threads that read ahead: a walked kind whose every hit is a file of its
     // own, so that its sizes depend on nothing but the source's bytes.
     bool sizedAhead = false;
+    // Its walks that the scan makes (the rest of several streams back to back) go on apart
+    // too, while the hit waits (engine/long_walks.h).
+    bool handsOff = false;
     // A row whose extension an earlier row of the same read has: its files' names pass over
     // the earlier row's files, as they would after that row's own pass, so they are named
     // and written once the read is over.
@@ -70,6 +75,8 @@ struct SearchContext {
     // Where walks leave their looks for second pieces to go on as the read goes on; null:
     // they look at once.
     PendingLooks* looks = nullptr;
+    // Where walks that run long go on apart; null: they are walked where they are met.
+    LongWalks* longWalks = nullptr;
     const SearchRequest* request = nullptr;
     // The kinds of the read under way, and how many threads read ahead of it.
     std::vector<KindScan>* kinds = nullptr;

@@ -60,6 +60,14 @@ int PendingLooks::GoOn(Host& dialog, SearchContext& context, Line& line, std::ui
         WaitingHit& head = line.front();
         LookOn(head, until);
         if (head.look != nullptr && !head.lookOver) return 0;
+        if (head.walk != nullptr) {
+            // At the end of the read, or with too many waiting, its walk is waited for.
+            if (!head.walk->Done() && until != kToTheEnd && waiting_ <= kMostWaiting) return 0;
+            head.walk->Wait();
+            head.sizing = TakeLongWalk(*head.walk, context);
+            head.sized = true;
+            head.walk.reset();
+        }
         WaitingHit hit = std::move(head);
         line.pop_front();
         --waiting_;

@@ -19,6 +19,7 @@
 
 #include "core/host.h"
 #include "engine/kind_scan.h"
+#include "engine/long_walks.h"
 #include "probes/rejoin.h"
 
 namespace vantrelo {
@@ -34,6 +35,8 @@ struct WaitingHit {
     // Its walk's look, while it goes on; null: it has none.
     std::unique_ptr<DeferredLook> look;
     bool lookOver = false;
+    // Its walk, gone on apart since it ran long; null: none. It is sized once that is over.
+    std::shared_ptr<LongWalk> walk;
 };
 
 class PendingLooks {

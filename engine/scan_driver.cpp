@@ -165,7 +165,7 @@ WindowPlan PlanWindows(const SearchRequest& request, std::uint64_t sourceSize) {
 // with the look for a second piece its walk left, which goes on as the scan reads on; looks
 // walks with rising hits over the window's looks. 0 or 1 as ProcessHit gives.
 int HandleListed(Host& dialog, KindScan& kind, std::size_t k, const SearchedWindow& listed,
-                 std::size_t& looks, SearchContext& context) {
+                 std::size_t& looks, std::size_t& walks, SearchContext& context) {
     kind.refusedUntold += listed.refused[k];
     std::size_t cursor = 0;
     for (std::size_t h = listed.begin[k]; h < listed.begin[k + 1]; ++h) {
@@ -176,8 +176,13 @@ int HandleListed(Host& dialog, KindScan& kind, std::size_t k, const SearchedWind
         if (looks < listed.looks.size() && listed.looks[looks].first == h) {
             look = std::move(listed.looks[looks].second);
         }
+        std::shared_ptr<LongWalk> walk;
+        while (walks < listed.walks.size() && listed.walks[walks].first < h) ++walks;
+        if (walks < listed.walks.size() && listed.walks[walks].first == h) {
+            walk = std::move(listed.walks[walks].second);
+        }
         if (ProcessHit(dialog, kind, listed.hits[h], kind.sizedAhead ? &sizing : nullptr, context,
-                       std::move(look)) != 0) {
+                       std::move(look), std::move(walk)) != 0) {
             return 1;
         }
     }
@@ -192,6 +197,7 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
                  SearchContext& context) {
     if (listed == nullptr) search.SearchWindow(data, window.length, window.held);
     std::size_t looks = 0;
+    std::size_t walks = 0;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         KindScan& kind = kinds[k];
         kind.hit.window = data;
@@ -199,7 +205,7 @@ int HandleWindow(Host& dialog, std::vector<KindScan>& kinds, const SearchedWindo
         kind.hit.windowLength = window.length;
         kind.hit.windowHeld = window.held;
         if (listed != nullptr) {
-            if (HandleListed(dialog, kind, k, *listed, looks, context) != 0) return 1;
+            if (HandleListed(dialog, kind, k, *listed, looks, walks, context) != 0) return 1;
             continue;
         }
         for (std::uint32_t p = search.NextHit(k, 0); p < window.length;
@@ -391,6 +397,14 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
         context.prepared = &search;
     }
     RefuseAtFirstLook(kinds, context, search);
+    // Walks that decode streams and run long go on apart while their hits wait, except where
+    // files are searched inside: those found there take their names as the scan meets them.
+    const bool handOff = !inner && !request.decompress;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        ahead[k].handsOff =
+            handOff && ahead[k].walker != nullptr && WalkDecodesStreams(ahead[k].walker);
+        kinds[k].handsOff = ahead[k].handsOff;
+    }
     // Ended before the source is closed: its workers read from it.
     std::unique_ptr<WindowReadAhead> readAhead =
         StartReadAhead(source, plan, search, workers, ahead, dialog, context.tellEachRefused);
@@ -405,7 +419,9 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
     // own, and the read it lies in gets its own back after it.
     PendingLooks looks;
     PendingLooks* const outerLooks = context.looks;
-    context.looks = request.rejoin ? &looks : nullptr;
+    context.looks = request.rejoin || handOff ? &looks : nullptr;
+    LongWalks* const outerWalks = context.longWalks;
+    context.longWalks = readAhead != nullptr ? readAhead->LongWalksOf() : nullptr;
     const std::uint32_t reachBack = ReachBack(kinds);
     // Inside decoded data the offsets are the decoded data's: what the search is done with is
     // told by the read of the source alone.
@@ -422,6 +438,7 @@ int ScanOpenSource(Host& dialog, std::vector<KindScan>& kinds, FileHandle source
         // before the rows held for after the read.
         if (result == 0) doneTo(read);
         context.looks = outerLooks;
+        context.longWalks = outerWalks;
         for (KindScan& kind : kinds) kind.hit.held = nullptr;
         readAhead.reset();
         TellRefused(kinds, context);

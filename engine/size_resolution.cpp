@@ -98,6 +98,7 @@ HitSizing SizeHit(const HitContext& hit, StructureWalker walker, LookOptions* lo
         WalkResult walked = walker(reader);
         if (reader.Stopped()) {
             sizing.reason = NoFileReason::Stopped;
+            sizing.overBudget = reader.OverBudget();
         } else if (walked.status == WalkStatus::DoesNotHold || walked.size == 0) {
             sizing.reason = NoFileReason::StructureDoesNotHold;
             // Why, where the walk says (a compressed stream cut or damaged).

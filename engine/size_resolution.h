@@ -51,6 +51,9 @@ struct HitSizing {
     const char* detected = nullptr;
     // Sized ahead of the scan from the first of several streams: the scan sizes it again.
     bool unfinished = false;
+    // The walk stopped at its budget (HitContext::walkBudget): it is to be walked again,
+    // from the source alone.
+    bool overBudget = false;
     // Whether the file's data decodes, for kinds whose walk decodes it (JPEG).
     DecodeCheck decoding{};
 

@@ -17,6 +17,10 @@ namespace {
 // real files fast enough to keep up with the page cache, bench/) keep the memory of four.
 constexpr unsigned kMostWorkers = 6;
 constexpr int kSlots = 24;
+// How far past its hit a walk that decodes streams reads before it is left to the threads
+// of long walks: a larger stream takes a thread that reads ahead a millisecond and more, and
+// holds the scan and the other threads with it.
+constexpr std::uint64_t kLongWalkBudget = 4 * 1024;
 constexpr int kMostSlotsPerWorker = 6;
 constexpr int kLeastSlotsPerWorker = 4;
 
@@ -65,6 +69,11 @@ WindowReadAhead::WindowReadAhead(FileHandle source, const WindowPlan& plan,
             own_.back()->buffers.reset(
                 static_cast<ProbeBuffers*>(std::calloc(1, sizeof(ProbeBuffers))));
             if (own_.back()->buffers == nullptr) throw std::bad_alloc();
+        }
+    }
+    for (const AheadKind& kind : kinds_) {
+        if (kind.walker != nullptr && kind.handsOff && longWalks_ == nullptr) {
+            longWalks_ = std::make_unique<LongWalks>(workers_, stop_);
         }
     }
     threads_.reserve(static_cast<std::size_t>(workers_));
@@ -218,6 +227,7 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
     window.hits.clear();
     window.sized.clear();
     window.looks.clear();
+    window.walks.clear();
     const std::size_t kindCount = prepared_.KindCount();
     window.begin.assign(kindCount + 1, 0);
     window.refused.assign(kindCount, 0);
@@ -234,6 +244,7 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
                 window.hits.clear();
                 window.sized.clear();
                 window.looks.clear();
+                window.walks.clear();
                 window.begin.assign(kindCount + 1, 0);
                 window.refused.assign(kindCount, 0);
                 break;
@@ -249,8 +260,11 @@ void WindowReadAhead::Fill(Slot& slot, std::uint64_t index, Worker& worker) {
         for (std::size_t h = window.begin[k]; h < window.begin[k + 1]; ++h) {
             HitSizing sizing;
             std::unique_ptr<DeferredLook> look;
-            if (!SizeAhead(window, k, window.hits[h], hit, sizing, look)) continue;
-            if (look != nullptr) {
+            std::shared_ptr<LongWalk> walk;
+            if (!SizeAhead(window, k, window.hits[h], hit, sizing, look, walk)) continue;
+            if (walk != nullptr) {
+                window.walks.emplace_back(h, std::move(walk));
+            } else if (look != nullptr) {
                 window.looks.emplace_back(h, std::move(look));
             } else {
                 window.sized.push_back({h, sizing});
@@ -270,13 +284,16 @@ bool WindowReadAhead::ListHits(SearchedWindow& window, std::size_t k, Worker& wo
     for (std::uint32_t p = search.NextHit(k, 0); p < window.length; p = search.NextHit(k, p + 1)) {
         HitSizing sizing;
         std::unique_ptr<DeferredLook> look;
-        const bool sized = sizeNow && SizeAhead(window, k, p, hit, sizing, look);
+        std::shared_ptr<LongWalk> walk;
+        const bool sized = sizeNow && SizeAhead(window, k, p, hit, sizing, look, walk);
         if (dropRefused && !sized && window.start + p >= kinds_[k].signatureAt) {
             ++window.refused[k];
             continue;
         }
         if (window.hits.size() == kMostHitsListed) return false;
-        if (look != nullptr) {
+        if (walk != nullptr) {
+            window.walks.emplace_back(window.hits.size(), std::move(walk));
+        } else if (look != nullptr) {
             window.looks.emplace_back(window.hits.size(), std::move(look));
         } else if (sized) {
             window.sized.push_back({window.hits.size(), sizing});
@@ -306,7 +323,8 @@ HitContext WindowReadAhead::AheadHit(SearchedWindow& window, Worker& worker) con
 
 bool WindowReadAhead::SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p,
                                 HitContext& hit, HitSizing& sized,
-                                std::unique_ptr<DeferredLook>& look) const {
+                                std::unique_ptr<DeferredLook>& look,
+                                std::shared_ptr<LongWalk>& walk) const {
     const AheadKind& kind = kinds_[k];
     const std::uint64_t found = window.start + p;
     const std::uint32_t into = kind.signatureAt;
@@ -318,7 +336,16 @@ bool WindowReadAhead::SizeAhead(const SearchedWindow& window, std::size_t k, std
     // A look for a second piece goes on as the scan reads on.
     LookOptions options;
     options.mayDefer = kind.rejoin;
+    const bool handsOff = kind.handsOff && longWalks_ != nullptr;
+    hit.walkBudget = handsOff ? kLongWalkBudget : 0;
     sized = SizeHit(hit, kind.walker, &options);
+    hit.walkBudget = 0;
+    if (sized.overBudget) {
+        // Walked again apart, or here where too many wait for that.
+        walk = longWalks_->Start(hit, kind.walker);
+        if (walk != nullptr) return true;
+        sized = SizeHit(hit, kind.walker, &options);
+    }
     look = std::move(options.deferred);
     // A hit that is no file is left out, unless its walk said why (a stream cut or damaged)
     // or its look tried places, which its record keeps.

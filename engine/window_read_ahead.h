@@ -27,6 +27,7 @@
 #include "engine/multi_signature_search.h"
 #include "engine/size_resolution.h"
 #include "probes/rejoin.h"
+#include "engine/long_walks.h"
 #include "engine/window_plan.h"
 
 namespace vantrelo {
@@ -42,6 +43,8 @@ struct AheadKind {
     bool rejoin = false;
     // It passes over hits inside its files (its walks are cheap enough to make ahead anyway).
     bool skipsInnerHits = false;
+    // Its walks that run long are walked again on threads of their own (engine/long_walks.h).
+    bool handsOff = false;
 };
 
 struct SearchedWindow {
@@ -72,6 +75,9 @@ struct SearchedWindow {
     // The looks for second pieces that walks of hits[h] left to the scan, by h in order; the
     // scan takes them out as it reaches their hits.
     mutable std::vector<std::pair<std::size_t, std::unique_ptr<DeferredLook>>> looks;
+    // The walks of hits[h] that ran long and go on apart, by h in order; the scan takes them
+    // out as it reaches their hits.
+    mutable std::vector<std::pair<std::size_t, std::shared_ptr<LongWalk>>> walks;
 
     // What the walk of hits[h] (of a kind sized ahead) gave; cursor walks sized in step with
     // rising h.
@@ -107,6 +113,9 @@ class WindowReadAhead {
     // last window. While it waits long (a worker walking a large file), it calls whileWaiting now
     // and then, so that a window can run. A worker's failure (out of memory) is thrown here.
     const SearchedWindow& Next(void (*whileWaiting)(void*) = nullptr, void* context = nullptr);
+
+    // Where walks that ran long go on; null when no kind hands them off.
+    LongWalks* LongWalksOf() const { return longWalks_.get(); }
 
     // How many workers suit this machine: none where there is no second processor.
     static int WorkersForThisMachine();
@@ -150,7 +159,8 @@ class WindowReadAhead {
     // The hit at p of kind k, sized into sized (or left waiting for a look, in look);
     // false when it is no file of the format (or starts before the source).
     bool SizeAhead(const SearchedWindow& window, std::size_t k, std::uint32_t p, HitContext& hit,
-                   HitSizing& sized, std::unique_ptr<DeferredLook>& look) const;
+                   HitSizing& sized, std::unique_ptr<DeferredLook>& look,
+                   std::shared_ptr<LongWalk>& walk) const;
     HitContext AheadHit(SearchedWindow& window, Worker& worker) const;
     // Sleeps until done() holds, woken by Wake once the window until has come or gone.
     template <typename Done>
@@ -181,6 +191,8 @@ class WindowReadAhead {
         Sleeper sleeper;
     };
     std::vector<std::unique_ptr<Worker>> own_;
+    // Where the walks that run long go on; null when no kind hands them off.
+    std::unique_ptr<LongWalks> longWalks_;
     std::mutex mutex_;
     // The scan sleeps here until its window is ready.
     Sleeper scan_;

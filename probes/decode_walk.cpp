@@ -49,6 +49,14 @@ DecodedStream DecodeThrough(WalkReader& reader, std::uint64_t at, StreamDecoder&
         position += consumed;
         held -= consumed;
         result.bytes += produced;
+        // A stream that decodes to much from little takes long too: what the walk may read
+        // decoded sixteen times over.
+        const std::uint64_t budget = reader.Hit().walkBudget;
+        if (budget != 0 && result.bytes > 16 * budget && status != DecodeStatus::End) {
+            reader.StopAtBudget();
+            result.outcome = Decoded::Stopped;
+            return result;
+        }
         switch (status) {
             case DecodeStatus::End:
                 result.outcome = Decoded::Ended;

@@ -40,6 +40,11 @@ bool WalkedAheadOfInnerHits(StructureWalker walker) {
     return walker == WalkGzip;
 }
 
+bool WalkDecodesStreams(StructureWalker walker) {
+    return walker == WalkGzip || walker == WalkZlib || walker == WalkBzip2 || walker == WalkXz ||
+           walker == WalkLzma || walker == WalkZstd || walker == WalkLz4;
+}
+
 const char* StructureName(std::size_t index) {
     return index < sizeof kWalkers / sizeof kWalkers[0] ? kWalkers[index].name : nullptr;
 }

@@ -88,6 +88,9 @@ WalkResult WalkMod(WalkReader& reader);
 // over hits inside its own files: gzip's, whose stray hits inside a stream are refused in a
 // few bytes and whose decoder takes little memory, and which walks one member ahead.
 bool WalkedAheadOfInnerHits(StructureWalker walker);
+// Whether a walk of this kind decodes its file's data to find its end, and so may run long
+// on a large file (the compressed streams' walks).
+bool WalkDecodesStreams(StructureWalker walker);
 
 // The walker of that name (lower case, as the catalogue writes it), or nullptr.
 StructureWalker FindStructureWalker(const char* name);

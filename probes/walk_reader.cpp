@@ -93,6 +93,10 @@ void WalkReader::KeepFirstPiece(std::uint64_t from, std::uint64_t to) {
 
 bool WalkReader::Read(std::uint64_t distance, void* out, std::size_t count) {
     if (stopped_) return false;
+    if (hit_.walkBudget != 0 && distance + count > hit_.walkBudget) {
+        StopAtBudget();
+        return false;
+    }
     const std::uint64_t available = Available();
     if (distance > available || count > available - distance) return false;
     auto* bytes = static_cast<std::uint8_t*>(out);

@@ -115,6 +115,13 @@ class WalkReader {
     LookOptions* Looks() const { return looks_; }
     // True once the search was asked to stop while this walk moved to another block.
     bool Stopped() const { return stopped_; }
+    // True when the walk stopped at the hit's walk budget (it is then also Stopped()).
+    bool OverBudget() const { return overBudget_; }
+    // Stops the walk at its budget: a walk that decodes counts what it has decoded too.
+    void StopAtBudget() {
+        stopped_ = overBudget_ = true;
+        blockLength_ = 0;
+    }
 
     // Copies count bytes at distance from the hit. False when any of them lies past the end
     // of the source, or the search was asked to stop.
@@ -173,6 +180,7 @@ class WalkReader {
     // The size of the next block read from the source, as it grows.
     std::size_t nextLoad_ = 4096;
     bool stopped_ = false;
+    bool overBudget_ = false;
     std::uint64_t joinAt_ = 0;
     std::uint64_t resumeAt_ = 0;
     // The first piece's bytes kept at hand: keptLength_ bytes from keptFrom_ on, at kept_.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <set>
@@ -544,6 +545,64 @@ TEST_F(OneReadTest, RowsSharingAnExtensionAreReadOnceAndNamedAfterTheRead) {
 
 // Ctrl-C during a one read: the window being searched is finished for every kind, each
 // later hit in it cut after its first block; no later window is read.
+// Walks of compressed streams that run long go on apart from the threads that read ahead
+// while their hits wait: the files, their names and what is told of them stay those of the
+// passes, for large streams, one that decodes to much from little, members back to back
+// (two files end to end walk as one) and other kinds' files between them.
+TEST_F(OneReadTest, CompressedStreamsWalkedApartGiveThePerKindFiles) {
+    LoadShipped();
+    auto walked = [](const char* name) {
+        return ReadBytes(kFixtures / "walkers" / "compressed" / name);
+    };
+    // 4 MiB of zeros in 4 KiB of gzip.
+    Bytes zeros(4u << 20, 0);
+    Bytes packed(zeros.size() / 100);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    const Bytes gz = walked("fast.gz");
+    const Bytes laid = Concat({Junk(5000, 1),        gz,
+                               Junk(3000, 2),        walked("members.gz"),
+                               Junk(700, 3),         gz,
+                               walked("named.gz"),   Junk(4096, 4),
+                               Media("picture.bmp"), packed,
+                               Junk(100, 5),         walked("default.zlib"),
+                               walked("blocks.xz"),  walked("frames.zst"),
+                               Junk(333, 6),         walked("checked.lz4"),
+                               walked("best.bz2"),   walked("plain.lzma"),
+                               Junk(64, 7),          gz,
+                               Junk(2000, 8)});
+    WriteBytes(source, laid);
+    std::vector<int> rows;
+    for (std::size_t row = 0; row < host.rows.size(); ++row) {
+        const std::string& extension = host.rows[row].extension;
+        for (const char* kind : {"GZ", "ZLIB", "XZ", "ZST", "LZ4", "BZ2", "LZMA", "BMP"}) {
+            if (extension == kind) rows.push_back(static_cast<int>(row));
+        }
+    }
+    ASSERT_EQ(rows.size(), 8u);
+    const ModeRun perKind =
+        ExpectOneReadAsPerKind(host, source, destination, rows, false, {}, true);
+    std::map<std::string, int> byExtension;
+    for (const auto& [name, bytes] : perKind.files) {
+        ++byExtension[name.substr(name.rfind('.') + 1)];
+    }
+    // The two files end to end are one of several members, as gzip reads them.
+    EXPECT_EQ(byExtension["gz"], 5);
+    EXPECT_EQ(perKind.files.at("File0003.gz"), Concat({gz, walked("named.gz")}));
+    EXPECT_EQ(perKind.files.at("File0004.gz"), packed);
+    for (const char* extension : {"zlib", "xz", "zst", "lz4", "bz2", "lzma", "bmp"}) {
+        EXPECT_EQ(byExtension[extension], 1) << extension;
+    }
+    ExpectOneReadAsPerKind(host, source, destination, rows, true, {}, true);
+}
+
 TEST_F(OneReadTest, AStopEndsTheOneReadAfterTheCurrentWindow) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(300000, {{100, BmpHit(200000, 0)},

@@ -231,11 +231,19 @@ inline std::vector<ToldHit> InOneReadOrder(std::vector<ToldHit> hits,
 
 // The one read, with Vectorscan's sweep and with each kind's own search, gives what the
 // per-kind passes give: the same files with the same bytes, result, messages and count, and
-// the same hits told in the one read's order. Returns the per-kind run.
+// the same hits told in the one read's order (where hits wait for walks that go on apart,
+// each row's in its order: the rows' hits may come between each other). Returns the
+// per-kind run.
 inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem::path& source,
                                       const std::filesystem::path& destination,
                                       const std::vector<int>& rows, bool dryRun = false,
-                                      const std::map<std::string, Bytes>& pre = {}) {
+                                      const std::map<std::string, Bytes>& pre = {},
+                                      bool hitsWait = false) {
+    const auto byRow = [hitsWait](std::vector<ToldHit>& hits) {
+        if (!hitsWait) return;
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const ToldHit& a, const ToldHit& b) { return a.row < b.row; });
+    };
     ModeRun perKind =
         RunInMode(host, source, destination, rows, {SearchMode::PerKind, false, dryRun, true}, pre);
     const std::vector<ToldHit> expectedOrder = InOneReadOrder(perKind.hits, rows);
@@ -285,6 +293,8 @@ inline ModeRun ExpectOneReadAsPerKind(RecordingHost& host, const std::filesystem
             for (ToldHit& hit : oneRead.hits) hit.bytes.clear();
             for (ToldHit& hit : expected) hit.bytes.clear();
         }
+        byRow(oneRead.hits);
+        byRow(expected);
         EXPECT_EQ(oneRead.hits, expected);
     }
     return perKind;

@@ -1,0 +1,99 @@
+#include "engine/long_walks.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace vantrelo {
+
+namespace {
+
+// Walks that may wait to begin; past this a thread that reads ahead walks its hit itself,
+// as it did before walks were taken off it.
+constexpr std::size_t kMostQueued = 256;
+
+}  // namespace
+
+void LongWalk::Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    over_.wait(lock, [this] { return Done(); });
+}
+
+void LongWalks::FreeBuffers::operator()(ProbeBuffers* buffers) const {
+    std::free(buffers);
+}
+
+LongWalks::LongWalks(int threads, const StopFlag* stop) : stop_(stop) {
+    const std::size_t count = threads < 1 ? 1 : static_cast<std::size_t>(threads);
+    for (std::size_t t = 0; t < count; ++t) {
+        // Untouched pages of a large calloc cost no memory: a walk uses only its block.
+        buffers_.emplace_back(static_cast<ProbeBuffers*>(std::calloc(1, sizeof(ProbeBuffers))));
+        if (buffers_.back() == nullptr) throw std::bad_alloc();
+    }
+    threads_.reserve(count);
+    try {
+        for (std::size_t t = 0; t < count; ++t) threads_.emplace_back([this, t] { Work(t); });
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        throw;
+    }
+}
+
+LongWalks::~LongWalks() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+std::shared_ptr<LongWalk> LongWalks::Start(const HitContext& hit, StructureWalker walker) {
+    auto walk = std::make_shared<LongWalk>();
+    walk->hit_ = hit;
+    walk->walker_ = walker;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_ || queue_.size() >= kMostQueued) return nullptr;
+        queue_.push_back(walk);
+    }
+    work_.notify_one();
+    return walk;
+}
+
+void LongWalks::Work(std::size_t thread) {
+    for (;;) {
+        std::shared_ptr<LongWalk> walk;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            walk = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        // From the source alone: the windows it was found in may be handed back meanwhile.
+        HitContext hit = walk->hit_;
+        hit.window = nullptr;
+        hit.windowLength = 0;
+        hit.windowHeld = 0;
+        hit.held = nullptr;
+        hit.walkBudget = 0;
+        hit.walkBlock = nullptr;
+        hit.buffers = buffers_[thread].get();
+        hit.host = nullptr;
+        hit.stop = stop_;
+        hit.source.readErrors = &walk->readErrors_;
+        walk->sizing_ = SizeHit(hit, walk->walker_);
+        {
+            std::lock_guard<std::mutex> lock(walk->mutex_);
+            walk->done_.store(true, std::memory_order_release);
+        }
+        walk->over_.notify_all();
+    }
+}
+
+}  // namespace vantrelo
