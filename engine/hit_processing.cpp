@@ -1,6 +1,7 @@
 #include "engine/hit_processing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -311,7 +312,8 @@ int PrepareKindFolder(Host& dialog, SearchContext& context, const char* extensio
     return 1;
 }
 
-HitSizing TakeLongWalk(const LongWalk& walk, SearchContext& context) {
+HitSizing TakeLongWalk(Host& dialog, LongWalk& walk, SearchContext& context) {
+    while (!walk.WaitFor(std::chrono::milliseconds(20))) PumpMessages(dialog);
     for (const ByteRange& range : walk.ReadErrors().Ranges()) {
         context.readErrors.Add(range.offset, range.length);
     }
@@ -338,8 +340,7 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
             context.looks->Wait(std::move(waiting));
             return 0;
         }
-        walk->Wait();
-        const HitSizing walked = TakeLongWalk(*walk, context);
+        const HitSizing walked = TakeLongWalk(dialog, *walk, context);
         return ProcessHitAt(dialog, kind, offset, hitIndex, &walked, context, std::move(look),
                             false);
     }

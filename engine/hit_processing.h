@@ -20,8 +20,9 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
                SearchContext& context, std::unique_ptr<DeferredLook> look = nullptr,
                std::shared_ptr<LongWalk> walk = nullptr);
 
-// What a walk gone on apart came to, its failed reads added to the search's.
-HitSizing TakeLongWalk(const LongWalk& walk, SearchContext& context);
+// What a walk gone on apart came to, once it is over (the window runs meanwhile, so that
+// Cancel is heard), its failed reads added to the search's.
+HitSizing TakeLongWalk(Host& dialog, LongWalk& walk, SearchContext& context);
 
 // The same for the hit whose file starts at offset, hitIndex into kind.hit's window (or
 // none), one that goes on from the head of its line of waiting hits when fromLine (a look it

@@ -13,9 +13,9 @@ constexpr std::size_t kMostQueued = 256;
 
 }  // namespace
 
-void LongWalk::Wait() {
+bool LongWalk::WaitFor(std::chrono::milliseconds most) {
     std::unique_lock<std::mutex> lock(mutex_);
-    over_.wait(lock, [this] { return Done(); });
+    return over_.wait_for(lock, most, [this] { return Done(); });
 }
 
 void LongWalks::FreeBuffers::operator()(ProbeBuffers* buffers) const {

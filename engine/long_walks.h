@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,8 +30,8 @@ namespace vantrelo {
 class LongWalk {
   public:
     bool Done() const { return done_.load(std::memory_order_acquire); }
-    // Waits until the walk is over.
-    void Wait();
+    // Waits until the walk is over, or for at most most; true once it is over.
+    bool WaitFor(std::chrono::milliseconds most);
     // Valid once Done().
     const HitSizing& Sizing() const { return sizing_; }
     const ReadErrorLog& ReadErrors() const { return readErrors_; }

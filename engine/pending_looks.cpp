@@ -63,8 +63,7 @@ int PendingLooks::GoOn(Host& dialog, SearchContext& context, Line& line, std::ui
         if (head.walk != nullptr) {
             // At the end of the read, or with too many waiting, its walk is waited for.
             if (!head.walk->Done() && until != kToTheEnd && waiting_ <= kMostWaiting) return 0;
-            head.walk->Wait();
-            head.sizing = TakeLongWalk(*head.walk, context);
+            head.sizing = TakeLongWalk(dialog, *head.walk, context);
             head.sized = true;
             head.walk.reset();
         }

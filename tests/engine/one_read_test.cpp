@@ -603,6 +603,40 @@ TEST_F(OneReadTest, CompressedStreamsWalkedApartGiveThePerKindFiles) {
     ExpectOneReadAsPerKind(host, source, destination, rows, true, {}, true);
 }
 
+// A stop while a walk goes on apart ends it: the search ends stopped, the hit told as such,
+// and nothing of the stream written.
+TEST_F(OneReadTest, AStopEndsAWalkThatGoesOnApart) {
+    LoadShipped();
+    // 256 MiB of zeros in a quarter of a megabyte of gzip: long to walk.
+    Bytes zeros(256u << 20, 0);
+    Bytes packed(zeros.size() / 500);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    zeros = Bytes();
+    WriteBytes(source, Concat({packed, Junk(300000, 4)}));
+    int row = -1;
+    for (std::size_t r = 0; r < host.rows.size(); ++r) {
+        if (host.rows[r].extension == "GZ") row = static_cast<int>(r);
+    }
+    ASSERT_GE(row, 0);
+    host.onPump = [](int) { g_stopRequested = 1; };
+    host.pumps = 0;
+    ModeRun run = RunInMode(host, source, destination, {row}, {SearchMode::OneRead});
+    host.onPump = nullptr;
+    EXPECT_EQ(run.result.outcome, SearchOutcome::Stopped);
+    EXPECT_TRUE(run.files.empty());
+    ASSERT_EQ(run.hits.size(), 1u);
+    EXPECT_EQ(run.hits[0].offset, 0u);
+    EXPECT_EQ(run.hits[0].reason, NoFileReason::Stopped);
+}
+
 TEST_F(OneReadTest, AStopEndsTheOneReadAfterTheCurrentWindow) {
     LoadCatalogue(kMixCatalogue);
     WriteBytes(source, Lay(300000, {{100, BmpHit(200000, 0)},
