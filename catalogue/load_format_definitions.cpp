@@ -86,12 +86,16 @@ std::vector<std::string> LastCatalogueNotes() {
     return g_lastNotes;
 }
 
+std::string CouldNotLoadMessage(const char* cataloguePath) {
+    return std::string("Couldn't load file '") + cataloguePath + "'.";
+}
+
 void LoadFormatDefinitions(Host& dialog, const char* cataloguePath) {
     g_lastOverflow = CatalogueOverflow{};
     g_lastNotes.clear();
     ProfileFile profile;
     if (!profile.Load(cataloguePath)) {
-        std::string message = std::string("Couldn't load file '") + cataloguePath + "'.";
+        const std::string message = CouldNotLoadMessage(cataloguePath);
         dialog.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error, MessageOwner::None);
         dialog.EndDialog(0);
         return;

@@ -33,6 +33,9 @@ struct CatalogueOverflow {
 // and ends the dialog instead.
 void LoadFormatDefinitions(Host& dialog, const char* cataloguePath = kCatalogueFileName);
 
+// The message a catalogue that cannot be loaded gives: "Couldn't load file '<path>'.".
+std::string CouldNotLoadMessage(const char* cataloguePath);
+
 // What the last LoadFormatDefinitions left out, for the front ends to say so.
 CatalogueOverflow LastCatalogueOverflow();
 

@@ -18,7 +18,7 @@
 #include "catalogue/compile_signature.h"
 #include "catalogue/format_table.h"
 #include "catalogue/load_format_definitions.h"
-#include "cli/catalogue_check.h"
+#include "catalogue/catalogue_check.h"
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/cli_platform.h"

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_check.h"
 #include "catalogue/load_format_definitions.h"
 #include "core/globals.h"
+#include "core/messages.h"
 #include "dialog/control_ids.h"
 #include "dialog/dialog_texts.h"
 #include "dialog/free_space.h"
@@ -22,6 +24,16 @@ void InitialiseMainDialog(DialogFace& face, const char* cataloguePath) {
     face.ResetProgress();
     face.SetControlEnabled(IDC_FREE_SPACE_ONLY, FreeSpaceOffered());
     face.SetChecked(IDC_DECOMPRESS, SearchInsideCompressedAtStart());
+    // What no catalogue can be read from (a folder, a pipe, one too large) is said with the
+    // loader's message, as the command line says it; a pipe is never opened.
+    std::string why = WhyNoCatalogueIsRead(cataloguePath);
+    if (!why.empty()) {
+        why[0] = static_cast<char>(why[0] - 'a' + 'A');
+        const std::string message = CouldNotLoadMessage(cataloguePath) + "\n\n" + why + ".";
+        face.ShowMessage(message.c_str(), kTitleError, MessageIcon::Error, MessageOwner::None);
+        face.EndDialog(0);
+        return;
+    }
     LoadFormatDefinitions(face, cataloguePath);
     // Said until the first search ends; a catalogue that did not load ended the window.
     const CatalogueOverflow overflow = LastCatalogueOverflow();

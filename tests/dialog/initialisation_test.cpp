@@ -2,7 +2,12 @@
 // one row per catalogue section; without a catalogue the window ends before it shows.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdio>
+#include <filesystem>
 
 #include "catalogue/format_table.h"
 
@@ -74,6 +79,36 @@ TEST_F(InitialisationTest, WithoutACatalogueTheWindowEnds) {
     EXPECT_EQ(face.messages[0].text, "Couldn't load file '" + missing + "'.");
     EXPECT_EQ(face.messages[0].owner, MessageOwner::None);
     EXPECT_EQ(face.endedWith, std::vector<int>{0});
+}
+
+// A folder, a pipe or a text too large as the catalogue: the loader's message says why, and
+// the window ends (the pipe never opened: the test would wait on it).
+TEST_F(InitialisationTest, ACatalogueNoneCanBeReadFromSaysWhy) {
+    std::filesystem::create_directory(dir / "folder.ini");
+    WriteText(dir / "large.ini", "[BMP]\nheader_0=42\nname=" + std::string(2u << 20, 'x') + "\n");
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {"folder.ini", "It is a directory."},
+        {"large.ini",
+         "It is 2097176 bytes, more than the 1 MiB a catalogue may be: the value of [BMP] name "
+         "alone holds 1048553 characters and more."},
+    };
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+    cases.push_back({"pipe.ini", "It is a named pipe."});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        FakeFace opened;
+        const std::string path = PathText(dir / c.file);
+        InitialiseMainDialog(opened, path.c_str());
+        ASSERT_EQ(opened.messages.size(), 1u);
+        EXPECT_EQ(opened.messages[0].text, "Couldn't load file '" + path + "'.\n\n" + c.why);
+        EXPECT_EQ(opened.endedWith, std::vector<int>{0});
+    }
 }
 
 }  // namespace

@@ -1,20 +1,24 @@
-#include "cli/catalogue_check.h"
+#include "catalogue/catalogue_check.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "catalogue/profile_reader.h"
-#include "cli/cli_platform.h"
 
 namespace vantrelo {
 namespace {
+
+// The path of a UTF-8 text, on every platform.
+std::filesystem::path PathOf(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 // What a path is when it is no file: told before anything opens it, so that a named pipe
 // cannot hold the program.
 std::string WhatIsNoFile(const std::string& path) {
     std::error_code failure;
-    switch (std::filesystem::status(PathFromUtf8(path), failure).type()) {
+    switch (std::filesystem::status(PathOf(path), failure).type()) {
         case std::filesystem::file_type::directory:
             return "it is a directory";
         case std::filesystem::file_type::fifo:
@@ -33,8 +37,7 @@ std::string WhatIsNoFile(const std::string& path) {
 // it so when one line holds most of it.
 std::string TooLarge(const std::string& text, std::uintmax_t size) {
     std::string why = "it is " + std::to_string(size) + " bytes, more than the " +
-                      std::to_string(kMaxProfileBytes / (1024 * 1024)) +
-                      " MiB a catalogue may be";
+                      std::to_string(kMaxProfileBytes / (1024 * 1024)) + " MiB a catalogue may be";
     std::string section;
     std::string longestAt;
     std::size_t longest = 0;
@@ -66,10 +69,23 @@ std::string TooLarge(const std::string& text, std::uintmax_t size) {
 
 }  // namespace
 
+std::string WhyNoCatalogueIsRead(const std::string& path) {
+    std::string noFile = WhatIsNoFile(path);
+    if (!noFile.empty()) return noFile;
+    std::error_code failure;
+    const std::uintmax_t size = std::filesystem::file_size(PathOf(path), failure);
+    if (failure || size <= static_cast<std::uintmax_t>(kMaxProfileBytes)) return {};
+    std::ifstream file(PathOf(path), std::ios::binary);
+    std::string text(static_cast<std::size_t>(kMaxProfileBytes), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return TooLarge(text, size);
+}
+
 std::string WhyNotACatalogue(const std::string& path) {
     std::string noFile = WhatIsNoFile(path);
     if (!noFile.empty()) return noFile;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathOf(path), std::ios::binary);
     if (!file) return {};
     // A catalogue holds at most a few hundred short sections; the first megabyte tells.
     std::string text(static_cast<std::size_t>(kMaxProfileBytes), '\0');
@@ -77,7 +93,7 @@ std::string WhyNotACatalogue(const std::string& path) {
     text.resize(static_cast<std::size_t>(file.gcount()));
     if (text.find('\0') != std::string::npos) return "it holds binary data";
     std::error_code failure;
-    const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), failure);
+    const std::uintmax_t size = std::filesystem::file_size(PathOf(path), failure);
     if (!failure && size > static_cast<std::uintmax_t>(kMaxProfileBytes)) {
         return TooLarge(text, size);
     }
