@@ -56,21 +56,6 @@ std::string ByteCountText(std::uint64_t bytes) {
     return text;
 }
 
-std::string DurationText(std::uint64_t seconds) {
-    char text[32];
-    if (seconds >= 3600) {
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
-                      static_cast<unsigned long long>(seconds / 3600),
-                      static_cast<unsigned long long>(seconds / 60 % 60),
-                      static_cast<unsigned long long>(seconds % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%llu:%02llu",
-                      static_cast<unsigned long long>(seconds / 60),
-                      static_cast<unsigned long long>(seconds % 60));
-    }
-    return text;
-}
-
 bool CliHost::IsRowSelected(int row) {
     return row >= 0 && row < ListRowCount() && rows_[static_cast<std::size_t>(row)].selected;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/duration_text.h"
 #include "core/host.h"
 
 namespace vantrelo {
@@ -23,8 +24,6 @@ struct CliRow {
 
 // "1.5 GiB", "812 KiB", "17 B": the size in binary units, three figures at most.
 std::string ByteCountText(std::uint64_t bytes);
-// "0:07", "12:34", "2:03:04".
-std::string DurationText(std::uint64_t seconds);
 
 class CliHost : public Host {
   public:

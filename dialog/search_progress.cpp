@@ -1,26 +1,13 @@
 #include "dialog/search_progress.h"
 
-#include <cstdio>
+#include "core/duration_text.h"
 
 namespace vantrelo {
-
-std::string TimeLeftText(std::uint64_t seconds) {
-    char text[32];
-    const auto hours = static_cast<unsigned long long>(seconds / 3600);
-    const auto minutes = static_cast<unsigned long long>(seconds / 60 % 60);
-    const auto rest = static_cast<unsigned long long>(seconds % 60);
-    if (hours > 0) {
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", hours, minutes, rest);
-    } else {
-        std::snprintf(text, sizeof text, "%llu:%02llu", minutes, rest);
-    }
-    return text;
-}
 
 std::string SearchStatusText(const std::string& searched, int filesFound,
                              std::optional<std::uint64_t> secondsLeft) {
     std::string text = searched + " " + std::to_string(filesFound) + " found";
-    if (secondsLeft) text += ", " + TimeLeftText(*secondsLeft) + " left";
+    if (secondsLeft) text += ", " + DurationText(*secondsLeft) + " left";
     return text;
 }
 

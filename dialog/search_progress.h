@@ -10,9 +10,6 @@
 
 namespace vantrelo {
 
-// "0:07", "12:34", "2:03:04".
-std::string TimeLeftText(std::uint64_t seconds);
-
 // The status line's text; no time left while it is not known.
 std::string SearchStatusText(const std::string& searched, int filesFound,
                              std::optional<std::uint64_t> secondsLeft);

@@ -2,6 +2,7 @@
 // read that starts its rate afresh.
 #include <gtest/gtest.h>
 
+#include "core/duration_text.h"
 #include "dialog/search_progress.h"
 
 namespace vantrelo::testing {
@@ -10,7 +11,7 @@ namespace {
 TEST(SearchProgressTest, TheTimeLeftIsMinutesAndSecondsOrHoursToo) {
     const std::pair<std::uint64_t, const char*> cases[] = {
         {0, "0:00"}, {7, "0:07"}, {754, "12:34"}, {3599, "59:59"}, {7384, "2:03:04"}};
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(TimeLeftText(seconds), text);
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText(seconds), text);
 }
 
 TEST(SearchProgressTest, ANewReadKnowsNoTimeLeftUntilItHasARate) {
