@@ -33,6 +33,22 @@ std::vector<int> AllRows(const RecordingHost& host) {
     return rows;
 }
 
+// count zeros as one gzip member, as gzip -9 makes it; empty if zlib fails.
+Bytes GzipOfZeros(std::size_t count) {
+    const Bytes zeros(count, 0);
+    Bytes packed(count / 500 + 1024);
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    const bool whole = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    packed.resize(whole ? z.total_out : 0);
+    deflateEnd(&z);
+    return packed;
+}
+
 class OneReadTest : public SearchTest {
   protected:
     void LoadShipped() { LoadShippedCatalogue(); }
@@ -555,17 +571,8 @@ TEST_F(OneReadTest, CompressedStreamsWalkedApartGiveThePerKindFiles) {
         return ReadBytes(kFixtures / "walkers" / "compressed" / name);
     };
     // 4 MiB of zeros in 4 KiB of gzip.
-    Bytes zeros(4u << 20, 0);
-    Bytes packed(zeros.size() / 100);
-    z_stream z{};
-    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    z.next_in = zeros.data();
-    z.avail_in = static_cast<uInt>(zeros.size());
-    z.next_out = packed.data();
-    z.avail_out = static_cast<uInt>(packed.size());
-    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
+    const Bytes packed = GzipOfZeros(4u << 20);
+    ASSERT_FALSE(packed.empty());
     const Bytes gz = walked("fast.gz");
     const Bytes laid = Concat({Junk(5000, 1),        gz,
                                Junk(3000, 2),        walked("members.gz"),
@@ -608,18 +615,8 @@ TEST_F(OneReadTest, CompressedStreamsWalkedApartGiveThePerKindFiles) {
 TEST_F(OneReadTest, AStopEndsAWalkThatGoesOnApart) {
     LoadShipped();
     // 256 MiB of zeros in a quarter of a megabyte of gzip: long to walk.
-    Bytes zeros(256u << 20, 0);
-    Bytes packed(zeros.size() / 500);
-    z_stream z{};
-    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    z.next_in = zeros.data();
-    z.avail_in = static_cast<uInt>(zeros.size());
-    z.next_out = packed.data();
-    z.avail_out = static_cast<uInt>(packed.size());
-    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
-    zeros = Bytes();
+    const Bytes packed = GzipOfZeros(256u << 20);
+    ASSERT_FALSE(packed.empty());
     WriteBytes(source, Concat({packed, Junk(300000, 4)}));
     int row = -1;
     for (std::size_t r = 0; r < host.rows.size(); ++r) {
