@@ -1,5 +1,6 @@
 #include "engine/long_walks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -7,9 +8,12 @@ namespace vantrelo {
 
 namespace {
 
-// Walks that may wait to begin; past this a thread that reads ahead walks its hit itself,
-// as it did before walks were taken off it.
-constexpr std::size_t kMostQueued = 256;
+// Walks that may wait to begin, each with up to a window's bytes; past this a thread that
+// reads ahead walks its hit itself, as it did before walks were taken off it.
+constexpr std::size_t kMostQueued = 64;
+// Of what the window holds past a walk's hit, what the walk keeps: most streams that run
+// long decode much from little, and a queue of large copies would cost megabytes.
+constexpr std::size_t kMostKept = 16 * 1024;
 
 }  // namespace
 
@@ -56,6 +60,12 @@ std::shared_ptr<LongWalk> LongWalks::Start(const HitContext& hit, StructureWalke
     auto walk = std::make_shared<LongWalk>();
     walk->hit_ = hit;
     walk->walker_ = walker;
+    if (hit.window != nullptr && hit.hitOffset >= hit.windowStart &&
+        hit.hitOffset - hit.windowStart < hit.windowHeld) {
+        const auto into = static_cast<std::size_t>(hit.hitOffset - hit.windowStart);
+        const std::size_t count = std::min<std::size_t>(hit.windowHeld - into, kMostKept);
+        walk->head_.assign(hit.window + into, hit.window + into + count);
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_ || queue_.size() >= kMostQueued) return nullptr;
@@ -75,11 +85,14 @@ void LongWalks::Work(std::size_t thread) {
             walk = std::move(queue_.front());
             queue_.pop_front();
         }
-        // From the source alone: the windows it was found in may be handed back meanwhile.
+        // From its copy, then the source: the windows it was found in may be handed back
+        // meanwhile.
         HitContext hit = walk->hit_;
-        hit.window = nullptr;
-        hit.windowLength = 0;
-        hit.windowHeld = 0;
+        hit.window = walk->head_.empty() ? nullptr : walk->head_.data();
+        hit.windowStart = hit.hitOffset;
+        hit.windowLength = static_cast<std::uint32_t>(walk->head_.size());
+        hit.windowHeld = hit.windowLength;
+        hit.hitIndex = 0;
         hit.held = nullptr;
         hit.walkBudget = 0;
         hit.walkBlock = nullptr;

@@ -40,6 +40,9 @@ class LongWalk {
     friend class LongWalks;
     HitContext hit_;
     StructureWalker walker_ = nullptr;
+    // The source's bytes from the hit on that the thread which left the walk held (the rest
+    // of its window): read once, not again.
+    std::vector<std::uint8_t> head_;
     HitSizing sizing_;
     ReadErrorLog readErrors_;
     std::atomic<bool> done_{false};
@@ -57,8 +60,9 @@ class LongWalks {
     LongWalks(const LongWalks&) = delete;
     LongWalks& operator=(const LongWalks&) = delete;
 
-    // Walks hit (a thread's, which reads from the window it holds) again from the source
-    // alone; null when as many walks as may wait already do (the caller walks it itself).
+    // Walks hit (a thread's, which reads from the window it holds) again, from a copy of what
+    // that window holds past the hit and then from the source; null when as many walks as
+    // may wait already do (the caller walks it itself).
     std::shared_ptr<LongWalk> Start(const HitContext& hit, StructureWalker walker);
 
   private:
