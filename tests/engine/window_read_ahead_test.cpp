@@ -68,8 +68,7 @@ class WindowReadAheadTest : public SearchTest {
             for (std::uint64_t back : {0u, 1u, 2u, 4u, 9u, 700u}) {
                 const Bytes& piece = pieces[(edge / kWindowSize + back) % 5];
                 if (edge < back || edge - back + piece.size() > length) continue;
-                std::copy(piece.begin(), piece.end(),
-                          bytes.begin() + static_cast<long>(edge - back));
+                for (std::size_t k = 0; k < piece.size(); ++k) bytes[edge - back + k] = piece[k];
             }
         }
         return bytes;
