@@ -14,6 +14,7 @@
 #include "core/file_services.h"
 #include "core/messages.h"
 #include "core/scan_window.h"
+#include "decoders/stream_decoder.h"
 #include "sources/content_detection.h"
 #include "support/search_fixture.h"
 #include "support/search_modes.h"
@@ -604,8 +605,13 @@ TEST_F(OneReadTest, CompressedStreamsWalkedApartGiveThePerKindFiles) {
     EXPECT_EQ(byExtension["gz"], 5);
     EXPECT_EQ(perKind.files.at("File0003.gz"), Concat({gz, walked("named.gz")}));
     EXPECT_EQ(perKind.files.at("File0004.gz"), packed);
-    for (const char* extension : {"zlib", "xz", "zst", "lz4", "bz2", "lzma", "bmp"}) {
-        EXPECT_EQ(byExtension[extension], 1) << extension;
+    EXPECT_EQ(byExtension["bmp"], 1);
+    // Each stream this build can decode (the Windows build has no bzip2, xz, zstd or lz4).
+    const std::pair<const char*, Codec> streams[] = {{"zlib", Codec::Zlib}, {"xz", Codec::Xz},
+                                                     {"zst", Codec::Zstd},  {"lz4", Codec::Lz4},
+                                                     {"bz2", Codec::Bzip2}, {"lzma", Codec::Lzma}};
+    for (const auto& [extension, codec] : streams) {
+        if (CanDecode(codec)) EXPECT_EQ(byExtension[extension], 1) << extension;
     }
     ExpectOneReadAsPerKind(host, source, destination, rows, true, {}, true);
 }
