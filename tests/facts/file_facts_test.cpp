@@ -15,6 +15,7 @@
 #include "facts/file_facts.h"
 #include "support/native_path.h"
 #include "support/search_fixture.h"
+#include "support/utf8_check.h"
 
 namespace vantrelo::testing {
 namespace {
@@ -43,23 +44,6 @@ FileFacts FactsOfFile(const std::filesystem::path& path, std::uint64_t offset, s
 
 FileFacts FactsOfFile(const std::filesystem::path& path, const char* extension) {
     return FactsOfFile(path, 0, std::filesystem::file_size(path), extension);
-}
-
-bool IsUtf8(const std::string& text) {
-    for (std::size_t k = 0; k < text.size();) {
-        const auto b = static_cast<unsigned char>(text[k]);
-        const std::size_t n = b < 0x80         ? 1
-                              : (b >> 5) == 6  ? 2
-                              : (b >> 4) == 14 ? 3
-                              : (b >> 3) == 30 ? 4
-                                               : 0;
-        if (n == 0 || k + n > text.size()) return false;
-        for (std::size_t c = 1; c < n; ++c) {
-            if ((static_cast<unsigned char>(text[k + c]) & 0xC0) != 0x80) return false;
-        }
-        k += n;
-    }
-    return true;
 }
 
 struct Expected {

@@ -13,31 +13,16 @@
 #include "core/scan_window.h"
 #include "facts/file_facts.h"
 #include "fuzz/fuzz_support.h"
+#include "support/utf8_check.h"
 
 namespace vantrelo::fuzz {
 namespace {
+using testing::IsUtf8;
 
 int SourceFile() {
     static const int fd = memfd_create("vantrelo-fuzz-facts", MFD_CLOEXEC);
     FUZZ_REQUIRE(fd >= 0);
     return fd;
-}
-
-bool IsUtf8(const std::string& text) {
-    for (std::size_t k = 0; k < text.size();) {
-        const auto b = static_cast<unsigned char>(text[k]);
-        const std::size_t n = b < 0x80         ? 1
-                              : (b >> 5) == 6  ? 2
-                              : (b >> 4) == 14 ? 3
-                              : (b >> 3) == 30 ? 4
-                                               : 0;
-        if (n == 0 || k + n > text.size()) return false;
-        for (std::size_t c = 1; c < n; ++c) {
-            if ((static_cast<unsigned char>(text[k + c]) & 0xC0) != 0x80) return false;
-        }
-        k += n;
-    }
-    return true;
 }
 
 void Check(const FileFacts& facts) {
