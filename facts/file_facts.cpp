@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "facts/format_facts.h"
+#include "probes/walk_bytes.h"
 
 namespace vantrelo {
 namespace {
@@ -72,12 +73,10 @@ std::string TextFromWindows1252(const std::uint8_t* bytes, std::size_t count) {
 std::string TextFromUtf16(const std::uint8_t* bytes, std::size_t count, bool bigEndian) {
     std::string text;
     for (std::size_t k = 0; k + 1 < count; k += 2) {
-        std::uint32_t unit =
-            bigEndian ? (bytes[k] << 8 | bytes[k + 1]) : (bytes[k] | bytes[k + 1] << 8);
+        std::uint32_t unit = bigEndian ? LoadBe16(bytes + k) : LoadLe16(bytes + k);
         if (unit == 0) break;
         if (unit >= 0xD800 && unit < 0xDC00 && k + 3 < count) {
-            const std::uint32_t low =
-                bigEndian ? (bytes[k + 2] << 8 | bytes[k + 3]) : (bytes[k + 2] | bytes[k + 3] << 8);
+            const std::uint32_t low = bigEndian ? LoadBe16(bytes + k + 2) : LoadLe16(bytes + k + 2);
             if (low >= 0xDC00 && low < 0xE000) {
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 k += 2;

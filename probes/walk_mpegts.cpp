@@ -48,7 +48,7 @@ Table FirstTable(const std::uint8_t* packet) {
     if (section + 3 > 188) return Table::Broken;
     const std::uint8_t* s = packet + section;
     if (s[0] == 0xFF) return Table::Broken;  // stuffing, no table
-    const unsigned length = ((s[1] & 0x0F) << 8) | s[2];
+    const unsigned length = (static_cast<unsigned>(s[1] & 0x0F) << 8) | s[2];
     if ((s[1] & 0x80) == 0) return Table::Unchecked;  // a table without a CRC
     if (length < 9 || length > 1021) return Table::Broken;
     if (section + 3 + length > 188) return Table::Unchecked;

@@ -184,7 +184,7 @@ WalkResult WalkPe(WalkReader& reader) {
     const std::uint32_t rvaCount = LoadLe32(o + directories - 4);
     if (!PowerOfTwo(fileAlignment) || fileAlignment > 65536 || !PowerOfTwo(sectionAlignment) ||
         sectionAlignment < fileAlignment || subsystem > 17 ||
-        rvaCount > (optionalSize - directories) / 8 || headersSize == 0 || headersSize > kMaxFile) {
+        rvaCount > (optionalSize - directories) / 8 || headersSize == 0) {
         return WalkDoesNotHold();
     }
     auto directory = [&](std::uint32_t index, std::uint32_t& address, std::uint32_t& size) {
