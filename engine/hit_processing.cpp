@@ -1,8 +1,8 @@
 #include "engine/hit_processing.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -197,7 +197,8 @@ int Settle(Host& dialog, KindScan& kind, std::uint64_t offset, const HitSizing& 
             return 0;
         }
     }
-    if (sizing.size > 0 && LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
+    if (sizing.size > 0 &&
+        LiesAsItIsAbove(context, offset, static_cast<std::uint64_t>(sizing.size))) {
         HitSizing above = sizing;
         above.reason = NoFileReason::StoredAsItIs;
         Tell(context, RecordOf(kind, offset, above, context));
@@ -235,6 +236,18 @@ void Wait(KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex, const Hi
         }
     }
     waiting.sized = waiting.look == nullptr && !unsized;
+    looks.Wait(std::move(waiting), atHead);
+}
+
+// The hit waits in its extension's line for its walk gone on apart (at the line's head when
+// it goes on from there).
+void WaitForWalk(PendingLooks& looks, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
+                 std::shared_ptr<LongWalk> walk, bool atHead) {
+    WaitingHit waiting;
+    waiting.kind = &kind;
+    waiting.offset = offset;
+    waiting.hitIndex = hitIndex;
+    waiting.walk = std::move(walk);
     looks.Wait(std::move(waiting), atHead);
 }
 
@@ -327,29 +340,13 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
     const std::uint64_t found = kind.hit.windowStart + p;
     const std::uint32_t into = kind.pattern.signatureAt;
     if (found < into) return 0;
-    const std::uint64_t offset = found - into;
-    const std::uint32_t hitIndex = p >= into ? p - into : 0;
-    if (walk != nullptr) {
-        if (context.looks != nullptr) {
-            // It waits in its extension's line, and the scan reads on.
-            WaitingHit waiting;
-            waiting.kind = &kind;
-            waiting.offset = offset;
-            waiting.hitIndex = hitIndex;
-            waiting.walk = std::move(walk);
-            context.looks->Wait(std::move(waiting));
-            return 0;
-        }
-        const HitSizing walked = TakeLongWalk(dialog, *walk, context);
-        return ProcessHitAt(dialog, kind, offset, hitIndex, &walked, context, std::move(look),
-                            false);
-    }
-    return ProcessHitAt(dialog, kind, offset, hitIndex, sized, context, std::move(look), false);
+    return ProcessHitAt(dialog, kind, found - into, p >= into ? p - into : 0, sized, context,
+                        std::move(look), false, std::move(walk));
 }
 
 int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
                  const HitSizing* sized, SearchContext& context, std::unique_ptr<DeferredLook> look,
-                 bool fromLine) {
+                 bool fromLine, std::shared_ptr<LongWalk> walk) {
     HitContext& hit = kind.hit;
     hit.hitIndex = hitIndex;
     hit.hitOffset = offset;
@@ -359,6 +356,16 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
         return 0;
     }
     PendingLooks* looks = context.looks;
+    // A walk gone on apart: the hit waits in its line for it, and the scan reads on.
+    HitSizing walked;
+    if (walk != nullptr) {
+        if (looks != nullptr) {
+            WaitForWalk(*looks, kind, offset, hitIndex, std::move(walk), fromLine);
+            return 0;
+        }
+        walked = TakeLongWalk(dialog, *walk, context);
+        sized = &walked;
+    }
     // Behind a hit of its extension that waits for its look, or waiting for its own: what
     // it is depends on that look. Its size does not: it is taken now, while its bytes are at
     // hand (whether it lies inside a file of its kind is known once the look is over).
@@ -373,13 +380,8 @@ int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32
         context.longWalks != nullptr) {
         HitContext apart = hit;
         apart.ahead = false;
-        if (std::shared_ptr<LongWalk> walk = context.longWalks->Start(apart, kind.walker)) {
-            WaitingHit waiting;
-            waiting.kind = &kind;
-            waiting.offset = offset;
-            waiting.hitIndex = hitIndex;
-            waiting.walk = std::move(walk);
-            looks->Wait(std::move(waiting), fromLine);
+        if (std::shared_ptr<LongWalk> apartWalk = context.longWalks->Start(apart, kind.walker)) {
+            WaitForWalk(*looks, kind, offset, hitIndex, std::move(apartWalk), fromLine);
             return 0;
         }
     }

@@ -25,11 +25,11 @@ int ProcessHit(Host& dialog, KindScan& kind, std::uint32_t p, const HitSizing* s
 HitSizing TakeLongWalk(Host& dialog, LongWalk& walk, SearchContext& context);
 
 // The same for the hit whose file starts at offset, hitIndex into kind.hit's window (or
-// none), one that goes on from the head of its line of waiting hits when fromLine (a look it
-// leaves keeps it there).
+// none), one that goes on from the head of its line of waiting hits when fromLine (a look or
+// walk it leaves keeps it there).
 int ProcessHitAt(Host& dialog, KindScan& kind, std::uint64_t offset, std::uint32_t hitIndex,
                  const HitSizing* sized, SearchContext& context, std::unique_ptr<DeferredLook> look,
-                 bool fromLine);
+                 bool fromLine, std::shared_ptr<LongWalk> walk = nullptr);
 
 // Tells the observer that the hit at offset was not handled: the search was asked to stop.
 void TellStopped(const KindScan& kind, std::uint64_t offset, HitSizing sizing,
