@@ -60,15 +60,16 @@ std::shared_ptr<LongWalk> LongWalks::Start(const HitContext& hit, StructureWalke
     auto walk = std::make_shared<LongWalk>();
     walk->hit_ = hit;
     walk->walker_ = walker;
-    if (hit.window != nullptr && hit.hitOffset >= hit.windowStart &&
-        hit.hitOffset - hit.windowStart < hit.windowHeld) {
-        const auto into = static_cast<std::size_t>(hit.hitOffset - hit.windowStart);
-        const std::size_t count = std::min<std::size_t>(hit.windowHeld - into, kMostKept);
-        walk->head_.assign(hit.window + into, hit.window + into + count);
-    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_ || queue_.size() >= kMostQueued) return nullptr;
+        // Copied only once it is sure to be walked (a microsecond, under the lock).
+        if (hit.window != nullptr && hit.hitOffset >= hit.windowStart &&
+            hit.hitOffset - hit.windowStart < hit.windowHeld) {
+            const auto into = static_cast<std::size_t>(hit.hitOffset - hit.windowStart);
+            const std::size_t count = std::min<std::size_t>(hit.windowHeld - into, kMostKept);
+            walk->head_.assign(hit.window + into, hit.window + into + count);
+        }
         queue_.push_back(walk);
     }
     work_.notify_one();
